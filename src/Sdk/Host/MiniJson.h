@@ -1,0 +1,88 @@
+#pragma once
+// A small strict JSON reader producing a tree of plain values, with a nesting limit of 64 and one-line error
+// texts. Every JSON text that comes from outside or must be checked is read with it.
+//
+// Tree: objects (keys compared ordinally; a repeated key keeps the last value), arrays, strings (UTF-8/WTF-8),
+// 64-bit integers (numbers without '.', 'e', 'E' or an inner sign that fit), 64-bit floats, bools, null.
+// A null value is "absent" to the typed readers of JsonX.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Velmora::Sdk {
+
+class JsonValue;
+using JsonMember = std::pair<std::string, JsonValue>;
+
+class JsonValue {
+ public:
+  enum class Kind : uint8_t { Null, Bool, Int, Float, String, Array, Object };
+
+  JsonValue() = default;  // null
+  static JsonValue MakeBool(bool value);
+  static JsonValue MakeInt(int64_t value);
+  static JsonValue MakeFloat(double value);
+  static JsonValue MakeString(std::string value);
+  static JsonValue MakeArray(std::vector<JsonValue> items);
+  // Members with repeated keys keep the last value (at the position of the first occurrence).
+  static JsonValue MakeObject(std::vector<JsonMember> members);
+
+  Kind GetKind() const { return kind; }
+  bool IsNull() const { return kind == Kind::Null; }
+  bool IsBool() const { return kind == Kind::Bool; }
+  bool IsInt() const { return kind == Kind::Int; }
+  bool IsFloat() const { return kind == Kind::Float; }
+  bool IsString() const { return kind == Kind::String; }
+  bool IsArray() const { return kind == Kind::Array; }
+  bool IsObject() const { return kind == Kind::Object; }
+
+  // Unchecked accessors: only valid for the matching kind (checked by assert in debug builds).
+  bool BoolValue() const;
+  int64_t IntValue() const;
+  double FloatValue() const;
+  const std::string& StringValue() const;
+  const std::vector<JsonValue>& Items() const;
+  // Object members, each key once, in the order keys first appeared.
+  const std::vector<JsonMember>& Members() const;
+
+  // Object lookup: the member's value (possibly a null node), or nullptr when missing or not an object.
+  const JsonValue* Find(std::string_view key) const;
+
+ private:
+  Kind kind = Kind::Null;
+  bool boolValue = false;
+  int64_t intValue = 0;
+  double floatValue = 0;
+  std::string stringValue;
+  std::vector<JsonValue> items;
+  std::vector<JsonMember> members;
+};
+
+// Raised by MiniJson::Parse; what() is one of the reader's error texts.
+class JsonParseError : public std::exception {
+ public:
+  explicit JsonParseError(std::string message) : message(std::move(message)) {}
+  const char* what() const noexcept override { return message.c_str(); }
+
+ private:
+  std::string message;
+};
+
+class MiniJson {
+ public:
+  static constexpr int MaxDepth = 64;
+
+  // Parses json; on failure error is the reader's text and value stays null. A null pointer gives
+  // "json is null".
+  static bool TryParse(const std::string* json, JsonValue& value, std::string& error);
+  static bool TryParse(std::string_view json, JsonValue& value, std::string& error);
+  // Parses json or raises JsonParseError.
+  static JsonValue Parse(std::string_view json);
+};
+
+}  // namespace Velmora::Sdk
