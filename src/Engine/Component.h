@@ -1,0 +1,91 @@
+#pragma once
+// The base of every behaviour attached to a GameObject, and its lifecycle.
+//
+// Lifecycle, in order, each called by the engine on the main thread:
+// - Awake: once, the first time the object is active in the hierarchy (even when the component is disabled).
+//   For objects made by Instantiate or a scene builder, after the whole build has run.
+// - OnEnable: each time the component becomes enabled on an active object (right after Awake the first time).
+// - Start: once, before the component's first Update, in the frame it was enabled or the next one.
+// - Update: every frame while enabled and active; LateUpdate: every frame after all Updates and routines.
+// - OnDisable: each time it stops being enabled and active (disabling, deactivation, destruction).
+// - OnDestroy: once when freed at the end of the frame, if Awake was called.
+// Application notifications (focus, pause, quit) reach every enabled component on an active object.
+// Disabling a component does not stop its routines; deactivating its object or destroying it does.
+//
+// Ownership: the GameObject owns its components; see GameObject.h.
+
+#include <vector>
+
+#include "Engine/Object.h"
+#include "Engine/Routine.h"
+
+namespace Kiln {
+
+class GameObject;
+class Transform;
+class Collider2D;
+
+class Component : public Object {
+ public:
+  ~Component() override;
+
+  // The object this component is attached to.
+  GameObject& GetGameObject() const { return *gameObject; }
+  // The object's transform.
+  Transform& GetTransform() const;
+  // The component's own enabled flag.
+  bool Enabled() const { return enabled; }
+  // Enables or disables the component (OnEnable/OnDisable follow when the object is active).
+  void SetEnabled(bool value);
+  // True when enabled and the object is active in the hierarchy (and not being destroyed).
+  bool IsActiveAndEnabled() const;
+  // The first component of type T on the same object.
+  template <class T>
+  T* GetComponent() const;
+
+  // Starts a routine owned by this component: it runs at once up to its first wait, then resumes in the
+  // frame's routine phase. Refused (logged, empty handle) when the object is inactive or destroy-pending.
+  RoutineHandle StartRoutine(Routine routine);
+  // Stops one routine of this component (an empty or finished handle is ignored).
+  void StopRoutine(const RoutineHandle& handle);
+  // Stops every routine this component owns.
+  void StopAllRoutines();
+
+  // Lifecycle hooks; see the header comment. Called by the engine only.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  // The application gained (true) or lost (false) focus.
+  virtual void OnApplicationFocus(bool hasFocus) { (void)hasFocus; }
+  // The application went to the background (true) or came back (false).
+  virtual void OnApplicationPause(bool paused) { (void)paused; }
+  // The application is quitting; sent before objects are destroyed.
+  virtual void OnApplicationQuit() {}
+  // A 2D trigger collider attached to this object started or stopped overlapping another collider. Called by
+  // the physics layer after its step.
+  virtual void OnTriggerEnter2D(Collider2D& other) { (void)other; }
+  virtual void OnTriggerExit2D(Collider2D& other) { (void)other; }
+
+ protected:
+  Component();
+
+ private:
+  friend class World;
+  friend class GameObject;
+  GameObject* gameObject = nullptr;
+  bool enabled = true;
+  bool awoken = false;
+  bool enableNotified = false;
+  bool started = false;
+  bool startQueued = false;
+  bool inUpdateList = false;
+};
+
+}  // namespace Kiln
+
+// GameObject.h defines Component::GetComponent once both classes are complete.
+#include "Engine/GameObject.h"

@@ -1,0 +1,34 @@
+#pragma once
+// Events a platform source delivers to the App at the start of a frame, and the source interface.
+// Pointer positions are screen pixels, origin top-left.
+
+#include <string>
+#include <vector>
+
+#include "Engine/Vector.h"
+
+namespace Kiln {
+
+// One platform event.
+struct PlatformEvent {
+  enum class Kind { Focus, Pause, Quit, PointerDown, PointerUp, PointerMove, Screenshot };
+  Kind kind = Kind::Quit;
+  // Focus: has focus; Pause: went to background.
+  bool flag = false;
+  // Pointer events: screen position in pixels.
+  Vector2 position;
+  // Screenshot: the PNG file to write after this frame renders.
+  std::string path;
+};
+
+// Where the App's events come from: SDL in windowed runs, a script in headless runs.
+class IPlatformSource {
+ public:
+  virtual ~IPlatformSource() = default;
+  // Appends the events of this frame to out. Called once per frame, first thing, on the main thread.
+  virtual void Poll(std::vector<PlatformEvent>& out) = 0;
+  // True when the source has nothing more to deliver (a script that ended); SDL never finishes.
+  virtual bool IsFinished() const { return false; }
+};
+
+}  // namespace Kiln

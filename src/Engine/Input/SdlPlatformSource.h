@@ -1,0 +1,21 @@
+#pragma once
+// The platform source of windowed runs: translates SDL window, mouse and touch events into PlatformEvents.
+// SDL must be initialised with video by the caller (the renderer's window does that). Touch positions are
+// scaled to the window size given here.
+
+#include "Engine/Input/PlatformEvent.h"
+
+namespace Kiln {
+
+class SdlPlatformSource final : public IPlatformSource {
+ public:
+  // windowWidth/windowHeight in pixels convert normalised touch coordinates.
+  SdlPlatformSource(int windowWidth, int windowHeight);
+  void Poll(std::vector<PlatformEvent>& out) override;
+
+ private:
+  int width;
+  int height;
+};
+
+}  // namespace Kiln

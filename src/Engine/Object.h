@@ -1,0 +1,79 @@
+#pragma once
+// The base of everything the engine owns and destroys: game objects and components. Pointers to objects are
+// plain pointers owned by the engine; code that keeps a pointer across frames (routines, tweens, callbacks)
+// keeps an ObjectPtr, which turns empty once the object is gone.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Kiln {
+
+class GameObject;
+class Component;
+
+// Shared between an object and its ObjectPtrs; `alive` turns false when the object is freed.
+struct ObjectLife {
+  bool alive = true;
+};
+
+class Object {
+ public:
+  virtual ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  // A process-unique id, never reused.
+  uint64_t InstanceId() const { return instanceId; }
+  // True from the moment Destroy is called (the object still exists until the end of the frame).
+  bool IsDestroyPending() const { return destroyPending; }
+  // The token ObjectPtr watches.
+  const std::shared_ptr<ObjectLife>& Life() const { return life; }
+
+ protected:
+  Object();
+
+ private:
+  friend class World;
+  uint64_t instanceId;
+  std::shared_ptr<ObjectLife> life;
+  bool destroyPending = false;
+};
+
+// A non-owning pointer to an engine object that reads as empty once the object has been freed (at the end of
+// the frame in which it was destroyed).
+template <class T>
+class ObjectPtr {
+ public:
+  ObjectPtr() = default;
+  ObjectPtr(std::nullptr_t) {}
+  ObjectPtr(T* object) : ptr(object) {
+    if (object != nullptr) life = object->Life();
+  }
+
+  // The object, or nullptr when it is gone or was never set.
+  T* Get() const {
+    auto token = life.lock();
+    return token && token->alive ? ptr : nullptr;
+  }
+  T* operator->() const { return Get(); }
+  T& operator*() const { return *Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  bool operator==(const ObjectPtr& o) const { return Get() == o.Get(); }
+
+ private:
+  T* ptr = nullptr;
+  std::weak_ptr<ObjectLife> life;
+};
+
+// Destroys a game object (with its children and components) at the end of the current frame. Calling it
+// again, or with nullptr, does nothing.
+void Destroy(GameObject* object);
+// Destroys one component at the end of the current frame.
+void Destroy(Component* component);
+// Keeps the object's root (and so the whole tree) alive across scene loads.
+void DontDestroyOnLoad(GameObject* object);
+
+}  // namespace Kiln
