@@ -30,6 +30,7 @@ class Texture {
   SDL_Texture* Handle() const { return texture; }
 
  private:
+  friend class Renderer;
   Texture(SDL_Texture* texture, int width, int height) : texture(texture), width(width), height(height) {}
   SDL_Texture* texture;
   int width;
