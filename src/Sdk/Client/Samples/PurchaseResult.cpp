@@ -26,6 +26,13 @@ PurchaseResult PurchaseResult::Parse(const std::string& payloadJson) {
   result.AuthorityMode = StringMember(root, "authorityMode").value_or("");
   result.ProductId = StringMember(root, "productId").value_or("");
   result.RewardJson = StringMember(root, "rewardJson").value_or("");
+  // Servers that send the reward as a value under "reward" instead of a text under "rewardJson" mean the same.
+  if (!root.Find("rewardJson")) {
+    const JsonValue* reward = root.Find("reward");
+    if (reward != nullptr && reward->IsString()) result.RewardJson = reward->StringValue();
+    else if (reward != nullptr && (reward->IsObject() || reward->IsArray()))
+      result.RewardJson = Velmora::Sdk::JsonX::Canonicalize(reward);
+  }
   result.Source = StringMember(root, "source").value_or("purchase");
   result.GrantId = StringMember(root, "grantId");
   if (const JsonValue* projection = root.Find("projection")) {

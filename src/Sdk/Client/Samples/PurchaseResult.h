@@ -10,7 +10,7 @@ namespace OrvaneSDK {
 class PurchaseResult {
  public:
   // Reads the payload object's members: transactionKey, authorityMode, productId and rewardJson ("" when
-  // absent), source ("purchase" when absent), grantId and projection (its JSON text; both stay absent when
+  // absent; a "reward" text, object or array stands in for a missing rewardJson), source ("purchase" when absent), grantId and projection (its JSON text; both stay absent when
   // absent). A payload that is not a JSON object gives the defaults.
   static PurchaseResult Parse(const std::string& payloadJson);
 
