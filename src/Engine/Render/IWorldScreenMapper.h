@@ -1,18 +1,16 @@
 #pragma once
-// What code outside the renderer needs from the camera: the mapping between world units and screen pixels.
-// Screen: pixels, origin top-left, y down. World: units (metres), y up.
+// What code outside the renderer needs from the camera: the mapping between world units and screen pixels,
+// both ways. Screen: pixels, origin top-left, y down. World: units (metres), y up; depth (z) is ignored.
 
-#include "Engine/Render/RenderTypes.h"
+#include "Engine/Input/IWorldToScreen.h"
+#include "Engine/Vector.h"
 
 namespace Kiln {
 
-class IWorldScreenMapper {
+class IWorldScreenMapper : public IWorldToScreen {
  public:
-  virtual ~IWorldScreenMapper() = default;
-  // World position (x, y) to the screen pixel position where it is drawn.
-  virtual PointF WorldToScreen(PointF world) const = 0;
-  // Screen pixel position to the world position under it.
-  virtual PointF ScreenToWorld(PointF screen) const = 0;
+  // Screen pixel position to the world position under it (z = 0).
+  virtual Vector3 ScreenToWorld(Vector2 screen) const = 0;
 };
 
 }  // namespace Kiln

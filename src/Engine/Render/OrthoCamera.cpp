@@ -22,16 +22,16 @@ float OrthoCamera::HalfWidth() const {
   return size * static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight);
 }
 
-PointF OrthoCamera::WorldToScreen(PointF world) const {
+Vector2 OrthoCamera::WorldToScreen(Vector3 world) const {
   float ppu = PixelsPerUnit();
-  return PointF{(world.x - position.x) * ppu + viewportWidth * 0.5f,
+  return Vector2{(world.x - position.x) * ppu + viewportWidth * 0.5f,
                 viewportHeight * 0.5f - (world.y - position.y) * ppu};
 }
 
-PointF OrthoCamera::ScreenToWorld(PointF screen) const {
+Vector3 OrthoCamera::ScreenToWorld(Vector2 screen) const {
   float ppu = PixelsPerUnit();
-  return PointF{(screen.x - viewportWidth * 0.5f) / ppu + position.x,
-                (viewportHeight * 0.5f - screen.y) / ppu + position.y};
+  return Vector3{(screen.x - viewportWidth * 0.5f) / ppu + position.x,
+                 (viewportHeight * 0.5f - screen.y) / ppu + position.y, 0.0f};
 }
 
 }  // namespace Kiln

@@ -1,0 +1,122 @@
+#include "Engine/Render/RenderSystem.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "Engine/App.h"
+#include "Engine/Input/Input.h"
+#include "Engine/Log.h"
+#include "Engine/Render/Renderer.h"
+#include "Engine/Render/SpriteMask.h"
+#include "Engine/Render/WorldRenderer.h"
+
+namespace Kiln {
+namespace {
+
+RenderSystem* current = nullptr;
+
+}  // namespace
+
+RenderSystem::RenderSystem(App& owner) : app(owner) {
+  assert(current == nullptr && "only one RenderSystem may exist at a time");
+  current = this;
+  const AppOptions& options = app.Options();
+  camera.SetViewport(options.width, options.height);
+  if (options.headless) {
+    std::string error;
+    renderer = Renderer::CreateHeadless(options.width, options.height, &error);
+    if (!renderer) Log::Error("[Render] " + error);
+  }
+  app.SetWindowFactory([this](const AppOptions& o) {
+    if (renderer) return true;
+    std::string error;
+    if (OpenWindow(o.width, o.height, &error)) return true;
+    Log::Error("[Render] " + error);
+    return false;
+  });
+  app.SetScreenshotHandler([this](const std::string& path, std::string& error) { return WriteScreenshot(path, error); });
+  hookId = app.AddHook(FramePhase::Render, 0, [this] { RenderFrame(); });
+  Input::SetWorldToScreen(&camera);
+}
+
+RenderSystem::~RenderSystem() {
+  app.RemoveHook(hookId);
+  app.SetScreenshotHandler(nullptr);
+  app.SetWindowFactory(nullptr);
+  if (Input::WorldToScreen() == &camera) Input::SetWorldToScreen(nullptr);
+  if (current == this) current = nullptr;
+}
+
+RenderSystem* RenderSystem::Current() { return current; }
+
+bool RenderSystem::OpenWindow(int width, int height, std::string* error) {
+  WindowOptions options;
+  options.width = width;
+  options.height = height;
+  renderer = Renderer::CreateWindowed(options, error);
+  return renderer != nullptr;
+}
+
+int RenderSystem::AddScreenLayer(int order, LayerDrawer drawer) {
+  int id = nextLayerId++;
+  Layer layer{id, order, std::move(drawer)};
+  auto at = std::upper_bound(layers.begin(), layers.end(), order,
+                             [](int o, const Layer& l) { return o < l.order; });
+  layers.insert(at, std::move(layer));
+  return id;
+}
+
+void RenderSystem::RemoveScreenLayer(int id) {
+  layers.erase(std::remove_if(layers.begin(), layers.end(), [id](const Layer& l) { return l.id == id; }),
+               layers.end());
+}
+
+void RenderSystem::DrawScene() {
+  camera.SetViewport(renderer->Width(), renderer->Height());
+  renderer->BeginFrame(clearColor);
+
+  // Each mask is projected once per frame; renderers then pick the masks that reach them.
+  const std::vector<SpriteMask*>& masks = SpriteMask::EnabledMasks();
+  std::vector<ScreenShape> projected;
+  projected.reserve(masks.size());
+  for (SpriteMask* mask : masks) projected.push_back(mask->ProjectedShape(camera));
+  std::vector<const ScreenShape*> applying;
+  for (WorldRenderer* r : WorldRenderer::SortedForDrawing()) {
+    applying.clear();
+    if (r->MaskInteraction() != SpriteMaskInteraction::None) {
+      for (size_t i = 0; i < masks.size(); ++i) {
+        if (masks[i]->Affects(*r)) applying.push_back(&projected[i]);
+      }
+    }
+    r->Draw(*renderer, camera, applying);
+  }
+
+  // A layer may add or remove layers while drawing; draw from a copy.
+  std::vector<Layer> drawing = layers;
+  for (const Layer& layer : drawing) {
+    renderer->ClearClip();
+    layer.drawer(*renderer);
+  }
+  renderer->ClearClip();
+}
+
+void RenderSystem::RenderFrame() {
+  if (!renderer) return;
+  DrawScene();
+  renderer->EndFrame();
+}
+
+bool RenderSystem::WriteScreenshot(const std::string& path, std::string& error) {
+  if (!renderer) {
+    error = "no renderer";
+    return false;
+  }
+  if (renderer->IsHeadless()) return renderer->SavePng(path, &error);
+  // A presented window frame cannot be read back reliably; draw the same state again and read it first.
+  DrawScene();
+  bool saved = renderer->SavePng(path, &error);
+  renderer->EndFrame();
+  return saved;
+}
+
+}  // namespace Kiln

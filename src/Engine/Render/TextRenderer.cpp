@@ -1,0 +1,25 @@
+#include "Engine/Render/TextRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Engine/Render/OrthoCamera.h"
+#include "Engine/Render/Renderer.h"
+#include "Engine/Transform.h"
+
+namespace Kiln {
+
+void TextRenderer::Draw(Renderer& renderer, const OrthoCamera& camera, std::span<const ScreenShape* const>) {
+  if (text.empty() || style.color.IsInvisible()) return;
+  const Transform& transform = GetTransform();
+  Vector3 scale = transform.LossyScale();
+  float factor = std::max(std::fabs(scale.x), std::fabs(scale.y)) * camera.PixelsPerUnit();
+  if (factor <= 0.0f) return;
+  Vector2 center = camera.WorldToScreen(transform.LocalToWorldMatrix().Translation());
+  float w = boxSize.x * factor, h = boxSize.y * factor;
+  TextStyle pixelStyle = style;
+  pixelStyle.fontSize = std::max(1.0f, fontSize * factor);
+  renderer.DrawText(text, RectF{center.x - w * 0.5f, center.y - h * 0.5f, w, h}, pixelStyle);
+}
+
+}  // namespace Kiln
