@@ -1,0 +1,107 @@
+#include "Sdk/Emulator/EmulatorCloud.h"
+
+#include <filesystem>
+#include <mutex>
+
+#include "Sdk/Emulator/EmulatorJsonWriter.h"
+#include "Sdk/Host/HostAtomicFile.h"
+#include "Sdk/Host/MiniJson.h"
+
+namespace Velmora::Sdk {
+
+namespace {
+
+// One lock for every cloud file of the process: two emulators sharing a folder read and bump revisions
+// one after the other.
+std::mutex& CloudMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+EmulatorCloud::EmulatorCloud(std::string folder) : folder(std::move(folder)) {}
+
+std::string EmulatorCloud::PathFor(const std::string& userId) const {
+  static const char digits[] = "0123456789abcdef";
+  std::string name = "cloud-";
+  for (unsigned char c : userId) {
+    name += digits[c >> 4];
+    name += digits[c & 15];
+  }
+  return (std::filesystem::path(folder) / (name + ".json")).string();
+}
+
+bool EmulatorCloud::TryLoad(const std::string& userId, EmulatorCloudRecord& record, std::string& error) const {
+  std::lock_guard<std::mutex> lock(CloudMutex());
+  return LoadUnlocked(userId, record, error);
+}
+
+bool EmulatorCloud::LoadUnlocked(const std::string& userId, EmulatorCloudRecord& record, std::string& error) const {
+  error.clear();
+  record = EmulatorCloudRecord();
+  const std::string path = PathFor(userId);
+  if (!std::filesystem::exists(path) && !std::filesystem::exists(HostAtomicFile::BackupPath(path))) return false;
+  Bytes bytes;
+  bool usedBackup = false;
+  if (!HostAtomicFile::TryReadWithBackup(path, bytes, error, usedBackup)) return false;
+  JsonValue root;
+  if (!MiniJson::TryParse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), root, error) ||
+      !root.IsObject()) {
+    error = "cloud file is not a JSON object";
+    return false;
+  }
+  const JsonValue* revision = root.Find("revision");
+  const JsonValue* snapshot = root.Find("snapshot");
+  if (revision == nullptr || !revision->IsInt() || snapshot == nullptr || !snapshot->IsString()) {
+    error = "cloud file has no revision or snapshot";
+    return false;
+  }
+  record.revision = revision->IntValue();
+  record.snapshot = snapshot->StringValue();
+  if (const JsonValue* savedAt = root.Find("savedAtUnixMs"); savedAt != nullptr && savedAt->IsInt()) {
+    record.savedAtUnixMs = savedAt->IntValue();
+  }
+  if (const JsonValue* device = root.Find("deviceId"); device != nullptr && device->IsString()) {
+    record.deviceId = device->StringValue();
+  }
+  if (const JsonValue* reason = root.Find("reason"); reason != nullptr && reason->IsString()) {
+    record.reason = reason->StringValue();
+  }
+  return true;
+}
+
+bool EmulatorCloud::TryStore(const std::string& userId, const std::string& snapshot, const std::string& deviceId,
+                             const std::string& reason, int64_t savedAtUnixMs, EmulatorCloudRecord& record,
+                             std::string& error) const {
+  std::lock_guard<std::mutex> lock(CloudMutex());
+  EmulatorCloudRecord previous;
+  std::string readError;
+  if (!LoadUnlocked(userId, previous, readError) && !readError.empty()) {
+    // A damaged cloud file cannot be repaired; the new upload replaces it and numbering starts again.
+    previous.revision = 0;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    error = "cannot create the cloud folder: " + ec.message();
+    return false;
+  }
+  record.revision = previous.revision + 1;
+  record.savedAtUnixMs = savedAtUnixMs;
+  record.deviceId = deviceId;
+  record.reason = reason;
+  record.snapshot = snapshot;
+  const std::string text = EmulatorJsonWriter()
+                               .Text("userId", userId)
+                               .Int("revision", record.revision)
+                               .Int("savedAtUnixMs", savedAtUnixMs)
+                               .Text("deviceId", deviceId)
+                               .Text("reason", reason)
+                               .Text("snapshot", snapshot)
+                               .Finish();
+  return HostAtomicFile::TryWrite(
+      PathFor(userId), std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
+}
+
+}  // namespace Velmora::Sdk

@@ -1,0 +1,74 @@
+#pragma once
+// The emulator's own thread: a queue of tasks, each due at a point in steady time, run one at a time in due
+// order (tasks due at the same moment run in the order they were posted). It stands in for the platform
+// SDK's background thread, so every callback the emulator makes runs here and never on the caller's thread.
+//
+// Threading: Post, Pause, Resume and the queries may be called from any thread, the worker included.
+// Stop (and the destructor) must not be called from the worker thread itself; it drops every task that has
+// not started, waits for a running task to return, and joins the thread.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <queue>
+#include <thread>
+#include <vector>
+
+namespace Velmora::Sdk {
+
+class EmulatorWorker {
+ public:
+  using Task = std::function<void()>;
+
+  EmulatorWorker();
+  ~EmulatorWorker();
+  EmulatorWorker(const EmulatorWorker&) = delete;
+  EmulatorWorker& operator=(const EmulatorWorker&) = delete;
+
+  // Queues task to run delayMs milliseconds from now (0: as soon as the worker is free). Ignored after Stop.
+  void Post(Task task, int64_t delayMs = 0);
+  // While paused the worker starts no task; due times keep running, so overdue tasks run right after Resume.
+  void Pause();
+  // Ends a pause.
+  void Resume();
+  // True between Pause and Resume.
+  bool IsPaused() const;
+  // Drops all tasks that have not started, waits for the running one and joins. Idempotent.
+  void Stop();
+  // True when called on the worker thread.
+  bool IsWorkerThread() const;
+  // Number of queued tasks (delayed ones included) that have not started.
+  size_t PendingCount() const;
+  // Waits until no task is queued or running, up to timeoutMs of real time; false on time-out (a pause
+  // counts as not idle while tasks wait).
+  bool WaitIdle(int64_t timeoutMs) const;
+
+ private:
+  struct Entry {
+    std::chrono::steady_clock::time_point due;
+    uint64_t sequence;
+    Task task;
+  };
+  struct Later {
+    bool operator()(const Entry& a, const Entry& b) const {
+      return a.due != b.due ? a.due > b.due : a.sequence > b.sequence;
+    }
+  };
+
+  void Run();
+
+  mutable std::mutex mutex;
+  mutable std::condition_variable wake;
+  mutable std::condition_variable idle;
+  std::priority_queue<Entry, std::vector<Entry>, Later> tasks;
+  uint64_t nextSequence = 0;
+  bool paused = false;
+  bool stopping = false;
+  bool running = false;
+  std::thread thread;
+  std::thread::id threadId;
+};
+
+}  // namespace Velmora::Sdk
