@@ -66,6 +66,8 @@ class GlobalSave {
   void SyncContainers();
   // Copy of the working list (empty when there is none).
   std::vector<ContainerPtr> GetContainers() const;
+  // Copy of the array as of the last flush (what a save file holds and what Init reads; empty when absent).
+  std::vector<ContainerPtr> SavedContainers() const { return saveObjects.value_or(std::vector<ContainerPtr>{}); }
   // The first container with the hash, or nullptr.
   ContainerPtr FindContainer(int32_t hash) const;
   // Appends a container holding json (no live object) and refreshes the array.
