@@ -1,0 +1,79 @@
+// Kills a process that keeps saving at random moments and checks that what is on disk always loads as one
+// complete earlier save.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "Save/SaveFixture.h"
+
+namespace Velmora {
+namespace {
+
+std::string SeqJson(int32_t seq) { return "{\"seq\":" + std::to_string(seq) + "}"; }
+
+// In the child: load what is there and keep appending one container per save, forever.
+[[noreturn]] void SaveForever() {
+  SaveController::UnloadStatic();
+  SaveController::Init(0, false, 0);
+  std::shared_ptr<GlobalSave> store = SaveController::Current();
+  auto seq = static_cast<int32_t>(store->GetContainers().size());
+  std::string error;
+  while (true) {
+    store->AddContainer(seq, SeqJson(seq));
+    if (!SaveController::TrySaveImmediate(error)) _exit(3);
+    ++seq;
+  }
+}
+
+class SaveCrashTest : public Testing::SaveFixture {};
+
+TEST_F(SaveCrashTest, KilledWhileSavingAlwaysLeavesOneCompleteEarlierSave) {
+  Kiln::Log::SetConsoleEnabled(false);
+  std::mt19937 rng(20260101);
+  std::uniform_int_distribution<int> delayUs(0, 6000);
+  size_t previous = 0;
+  int fromBackup = 0;
+  const auto start = std::chrono::steady_clock::now();
+  int kills = 0;
+  for (; kills < 300 && std::chrono::steady_clock::now() - start < std::chrono::seconds(25); ++kills) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) SaveForever();
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child stopped by itself with status " << status;
+
+    GlobalSave value;
+    std::string error;
+    bool usedBackup = false;
+    bool exists = std::filesystem::exists(SavePath()) || std::filesystem::exists(BackupPath());
+    if (!exists) {
+      ASSERT_EQ(previous, 0u) << "save vanished after kill " << kills;
+      continue;
+    }
+    ASSERT_TRUE(Serializer::TryDeserialize("save", value, error, usedBackup)) << "kill " << kills << ": " << error;
+    fromBackup += usedBackup;
+    std::vector<ContainerPtr> containers = value.SavedContainers();
+    ASSERT_GE(containers.size(), previous) << "kill " << kills << " lost saves";
+    for (size_t i = 0; i < containers.size(); ++i) {
+      ASSERT_EQ(containers[i]->hash, static_cast<int32_t>(i)) << "kill " << kills;
+      ASSERT_EQ(containers[i]->json, SeqJson(static_cast<int32_t>(i))) << "kill " << kills;
+    }
+    previous = containers.size();
+  }
+  RecordProperty("kills", kills);
+  RecordProperty("loadedFromBackup", fromBackup);
+  EXPECT_GE(kills, 100);
+  EXPECT_GT(previous, 20u) << "the children barely saved; the test proved little";
+}
+
+}  // namespace
+}  // namespace Velmora

@@ -1,0 +1,14 @@
+// velmora-tool: inspect save files, JSON texts and processed-key blobs. See Save/VelmoraTool.h.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Engine/Log.h"
+#include "Save/VelmoraTool.h"
+
+int main(int argc, char** argv) {
+  Kiln::Log::SetConsoleEnabled(false);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return Velmora::RunVelmoraTool(args, std::cin, std::cout, std::cerr);
+}
