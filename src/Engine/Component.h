@@ -82,7 +82,7 @@ class Component : public Object {
   bool enableNotified = false;
   bool started = false;
   bool startQueued = false;
-  bool inUpdateList = false;
+  bool freeing = false;
 };
 
 }  // namespace Kiln

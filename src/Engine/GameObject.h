@@ -119,9 +119,37 @@ class GameObject final : public Object {
   // The components in the order they were added (destroy-pending ones included until freed).
   const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
 
+  // The first component of type T in the scene (creation order) on an active object, or on any object
+  // with includeInactive; destroy-pending ones excluded. nullptr when there is none.
+  template <class T>
+  static T* FindObjectOfType(bool includeInactive = false) {
+    for (Component* c : RegisteredComponents()) {
+      if (c == nullptr || c->IsDestroyPending()) continue;
+      if (!includeInactive && !c->GetGameObject().ActiveInHierarchy()) continue;
+      if (auto* typed = dynamic_cast<T*>(c)) return typed;
+    }
+    return nullptr;
+  }
+  // Every component of type T in the scene (creation order); see FindObjectOfType.
+  template <class T>
+  static std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    std::vector<T*> found;
+    for (Component* c : RegisteredComponents()) {
+      if (c == nullptr || c->IsDestroyPending()) continue;
+      if (!includeInactive && !c->GetGameObject().ActiveInHierarchy()) continue;
+      if (auto* typed = dynamic_cast<T*>(c)) found.push_back(typed);
+    }
+    return found;
+  }
+  // The root objects in order; hidden ones only with includeHidden.
+  static std::vector<GameObject*> RootObjects(bool includeHidden = false);
+  // Every live component in creation order (entries may be nullptr while a frame frees objects).
+  static const std::vector<Component*>& RegisteredComponents();
+
  private:
   friend class World;
   friend class Transform;
+  friend void DontDestroyOnLoad(GameObject* object);
   explicit GameObject(std::string objectName);
   void Attach(std::unique_ptr<Component> component);
   template <class T>
@@ -139,6 +167,7 @@ class GameObject final : public Object {
   bool persistent = false;
   bool hidden = false;
   int layer = 0;
+  bool freeing = false;
 };
 
 template <class T>

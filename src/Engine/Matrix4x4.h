@@ -21,8 +21,8 @@ struct Matrix4x4 {
   Vector3 MultiplyPoint(Vector3 p) const;
   // Transforms a direction (no translation).
   Vector3 MultiplyVector(Vector3 v) const;
-  // Inverse of an affine matrix; a singular matrix (a zero scale) yields the identity's translation part
-  // inverted only, never NaNs.
+  // Inverse of an affine matrix; a singular one (a zero scale) yields the matrix mapping every point to the
+  // origin, never NaNs.
   Matrix4x4 InverseAffine() const;
   // The translation column.
   Vector3 Translation() const { return {m[0][3], m[1][3], m[2][3]}; }

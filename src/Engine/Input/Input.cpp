@@ -1,0 +1,38 @@
+#include "Engine/Input/Input.h"
+
+namespace Kiln {
+
+Vector2 Input::position;
+bool Input::pressedThisFrame = false;
+bool Input::releasedThisFrame = false;
+bool Input::held = false;
+const IWorldToScreen* Input::worldToScreen = nullptr;
+
+void Input::BeginFrame() {
+  pressedThisFrame = false;
+  releasedThisFrame = false;
+}
+
+void Input::PointerDown(Vector2 screenPosition) {
+  position = screenPosition;
+  pressedThisFrame = true;
+  held = true;
+}
+
+void Input::PointerUp(Vector2 screenPosition) {
+  position = screenPosition;
+  releasedThisFrame = true;
+  held = false;
+}
+
+void Input::PointerMove(Vector2 screenPosition) { position = screenPosition; }
+
+void Input::ResetStatic(bool clearCamera) {
+  position = {};
+  pressedThisFrame = false;
+  releasedThisFrame = false;
+  held = false;
+  if (clearCamera) worldToScreen = nullptr;
+}
+
+}  // namespace Kiln

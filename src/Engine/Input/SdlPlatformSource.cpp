@@ -1,0 +1,64 @@
+#include "Engine/Input/SdlPlatformSource.h"
+
+#include <SDL.h>
+
+namespace Kiln {
+
+SdlPlatformSource::SdlPlatformSource(int windowWidth, int windowHeight) : width(windowWidth), height(windowHeight) {}
+
+void SdlPlatformSource::Poll(std::vector<PlatformEvent>& out) {
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev) != 0) {
+    PlatformEvent e;
+    switch (ev.type) {
+      case SDL_QUIT:
+      case SDL_APP_TERMINATING:
+        e.kind = PlatformEvent::Kind::Quit;
+        out.push_back(e);
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERFOREGROUND:
+        e.kind = PlatformEvent::Kind::Pause;
+        e.flag = ev.type == SDL_APP_WILLENTERBACKGROUND;
+        out.push_back(e);
+        break;
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          e.kind = PlatformEvent::Kind::Focus;
+          e.flag = ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+          out.push_back(e);
+        } else if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_RESTORED) {
+          e.kind = PlatformEvent::Kind::Pause;
+          e.flag = ev.window.event == SDL_WINDOWEVENT_MINIMIZED;
+          out.push_back(e);
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+        e.kind = ev.type == SDL_MOUSEBUTTONDOWN ? PlatformEvent::Kind::PointerDown : PlatformEvent::Kind::PointerUp;
+        e.position = {static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
+        out.push_back(e);
+        break;
+      case SDL_MOUSEMOTION:
+        if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+        e.kind = PlatformEvent::Kind::PointerMove;
+        e.position = {static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)};
+        out.push_back(e);
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION:
+        e.kind = ev.type == SDL_FINGERDOWN ? PlatformEvent::Kind::PointerDown
+                 : ev.type == SDL_FINGERUP ? PlatformEvent::Kind::PointerUp
+                                           : PlatformEvent::Kind::PointerMove;
+        e.position = {ev.tfinger.x * static_cast<float>(width), ev.tfinger.y * static_cast<float>(height)};
+        out.push_back(e);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace Kiln

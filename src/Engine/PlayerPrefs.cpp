@@ -1,0 +1,339 @@
+// The store is a small JSON document {"version":1,"ints":{},"floats":{},"strings":{}} so that a person can
+// read it and a damaged one is recognised; the tiny reader here accepts exactly that shape (the engine must
+// not depend on the game's JSON layer). Floats that JSON cannot hold (NaN, infinities) are stored as texts.
+#include "Engine/PlayerPrefs.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <variant>
+
+#include "Engine/Application.h"
+#include "Engine/DurableFileStore.h"
+#include "Engine/Log.h"
+
+namespace Kiln {
+namespace {
+
+using Value = std::variant<int32_t, float, std::string>;
+
+struct PrefsState {
+  std::map<std::string, Value> values;
+  bool loaded = false;
+  bool dirty = false;
+};
+
+PrefsState& S() {
+  static PrefsState state;
+  return state;
+}
+
+std::string PrefsPath() { return (std::filesystem::path(Application::PersistentDataPath()) / PlayerPrefs::FileName).string(); }
+
+void AppendQuoted(std::string& out, const std::string& text) {
+  out += '"';
+  for (unsigned char ch : text) {
+    switch (ch) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (ch < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+          out += buf;
+        } else {
+          out += static_cast<char>(ch);
+        }
+    }
+  }
+  out += '"';
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+class Reader {
+ public:
+  explicit Reader(const std::string& t) : text(t) {}
+
+  std::map<std::string, Value> ReadDocument() {
+    std::map<std::string, Value> result;
+    Expect('{');
+    bool first = true;
+    while (true) {
+      SkipSpace();
+      if (Peek() == '}') {
+        ++pos;
+        break;
+      }
+      if (!first) Expect(',');
+      first = false;
+      std::string section = ReadString();
+      Expect(':');
+      if (section == "version") {
+        ReadNumberText();
+      } else if (section == "ints" || section == "floats" || section == "strings") {
+        ReadSection(section, result);
+      } else {
+        throw std::runtime_error("unknown member \"" + section + "\"");
+      }
+    }
+    SkipSpace();
+    if (pos != text.size()) throw std::runtime_error("text after the document");
+    return result;
+  }
+
+ private:
+  void ReadSection(const std::string& section, std::map<std::string, Value>& out) {
+    Expect('{');
+    bool first = true;
+    while (true) {
+      SkipSpace();
+      if (Peek() == '}') {
+        ++pos;
+        return;
+      }
+      if (!first) Expect(',');
+      first = false;
+      std::string key = ReadString();
+      Expect(':');
+      SkipSpace();
+      if (section == "strings") {
+        out[key] = ReadString();
+      } else if (section == "ints") {
+        std::string n = ReadNumberText();
+        size_t used = 0;
+        long long v = std::stoll(n, &used);
+        if (used != n.size() || v < INT32_MIN || v > INT32_MAX) throw std::runtime_error("bad int for \"" + key + "\"");
+        out[key] = static_cast<int32_t>(v);
+      } else if (Peek() == '"') {
+        std::string special = ReadString();
+        if (special == "NaN") out[key] = std::nanf("");
+        else if (special == "Infinity") out[key] = INFINITY;
+        else if (special == "-Infinity") out[key] = -INFINITY;
+        else throw std::runtime_error("bad float for \"" + key + "\"");
+      } else {
+        out[key] = std::stof(ReadNumberText());
+      }
+    }
+  }
+
+  void SkipSpace() {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\n' || text[pos] == '\r' || text[pos] == '\t')) ++pos;
+  }
+  char Peek() {
+    if (pos >= text.size()) throw std::runtime_error("unexpected end");
+    return text[pos];
+  }
+  void Expect(char c) {
+    SkipSpace();
+    if (Peek() != c) throw std::runtime_error(std::string("expected '") + c + "' at offset " + std::to_string(pos));
+    ++pos;
+  }
+  std::string ReadNumberText() {
+    SkipSpace();
+    size_t start = pos;
+    while (pos < text.size() && (std::isdigit(static_cast<unsigned char>(text[pos])) || text[pos] == '-' ||
+                                 text[pos] == '+' || text[pos] == '.' || text[pos] == 'e' || text[pos] == 'E')) {
+      ++pos;
+    }
+    if (start == pos) throw std::runtime_error("expected a number at offset " + std::to_string(start));
+    return text.substr(start, pos - start);
+  }
+  uint32_t ReadHex4() {
+    if (pos + 4 > text.size()) throw std::runtime_error("short \\u escape");
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      char c = text[pos++];
+      v <<= 4;
+      if (c >= '0' && c <= '9') v |= static_cast<uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f') v |= static_cast<uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') v |= static_cast<uint32_t>(c - 'A' + 10);
+      else throw std::runtime_error("bad \\u escape");
+    }
+    return v;
+  }
+  std::string ReadString() {
+    Expect('"');
+    std::string out;
+    while (true) {
+      char c = Peek();
+      ++pos;
+      if (c == '"') return out;
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      char e = Peek();
+      ++pos;
+      switch (e) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          uint32_t cp = ReadHex4();
+          if (cp >= 0xD800 && cp < 0xDC00 && pos + 6 <= text.size() && text[pos] == '\\' && text[pos + 1] == 'u') {
+            size_t save = pos;
+            pos += 2;
+            uint32_t low = ReadHex4();
+            if (low >= 0xDC00 && low < 0xE000) cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            else pos = save;
+          }
+          AppendUtf8(out, cp);
+          break;
+        }
+        default:
+          throw std::runtime_error("bad escape");
+      }
+    }
+  }
+
+  const std::string& text;
+  size_t pos = 0;
+};
+
+std::string Serialize(const std::map<std::string, Value>& values) {
+  std::string ints, floats, strings;
+  for (const auto& [key, value] : values) {
+    std::string* target = nullptr;
+    std::string encoded;
+    if (const auto* i = std::get_if<int32_t>(&value)) {
+      target = &ints;
+      encoded = std::to_string(*i);
+    } else if (const auto* f = std::get_if<float>(&value)) {
+      target = &floats;
+      if (std::isnan(*f)) encoded = "\"NaN\"";
+      else if (std::isinf(*f)) encoded = *f > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+      else {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(*f));
+        encoded = buf;
+      }
+    } else {
+      target = &strings;
+      AppendQuoted(encoded, std::get<std::string>(value));
+    }
+    if (!target->empty()) *target += ",";
+    AppendQuoted(*target, key);
+    *target += ":" + encoded;
+  }
+  return "{\"version\":1,\"ints\":{" + ints + "},\"floats\":{" + floats + "},\"strings\":{" + strings + "}}";
+}
+
+void EnsureLoaded() {
+  PrefsState& s = S();
+  if (s.loaded) return;
+  s.loaded = true;
+  s.values.clear();
+  std::string path = PrefsPath();
+  std::error_code ec;
+  bool exists = std::filesystem::exists(path, ec);
+  std::vector<uint8_t> bytes;
+  std::string error;
+  bool usedBackup = false;
+  if (!DurableFileStore::Current().TryReadWithBackup(path, bytes, error, usedBackup)) {
+    if (exists) Log::Error("[Kiln] preferences could not be read; starting empty: " + error);
+    return;
+  }
+  std::string text(bytes.begin(), bytes.end());
+  try {
+    s.values = Reader(text).ReadDocument();
+  } catch (const std::exception& e) {
+    s.values.clear();
+    Log::Error(std::string("[Kiln] preferences file is damaged; starting empty: ") + e.what());
+    // Keep the damaged bytes for inspection; the next save writes a fresh file.
+    std::filesystem::rename(path, path + ".corrupt", ec);
+  }
+}
+
+template <class T>
+std::optional<T> Lookup(const std::string& key) {
+  EnsureLoaded();
+  auto it = S().values.find(key);
+  if (it == S().values.end()) return std::nullopt;
+  if (const T* v = std::get_if<T>(&it->second)) return *v;
+  return std::nullopt;
+}
+
+void Store(const std::string& key, Value value) {
+  EnsureLoaded();
+  S().values[key] = std::move(value);
+  S().dirty = true;
+}
+
+}  // namespace
+
+std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
+  return Lookup<std::string>(key).value_or(defaultValue);
+}
+int32_t PlayerPrefs::GetInt(const std::string& key, int32_t defaultValue) {
+  return Lookup<int32_t>(key).value_or(defaultValue);
+}
+float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
+  return Lookup<float>(key).value_or(defaultValue);
+}
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) { Store(key, value); }
+void PlayerPrefs::SetInt(const std::string& key, int32_t value) { Store(key, value); }
+void PlayerPrefs::SetFloat(const std::string& key, float value) { Store(key, value); }
+
+bool PlayerPrefs::HasKey(const std::string& key) {
+  EnsureLoaded();
+  return S().values.count(key) != 0;
+}
+
+void PlayerPrefs::DeleteKey(const std::string& key) {
+  EnsureLoaded();
+  if (S().values.erase(key) != 0) S().dirty = true;
+}
+
+void PlayerPrefs::DeleteAll() {
+  EnsureLoaded();
+  if (!S().values.empty()) S().dirty = true;
+  S().values.clear();
+}
+
+bool PlayerPrefs::Save(std::string* error) {
+  PrefsState& s = S();
+  if (!s.loaded || !s.dirty) return true;
+  std::string text = Serialize(s.values);
+  std::string writeError;
+  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (!DurableFileStore::Current().TryWrite(PrefsPath(), bytes, writeError)) {
+    Log::Error("[Kiln] preferences could not be saved: " + writeError);
+    if (error != nullptr) *error = writeError;
+    return false;
+  }
+  s.dirty = false;
+  return true;
+}
+
+void PlayerPrefs::ResetStatic() { S() = PrefsState{}; }
+
+}  // namespace Kiln

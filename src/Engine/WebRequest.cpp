@@ -1,0 +1,82 @@
+#include "Engine/WebRequest.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "Engine/Application.h"
+#include "Engine/Time.h"
+
+namespace Kiln {
+namespace {
+
+std::vector<std::shared_ptr<WebRequest>>& Pending() {
+  static std::vector<std::shared_ptr<WebRequest>> pending;
+  return pending;
+}
+
+}  // namespace
+
+std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
+  auto request = std::make_shared<WebRequest>(std::move(url));
+  request->startedFrame = Time::FrameCount();
+  Pending().push_back(request);
+  return request;
+}
+
+void WebRequest::Abort() {
+  if (done) return;
+  done = true;
+  responseCode = 0;
+  error = "Request aborted";
+  std::erase_if(Pending(), [this](const std::shared_ptr<WebRequest>& r) { return r.get() == this; });
+}
+
+void WebRequest::Complete() {
+  done = true;
+  std::string path = url;
+  if (path.rfind("file://", 0) == 0) {
+    path = path.substr(7);
+  } else if (path.find("://") != std::string::npos) {
+    responseCode = 0;
+    error = "Cannot connect to destination host";
+    return;
+  }
+  std::filesystem::path p(path);
+  if (p.is_relative()) p = std::filesystem::path(Application::AssetsPath()) / p;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(p, ec)) {
+    responseCode = 404;
+    error = "HTTP/1.1 404 Not Found";
+    return;
+  }
+  std::ifstream in(p, std::ios::binary);
+  if (!in) {
+    responseCode = 403;
+    error = "HTTP/1.1 403 Forbidden";
+    return;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  responseCode = 200;
+}
+
+void WebRequest::CompletePending() {
+  auto& pending = Pending();
+  if (pending.empty()) return;
+  int64_t frame = Time::FrameCount();
+  std::vector<std::shared_ptr<WebRequest>> due;
+  std::erase_if(pending, [&](const std::shared_ptr<WebRequest>& r) {
+    if (r->startedFrame >= frame) return false;
+    due.push_back(r);
+    return true;
+  });
+  for (auto& r : due) r->Complete();
+}
+
+void WebRequest::ResetStatic() { Pending().clear(); }
+
+}  // namespace Kiln

@@ -1,0 +1,338 @@
+#include "Engine/World.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "Engine/Component.h"
+#include "Engine/GameObject.h"
+#include "Engine/Errors.h"
+#include "Engine/Log.h"
+#include "Engine/Routine.h"
+#include "Engine/Transform.h"
+
+namespace Kiln {
+namespace {
+
+struct WorldState {
+  std::vector<GameObject*> objects;
+  std::vector<Transform*> roots;
+  std::vector<Component*> components;
+  std::vector<Component*> startQueue;
+  std::vector<GameObject*> destroyObjects;
+  std::vector<Component*> destroyComponents;
+  std::vector<Component*> deferredSync;
+  std::vector<Component*> scratch;
+  int buildDepth = 0;
+  bool anyFreed = false;
+};
+
+WorldState& S() {
+  static WorldState state;
+  return state;
+}
+
+// Runs a lifecycle callback; an exception from game code is logged and does not break the frame.
+template <class Fn>
+void Guarded(Component& component, const char* what, Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    Log::Error(std::string("[Kiln] ") + what + " of a component on \"" + component.GetGameObject().Name() +
+               "\" failed: " + DescribeError(e));
+  } catch (...) {
+    Log::Error(std::string("[Kiln] ") + what + " of a component on \"" + component.GetGameObject().Name() +
+               "\" failed: unknown error");
+  }
+}
+
+void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
+  out.push_back(&root);
+  for (size_t i = 0; i < root.GetTransform().ChildCount(); ++i) {
+    CollectSubtree(root.GetTransform().GetChild(i)->GetGameObject(), out);
+  }
+}
+
+}  // namespace
+
+GameObject* World::CreateObject(std::string name, Transform* parent) {
+  auto* object = new GameObject(std::move(name));
+  WorldState& s = S();
+  s.objects.push_back(object);
+  Transform& t = object->GetTransform();
+  if (parent != nullptr) {
+    t.parent = parent;
+    parent->children.push_back(&t);
+    object->activeInHierarchy = parent->GetGameObject().ActiveInHierarchy();
+    t.Invalidate();
+  } else {
+    s.roots.push_back(&t);
+  }
+  return object;
+}
+
+void World::ComponentAttached(Component& component) {
+  S().components.push_back(&component);
+  Sync(component);
+}
+
+void World::Sync(Component& c) {
+  WorldState& s = S();
+  if (s.buildDepth > 0) {
+    s.deferredSync.push_back(&c);
+    return;
+  }
+  if (c.freeing) return;
+  GameObject& object = *c.gameObject;
+  if (object.ActiveInHierarchy() && !c.awoken) {
+    c.awoken = true;
+    Guarded(c, "Awake", [&] { c.Awake(); });
+  }
+  bool wanted = c.enabled && object.ActiveInHierarchy() && !c.freeing;
+  if (wanted && !c.enableNotified) {
+    c.enableNotified = true;
+    if (!c.started && !c.startQueued) {
+      c.startQueued = true;
+      s.startQueue.push_back(&c);
+    }
+    Guarded(c, "OnEnable", [&] { c.OnEnable(); });
+  } else if (!wanted && c.enableNotified) {
+    c.enableNotified = false;
+    Guarded(c, "OnDisable", [&] { c.OnDisable(); });
+  }
+}
+
+void World::RefreshActivation(GameObject& object) {
+  // First settle the flags of the whole subtree, so every callback sees the final state; then notify.
+  std::vector<GameObject*> changed;
+  struct Walker {
+    static void Walk(GameObject& o, bool parentActive, std::vector<GameObject*>& changed) {
+      bool now = parentActive && o.activeSelf;
+      if (now != o.activeInHierarchy) {
+        o.activeInHierarchy = now;
+        changed.push_back(&o);
+      }
+      for (Transform* child : o.GetTransform().Children()) Walk(child->GetGameObject(), now, changed);
+    }
+  };
+  Transform* parent = object.GetTransform().Parent();
+  Walker::Walk(object, parent == nullptr || parent->GetGameObject().ActiveInHierarchy(), changed);
+  for (GameObject* o : changed) {
+    if (!o->activeInHierarchy) {
+      for (const auto& c : o->components) Routines::StopAll(c.get());
+    }
+    // Index loop: a callback may add components to this object.
+    for (size_t i = 0; i < o->components.size(); ++i) Sync(*o->components[i]);
+  }
+}
+
+void World::BeginBuild() { ++S().buildDepth; }
+
+void World::EndBuild() {
+  WorldState& s = S();
+  assert(s.buildDepth > 0 && "EndBuild without BeginBuild");
+  if (--s.buildDepth > 0) return;
+  std::vector<Component*> pending;
+  pending.swap(s.deferredSync);
+  for (Component* c : pending) Sync(*c);
+}
+
+bool World::IsBuilding() { return S().buildDepth > 0; }
+
+void World::RunStarts() {
+  WorldState& s = S();
+  while (!s.startQueue.empty()) {
+    s.scratch.clear();
+    s.scratch.swap(s.startQueue);
+    for (size_t i = 0; i < s.scratch.size(); ++i) {
+      Component* c = s.scratch[i];
+      if (c == nullptr) continue;
+      c->startQueued = false;
+      if (c->started || !c->enableNotified || c->freeing) continue;
+      c->started = true;
+      Guarded(*c, "Start", [&] { c->Start(); });
+    }
+  }
+}
+
+void World::RunUpdates() {
+  WorldState& s = S();
+  for (size_t i = 0, n = s.components.size(); i < n; ++i) {
+    Component* c = s.components[i];
+    if (c == nullptr || !c->enableNotified || !c->started || c->IsDestroyPending()) continue;
+    Guarded(*c, "Update", [&] { c->Update(); });
+  }
+}
+
+void World::RunLateUpdates() {
+  WorldState& s = S();
+  for (size_t i = 0, n = s.components.size(); i < n; ++i) {
+    Component* c = s.components[i];
+    if (c == nullptr || !c->enableNotified || !c->started || c->IsDestroyPending()) continue;
+    Guarded(*c, "LateUpdate", [&] { c->LateUpdate(); });
+  }
+}
+
+void World::NotifyFocus(bool hasFocus) {
+  WorldState& s = S();
+  for (size_t i = 0, n = s.components.size(); i < n; ++i) {
+    Component* c = s.components[i];
+    if (c == nullptr || !c->enableNotified || c->IsDestroyPending()) continue;
+    Guarded(*c, "OnApplicationFocus", [&] { c->OnApplicationFocus(hasFocus); });
+  }
+}
+
+void World::NotifyPause(bool paused) {
+  WorldState& s = S();
+  for (size_t i = 0, n = s.components.size(); i < n; ++i) {
+    Component* c = s.components[i];
+    if (c == nullptr || !c->enableNotified || c->IsDestroyPending()) continue;
+    Guarded(*c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+  }
+}
+
+void World::NotifyQuit() {
+  WorldState& s = S();
+  for (size_t i = 0, n = s.components.size(); i < n; ++i) {
+    Component* c = s.components[i];
+    if (c == nullptr || !c->enableNotified || c->IsDestroyPending()) continue;
+    Guarded(*c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+  }
+}
+
+void World::MarkDestroy(GameObject& object) {
+  if (object.destroyPending) return;
+  std::vector<GameObject*> subtree;
+  CollectSubtree(object, subtree);
+  for (GameObject* o : subtree) {
+    o->destroyPending = true;
+    for (const auto& c : o->components) c->destroyPending = true;
+  }
+  S().destroyObjects.push_back(&object);
+}
+
+void World::MarkDestroy(Component& component) {
+  if (component.destroyPending) return;
+  component.destroyPending = true;
+  S().destroyComponents.push_back(&component);
+}
+
+void World::FlushDestroys() {
+  WorldState& s = S();
+  while (!s.destroyObjects.empty() || !s.destroyComponents.empty()) {
+    std::vector<GameObject*> roots;
+    roots.swap(s.destroyObjects);
+    std::vector<Component*> single;
+    single.swap(s.destroyComponents);
+
+    // Callbacks first, while everything is still alive: OnDisable, routines stopped, then OnDestroy.
+    std::vector<GameObject*> doomed;
+    for (GameObject* root : roots) {
+      if (!root->freeing) CollectSubtree(*root, doomed);
+    }
+    std::vector<Component*> doomedComponents;
+    for (GameObject* o : doomed) {
+      if (o->freeing) continue;
+      o->freeing = true;
+      for (const auto& c : o->components) doomedComponents.push_back(c.get());
+    }
+    for (Component* c : single) {
+      if (!c->freeing && !c->gameObject->freeing) doomedComponents.push_back(c);
+    }
+    for (Component* c : doomedComponents) {
+      Routines::StopAll(c);
+      if (c->enableNotified) {
+        c->enableNotified = false;
+        Guarded(*c, "OnDisable", [&] { c->OnDisable(); });
+      }
+    }
+    for (Component* c : doomedComponents) {
+      c->freeing = true;
+      Routines::StopAll(c);  // OnDisable may have started one
+      if (c->awoken) Guarded(*c, "OnDestroy", [&] { c->OnDestroy(); });
+    }
+
+    // Whatever the callbacks attached to the doomed trees (children, components) goes with them.
+    std::vector<GameObject*> finalTrees;
+    for (GameObject* root : roots) {
+      if (root->freeing) CollectSubtree(*root, finalTrees);
+    }
+    for (GameObject* o : finalTrees) {
+      o->freeing = true;
+      for (const auto& c : o->components) {
+        if (!c->freeing) Routines::StopAll(c.get());
+        c->freeing = true;
+      }
+    }
+
+    // Unregister, then free.
+    auto isFreeing = [](Component* c) { return c != nullptr && c->freeing; };
+    std::erase_if(s.components, isFreeing);
+    std::erase_if(s.startQueue, isFreeing);
+    std::erase_if(s.deferredSync, isFreeing);
+    for (Component* c : single) {
+      if (c->gameObject->freeing) continue;
+      auto& list = c->gameObject->components;
+      std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    }
+    for (GameObject* root : roots) {
+      if (!root->freeing) continue;
+      Transform& t = root->GetTransform();
+      // The root may have been moved under a surviving parent by a callback; detach from wherever it is.
+      auto& siblings = t.SiblingList();
+      std::erase(siblings, &t);
+      t.parent = nullptr;
+    }
+    std::vector<GameObject*> toDelete;
+    std::erase_if(s.objects, [&](GameObject* o) {
+      if (!o->freeing) return false;
+      toDelete.push_back(o);
+      return true;
+    });
+    for (GameObject* o : toDelete) {
+      // Children in the doomed set are deleted by this loop too; clear links so no destructor walks them.
+      o->GetTransform().children.clear();
+    }
+    for (GameObject* o : toDelete) delete o;
+  }
+}
+
+void World::DestroyNonPersistent() {
+  WorldState& s = S();
+  std::vector<Transform*> roots = s.roots;
+  for (Transform* t : roots) {
+    GameObject& o = t->GetGameObject();
+    if (!o.persistent) MarkDestroy(o);
+  }
+  FlushDestroys();
+}
+
+void World::DestroyAll() {
+  WorldState& s = S();
+  // OnDestroy may create objects; bound the rounds so a misbehaving callback cannot loop forever.
+  for (int round = 0; round < 8 && !s.roots.empty(); ++round) {
+    std::vector<Transform*> roots = s.roots;
+    for (Transform* t : roots) MarkDestroy(t->GetGameObject());
+    FlushDestroys();
+  }
+}
+
+std::vector<Transform*>& World::Roots() { return S().roots; }
+const std::vector<GameObject*>& World::Objects() { return S().objects; }
+const std::vector<Component*>& World::Components() { return S().components; }
+
+void World::ResetStatic() {
+  WorldState& s = S();
+  s.buildDepth = 0;
+  s.deferredSync.clear();
+  DestroyAll();
+  // Anything left (objects made by OnDestroy in the last round) is freed without callbacks.
+  for (GameObject* o : s.objects) {
+    o->freeing = true;
+    o->GetTransform().children.clear();
+    for (const auto& c : o->components) c->freeing = true;
+  }
+  for (GameObject* o : s.objects) delete o;
+  s = WorldState{};
+}
+
+}  // namespace Kiln
