@@ -333,16 +333,34 @@ void Renderer::DrawRectOutline(const RectF& rect, float thickness, const Color& 
 
 void Renderer::DrawTexture(const Texture& texture, const RectF* src, const RectF& dst, const Color& tint) {
   if (tint.IsInvisible() || dst.w <= 0.0f || dst.h <= 0.0f) return;
+  RectF full{0, 0, static_cast<float>(texture.Width()), static_cast<float>(texture.Height())};
+  RectF s = src ? *src : full;
+  if (clipSet) {
+    float x0 = std::max(dst.x, clip.x), y0 = std::max(dst.y, clip.y);
+    float x1 = std::min(dst.Right(), clip.Right()), y1 = std::min(dst.Bottom(), clip.Bottom());
+    if (x1 <= x0 || y1 <= y0) return;
+    if (x0 > dst.x || y0 > dst.y || x1 < dst.Right() || y1 < dst.Bottom()) {
+      // The software renderer drops scaled copies that its clip cuts; a textured quad with texture
+      // coordinates of the visible part is exact instead.
+      auto u = [&](float x) { return (s.x + (x - dst.x) / dst.w * s.w) / full.w; };
+      auto v = [&](float y) { return (s.y + (y - dst.y) / dst.h * s.h) / full.h; };
+      SDL_Color c{tint.R8(), tint.G8(), tint.B8(), tint.A8()};
+      SDL_SetTextureColorMod(texture.Handle(), 255, 255, 255);
+      SDL_SetTextureAlphaMod(texture.Handle(), 255);
+      SDL_Vertex quad[4] = {{{x0, y0}, c, {u(x0), v(y0)}},
+                            {{x1, y0}, c, {u(x1), v(y0)}},
+                            {{x0, y1}, c, {u(x0), v(y1)}},
+                            {{x1, y1}, c, {u(x1), v(y1)}}};
+      const int indices[6] = {0, 1, 2, 2, 1, 3};
+      SDL_RenderGeometry(renderer, texture.Handle(), quad, 4, indices, 6);
+      return;
+    }
+  }
   SDL_SetTextureColorMod(texture.Handle(), tint.R8(), tint.G8(), tint.B8());
   SDL_SetTextureAlphaMod(texture.Handle(), tint.A8());
   SDL_FRect d{dst.x, dst.y, dst.w, dst.h};
-  if (src) {
-    SDL_Rect s{static_cast<int>(src->x), static_cast<int>(src->y), static_cast<int>(src->w),
-               static_cast<int>(src->h)};
-    SDL_RenderCopyF(renderer, texture.Handle(), &s, &d);
-  } else {
-    SDL_RenderCopyF(renderer, texture.Handle(), nullptr, &d);
-  }
+  SDL_Rect si{static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.w), static_cast<int>(s.h)};
+  SDL_RenderCopyF(renderer, texture.Handle(), src ? &si : nullptr, &d);
 }
 
 void Renderer::DrawNineSlice(const Texture& texture, int border, const RectF& dst, float borderOnScreen,

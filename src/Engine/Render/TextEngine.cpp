@@ -186,20 +186,16 @@ class LineBuilder {
     pendingSpaces.push_back(std::move(a));
   }
 
-  // A word is a run of fragments with no space between them.
+  // A word is a run of fragments with no space between them. Fit is judged on the whole line as it would
+  // be measured once laid out, so a width taken from the unwrapped layout always holds its line.
   void AddWord(std::vector<Atom> word) {
     if (word.empty()) return;
-    float wordWidth = 0.0f;
-    for (const Atom& a : word) wordWidth += a.width;
-    float spaceWidth = 0.0f;
-    for (const Atom& a : pendingSpaces) spaceWidth += a.width;
     bool wrapping = wrapWidth > 0.0f;
-    if (wrapping && hasWord && x + spaceWidth + wordWidth > wrapWidth) {
+    if (wrapping && hasWord && MeasureWith(pendingSpaces, word) > wrapWidth) {
       EndLine();
       pendingSpaces.clear();
-      spaceWidth = 0.0f;
     }
-    if (wrapping && wordWidth > wrapWidth - (hasWord ? x + spaceWidth : spaceWidth)) {
+    if (wrapping && MeasureWith(pendingSpaces, word) > wrapWidth) {
       // Too wide for any line: break it between characters.
       PlaceSpaces();
       BreakLongWord(word);
@@ -207,6 +203,7 @@ class LineBuilder {
     }
     PlaceSpaces();
     for (Atom& a : word) Place(std::move(a));
+    x = MeasureWith({}, {});
   }
 
   void AddBreak() {
@@ -220,6 +217,33 @@ class LineBuilder {
   }
 
  private:
+  // Width of the line so far followed by spaces and word, measured run by run as EndLine does.
+  float MeasureWith(const std::vector<Atom>& spaces, const std::vector<Atom>& word) const {
+    float width = 0.0f;
+    std::string run;
+    const Color* runColor = nullptr;
+    auto flush = [&] {
+      width += MeasureWidth(font, run);
+      run.clear();
+    };
+    auto add = [&](const Atom& a) {
+      if (!a.icon.empty()) {
+        flush();
+        runColor = nullptr;
+        width += a.width;
+        return;
+      }
+      if (runColor == nullptr || !(*runColor == a.color)) flush();
+      runColor = &a.color;
+      run += a.text;
+    };
+    for (const Atom& a : atoms) add(a);
+    for (const Atom& a : spaces) add(a);
+    for (const Atom& a : word) add(a);
+    flush();
+    return width;
+  }
+
   void PlaceSpaces() {
     for (Atom& a : pendingSpaces) Place(std::move(a));
     pendingSpaces.clear();
