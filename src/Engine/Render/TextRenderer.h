@@ -38,7 +38,12 @@ class TextRenderer : public WorldRenderer {
   std::string text;
   float fontSize = 0.5f;
   Vector2 boxSize{4.0f, 1.0f};
-  TextStyle style{.horizontalAlign = HorizontalAlign::Center, .verticalAlign = VerticalAlign::Middle};
+  TextStyle style = [] {
+    TextStyle centred;
+    centred.horizontalAlign = HorizontalAlign::Center;
+    centred.verticalAlign = VerticalAlign::Middle;
+    return centred;
+  }();
 };
 
 }  // namespace Kiln
