@@ -25,7 +25,12 @@ class HostAtomicFile {
   static std::function<std::string(const std::string& tempPath)> ReplaceFailureInjector;
   // Given the main path; runs after the new content is in place. Failures are logged and ignored.
   static std::function<void(const std::string& mainPath)> AfterCommitHook;
+  // Tests only. Given the main path; consulted right after the replace or move has put the new content in
+  // place. A non-empty result makes that step report an IoError with the text, as a file system may report a
+  // failure after the fact (for example when syncing the directory fails).
+  static std::function<std::string(const std::string& mainPath)> CommitFailureInjector;
 
+  // path + ".bak".
   static std::string BackupPath(const std::string& path);
 
   // Writes payload to path atomically. A null payload fails with "payload is null".

@@ -23,7 +23,12 @@ class JsonValue {
  public:
   enum class Kind : uint8_t { Null, Bool, Int, Float, String, Array, Object };
 
-  JsonValue() = default;  // null
+  JsonValue() noexcept {}  // null
+  JsonValue(const JsonValue& other);
+  JsonValue(JsonValue&& other) noexcept;
+  JsonValue& operator=(const JsonValue& other);
+  JsonValue& operator=(JsonValue&& other) noexcept;
+  ~JsonValue();
   static JsonValue MakeBool(bool value);
   static JsonValue MakeInt(int64_t value);
   static JsonValue MakeFloat(double value);
@@ -41,7 +46,7 @@ class JsonValue {
   bool IsArray() const { return kind == Kind::Array; }
   bool IsObject() const { return kind == Kind::Object; }
 
-  // Unchecked accessors: only valid for the matching kind (checked by assert in debug builds).
+  // Accessors for the matching kind; for any other kind they give false, 0, or an empty text or list.
   bool BoolValue() const;
   int64_t IntValue() const;
   double FloatValue() const;
@@ -54,13 +59,25 @@ class JsonValue {
   const JsonValue* Find(std::string_view key) const;
 
  private:
+  friend class JsonReader;
+  void Destroy() noexcept;
+  void MoveFrom(JsonValue& other) noexcept;
+  void CopyFrom(const JsonValue& other);
+
+  // One slot for whichever payload the kind needs, so a node stays small (40 bytes) and cheap to move while
+  // the reader builds large trees.
+  union Storage {
+    Storage() noexcept : intValue(0) {}
+    ~Storage() {}
+    bool boolValue;
+    int64_t intValue;
+    double floatValue;
+    std::string stringValue;
+    std::vector<JsonValue> items;
+    std::vector<JsonMember> members;
+  };
   Kind kind = Kind::Null;
-  bool boolValue = false;
-  int64_t intValue = 0;
-  double floatValue = 0;
-  std::string stringValue;
-  std::vector<JsonValue> items;
-  std::vector<JsonMember> members;
+  Storage storage;
 };
 
 // Raised by MiniJson::Parse; what() is one of the reader's error texts.
