@@ -1,0 +1,130 @@
+#include "Framework/UI/EventSystem.h"
+
+#include <vector>
+
+#include "Engine/App.h"
+#include "Engine/Application.h"
+#include "Engine/GameObject.h"
+#include "Engine/Input/Input.h"
+#include "Framework/UI/Canvas.h"
+#include "Framework/UI/Graphic.h"
+#include "Framework/UI/GraphicRaycaster.h"
+#include "Framework/UI/IPointerClickHandler.h"
+#include "Framework/UI/InputField.h"
+#include "Framework/UI/RectTransform.h"
+#include "Framework/UI/TextInputQueue.h"
+#include "Framework/UI/UITree.h"
+
+namespace Brindle {
+
+namespace {
+
+struct EventState {
+  Kiln::App* hookedApp = nullptr;
+  bool pressConsumed = false;
+  Kiln::ObjectPtr<Kiln::Component> pressHandler;
+  Kiln::ObjectPtr<InputField> focused;
+};
+
+EventState& State() {
+  static EventState state;
+  return state;
+}
+
+bool CanvasHitsPresses(const Canvas& layer) {
+  for (const Kiln::Transform* t = &layer.GetTransform(); t != nullptr; t = t->Parent()) {
+    if (t->GetGameObject().GetComponent<GraphicRaycaster>() != nullptr) return true;
+  }
+  return false;
+}
+
+// The clickable handler of a hit object: on the object or its nearest ancestor with one.
+Kiln::Component* HandlerOf(Graphic* hit) {
+  if (hit == nullptr) return nullptr;
+  for (Kiln::Transform* t = &hit->GetTransform(); t != nullptr; t = t->Parent()) {
+    for (const auto& component : t->GetGameObject().Components()) {
+      if (component->IsDestroyPending() || !component->Enabled()) continue;
+      if (dynamic_cast<IPointerClickHandler*>(component.get()) != nullptr) return component.get();
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void EventSystem::Init() {
+  EventState& state = State();
+  Kiln::App* app = Kiln::App::Current();
+  if (app == nullptr || app == state.hookedApp) return;
+  state.hookedApp = app;
+  app->AddHook(Kiln::FramePhase::AfterInput, HookOrder, [] { ProcessPointer(); });
+  Kiln::Application::AddQuitListener([] { ResetStatic(); });
+}
+
+Graphic* EventSystem::Raycast(Kiln::Vector2 screenPoint) {
+  std::vector<Canvas*> layers = Canvas::Layers();
+  for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
+    if (!CanvasHitsPresses(**layer)) continue;
+    Graphic* top = nullptr;
+    // The last graphic drawn under the point is the one on top.
+    UITree::ForEachInLayer((*layer)->GetGameObject(), [&](Kiln::GameObject& object) {
+      for (Graphic* graphic : object.GetComponents<Graphic>()) {
+        if (!graphic->Enabled() || !graphic->raycastTarget) continue;
+        const auto* rect = object.GetComponent<RectTransform>();
+        if (rect == nullptr || !UITree::BlocksRaycasts(object)) continue;
+        const Kiln::RectF r = rect->ScreenRect();
+        if (screenPoint.x >= r.x && screenPoint.x < r.x + r.w && screenPoint.y >= r.y && screenPoint.y < r.y + r.h) {
+          top = graphic;
+        }
+      }
+    });
+    if (top != nullptr) return top;
+  }
+  return nullptr;
+}
+
+bool EventSystem::IsPointerOverUI() { return Raycast(Kiln::Input::PointerPosition()) != nullptr; }
+
+bool EventSystem::PressConsumedByUI() { return State().pressConsumed; }
+
+InputField* EventSystem::FocusedInput() { return State().focused.Get(); }
+
+void EventSystem::SetFocus(InputField* input) {
+  EventState& state = State();
+  InputField* previous = state.focused.Get();
+  if (previous == input) return;
+  state.focused = input;
+  if (previous != nullptr) previous->OnFocusChanged(false);
+  if (input != nullptr) input->OnFocusChanged(true);
+}
+
+void EventSystem::ProcessPointer() {
+  EventState& state = State();
+  state.pressConsumed = false;
+  if (Kiln::Input::PointerPressedThisFrame()) {
+    Graphic* hit = Raycast(Kiln::Input::PointerPosition());
+    state.pressConsumed = hit != nullptr;
+    Kiln::Component* handler = HandlerOf(hit);
+    state.pressHandler = handler;
+    auto* input = dynamic_cast<InputField*>(handler);
+    SetFocus(input != nullptr && input->IsClickable() ? input : nullptr);
+  }
+  // Typed text goes to the focused input; with no focus it is dropped.
+  const std::vector<TextInputEvent> typed = TextInputQueue::Drain();
+  if (InputField* input = state.focused.Get(); input != nullptr && !typed.empty()) input->HandleInput(typed);
+  if (Kiln::Input::PointerReleasedThisFrame()) {
+    Kiln::Component* pressed = state.pressHandler.Get();
+    state.pressHandler = nullptr;
+    if (pressed == nullptr) return;
+    Kiln::Component* released = HandlerOf(Raycast(Kiln::Input::PointerPosition()));
+    if (released != pressed) return;
+    auto* handler = dynamic_cast<IPointerClickHandler*>(pressed);
+    if (handler != nullptr && handler->IsClickable() && UITree::Interactable(pressed->GetGameObject())) {
+      handler->OnPointerClick();
+    }
+  }
+}
+
+void EventSystem::ResetStatic() { State() = EventState{}; }
+
+}  // namespace Brindle

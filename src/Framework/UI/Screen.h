@@ -1,0 +1,27 @@
+#pragma once
+// The screen the UI lays itself out on: size in pixels and the safe area (the part not covered by notches
+// or rounded corners). Desktop runs set the size from the window and leave the safe area as the whole
+// screen; a phone build and tests set a smaller one. Main thread only.
+
+#include "Engine/Render/RenderTypes.h"
+
+namespace Brindle {
+
+class Screen {
+ public:
+  // Screen size in pixels.
+  static int Width();
+  static int Height();
+  // Sets the screen size (pixels, at least 1). A safe area that was never set follows the new size.
+  static void SetSize(int width, int height);
+  // The safe area in pixels, origin at the top-left corner (the whole screen unless set).
+  static Kiln::RectF SafeArea();
+  // Sets the safe area (pixels, origin top-left); it is kept as set until ResetSafeArea.
+  static void SetSafeArea(const Kiln::RectF& area);
+  // The safe area becomes the whole screen again.
+  static void ResetSafeArea();
+  // Back to 1080 × 1920 with a full-screen safe area (tests, restart).
+  static void ResetStatic();
+};
+
+}  // namespace Brindle
