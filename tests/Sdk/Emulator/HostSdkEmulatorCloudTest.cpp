@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "EmulatorTestSupport.h"
+
+namespace Velmora::Sdk::Testing {
+namespace {
+
+// Two data directories sharing one cloud folder: two devices of one player.
+class TwoDevices : public ::testing::Test {
+ protected:
+  std::unique_ptr<HostSdkEmulator> Device(const char* name) {
+    const std::string profile = R"({"accounts":[{"userId":"player","displayName":"P"}],"cloudFolder":")" +
+                                folder.Sub("cloud") + R"(","delaysMs":{"cloudDebounce":20}})";
+    return std::make_unique<HostSdkEmulator>(ProfileFrom(profile), folder.Sub(name));
+  }
+  TempFolder folder;
+};
+
+TEST_F(TwoDevices, ProgressSavedOnOneDeviceIsRestoredOnTheOther) {
+  auto providerA = std::make_shared<MemorySnapshotProvider>(5);
+  {
+    auto a = Device("a");
+    auto listener = std::make_shared<RecordingListener>();
+    Boot(*a, listener, providerA);  // the initial sync uploads A's progress the cloud lacks
+    EXPECT_EQ(a->getCachedRemoteSnapshot().value_or(""), providerA->Local());
+  }
+  auto providerB = std::make_shared<MemorySnapshotProvider>(0);
+  auto b = Device("b");
+  EXPECT_EQ(b->getCachedRemoteSnapshot().value_or(""), "{}") << "nothing fetched before bootstrap";
+  auto listenerB = std::make_shared<RecordingListener>();
+  Boot(*b, listenerB, providerB);
+  EXPECT_EQ(providerB->Local(), "{\"progress\":5}");
+  const std::vector<std::string> calls = providerB->Calls();
+  const std::vector<std::string> expected = {"migrate", "has", "build", "tryApply"};
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(TextMember(listenerB->Named("CloudSyncStateChanged")[0].payload, "state"), "IDLE");
+
+  // B plays on and saves; A, started again, receives B's progress.
+  providerB->SetProgress(8);
+  b->saveCloudNow("level_complete");
+  ASSERT_TRUE(listenerB->WaitFor("CloudSyncStateChanged", 3));  // IDLE, SYNCING, IDLE
+  ASSERT_TRUE(b->WaitIdle());
+  auto a = Device("a");
+  Boot(*a, std::make_shared<RecordingListener>(), providerA);
+  EXPECT_EQ(providerA->Local(), "{\"progress\":8}");
+}
+
+TEST_F(TwoDevices, NewerLocalProgressIsUploadedNotOverwritten) {
+  auto provider = std::make_shared<MemorySnapshotProvider>(5);
+  {
+    auto a = Device("a");
+    Boot(*a, std::make_shared<RecordingListener>(), provider);
+  }
+  // The game progressed and quit before any cloud save: the cloud copy is older than the device.
+  provider->SetProgress(9);
+  {
+    auto a = Device("a");
+    Boot(*a, std::make_shared<RecordingListener>(), provider);
+  }
+  EXPECT_EQ(provider->Local(), "{\"progress\":9}");
+  auto fresh = std::make_shared<MemorySnapshotProvider>(0);
+  auto b = Device("b");
+  Boot(*b, std::make_shared<RecordingListener>(), fresh);
+  EXPECT_EQ(fresh->Local(), "{\"progress\":9}");
+}
+
+TEST_F(TwoDevices, ARemoteWithoutProgressOrAChangingLocalIsNotApplied) {
+  auto empty = std::make_shared<MemorySnapshotProvider>(0);
+  {
+    auto a = Device("a");
+    Boot(*a, std::make_shared<RecordingListener>(), empty);
+    empty->SetProgress(0);
+    a->saveCloudNow("manual");  // uploads a snapshot without progress
+    ASSERT_TRUE(a->WaitIdle());
+  }
+  auto b = Device("b");
+  auto local = std::make_shared<MemorySnapshotProvider>(0);
+  auto listener = std::make_shared<RecordingListener>();
+  Boot(*b, listener, local);
+  const std::vector<std::string> calls = local->Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "apply") + std::count(calls.begin(), calls.end(), "tryApply"), 0);
+}
+
+TEST_F(TwoDevices, DirtyMarksAreDebouncedIntoOneUpload) {
+  auto provider = std::make_shared<MemorySnapshotProvider>(1);
+  auto a = Device("a");
+  auto listener = std::make_shared<RecordingListener>();
+  Boot(*a, listener, provider);
+  listener->Clear();
+  const size_t buildsBefore = provider->Calls().size();
+  provider->SetProgress(2);
+  a->markCloudDirty("a");
+  a->markCloudDirty("b");
+  a->markCloudDirty("c");
+  ASSERT_TRUE(listener->WaitFor("CloudSyncStateChanged", 3));
+  ASSERT_TRUE(a->WaitIdle());
+  std::vector<std::string> states;
+  for (const RecordedEvent& e : listener->Named("CloudSyncStateChanged")) states.push_back(TextMember(e.payload, "state"));
+  const std::vector<std::string> expected = {"DIRTY", "SYNCING", "IDLE"};
+  EXPECT_EQ(states, expected);
+  EXPECT_EQ(provider->Calls().size() - buildsBefore, 1u) << "one build for the burst";
+  EXPECT_EQ(a->getCachedRemoteSnapshot().value_or(""), "{\"progress\":2}");
+}
+
+TEST_F(TwoDevices, FailedUploadsReportAnErrorState) {
+  struct Case {
+    const char* name;
+    std::function<void(HostSdkEmulator&, MemorySnapshotProvider&)> arrange;
+    const char* errorCode;
+  };
+  const Case cases[] = {
+      {"refused", [](HostSdkEmulator& e, MemorySnapshotProvider&) { e.Refuse(EmulatorRefusal::CloudSave, 1); },
+       "CLOUD_SAVE_FAILED"},
+      {"snapshot not an object",
+       [](HostSdkEmulator&, MemorySnapshotProvider& p) { p.applySnapshot("[1]"); }, "SNAPSHOT_INVALID"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto provider = std::make_shared<MemorySnapshotProvider>(1);
+    auto a = Device("a");
+    auto listener = std::make_shared<RecordingListener>();
+    Boot(*a, listener, provider);
+    listener->Clear();
+    c.arrange(*a, *provider);
+    a->saveCloudNow("x");
+    ASSERT_TRUE(a->WaitIdle());
+    auto states = listener->Named("CloudSyncStateChanged");
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(TextMember(states.back().payload, "state"), "ERROR");
+    EXPECT_EQ(TextMember(states.back().payload, "errorCode"), c.errorCode);
+  }
+}
+
+}  // namespace
+}  // namespace Velmora::Sdk::Testing
