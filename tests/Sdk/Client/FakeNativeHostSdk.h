@@ -79,6 +79,7 @@ class FakeNativeHostSdk final : public INativeHostSdk {
   std::string initializeError;        // non-empty: initialize raises it
   std::string catalogRequestError;    // non-empty: requestStoreCatalog raises it
   bool signOutAndRestartRaises = false;
+  bool signedIn = true;
   std::optional<std::string> userId;  // nullopt: the platform answers null
   std::optional<std::string> cachedSnapshot;
 
@@ -95,7 +96,7 @@ class FakeNativeHostSdk final : public INativeHostSdk {
   void bootstrap() override { Record("bootstrap"); }
   void loginInteractive() override { Record("loginInteractive"); }
   void acceptLegalDocuments() override { Record("acceptLegalDocuments"); }
-  bool isSignedIn() override { return Record("isSignedIn"), true; }
+  bool isSignedIn() override { return Record("isSignedIn"), signedIn; }
   std::optional<std::string> getUserId() override { return Record("getUserId"), userId; }
   std::optional<std::string> getDisplayName() override { return Record("getDisplayName"), std::nullopt; }
   void startPurchase(const std::string& p) override { Record("startPurchase(" + p + ")"); }
