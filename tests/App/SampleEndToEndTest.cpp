@@ -1,0 +1,89 @@
+// Runs the built velmora-sample program twice over one data directory against the host SDK emulator: the
+// first run grants the verified 50-gold purchase (120 + 50 coins); the second run gets the same verification
+// again, as if the finish had been lost, grants nothing and still prints 170.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sample program of this build tree: build/src/velmora-sample beside build/tests/<this test>.
+fs::path SampleProgram() {
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "velmora-sample";
+}
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+};
+
+RunResult RunSample(const std::string& arguments) {
+  RunResult result;
+  const std::string command = "'" + SampleProgram().string() + "' " + arguments + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  std::array<char, 512> buffer{};
+  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) result.out += buffer.data();
+  const int status = ::pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+size_t CountLines(const std::string& text, const std::string& line) {
+  size_t count = 0;
+  for (size_t at = text.find(line + "\n"); at != std::string::npos; at = text.find(line + "\n", at + 1))
+    if (at == 0 || text[at - 1] == '\n') ++count;
+  return count;
+}
+
+class SampleEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(SampleProgram())) << "build the velmora-sample target first: " << SampleProgram();
+    char pattern[] = "/tmp/velmora-sample-XXXXXX";
+    dataDir = ::mkdtemp(pattern);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dataDir, ignored);
+  }
+  std::string dataDir;
+};
+
+TEST_F(SampleEndToEnd, VerifiedGoldPurchaseLeaves170CoinsOnceAcrossARestart) {
+  const RunResult first = RunSample("--data-dir '" + dataDir + "'");
+  EXPECT_EQ(first.exitCode, 0) << first.out;
+  EXPECT_EQ(CountLines(first.out, "event: PurchaseVerified"), 1u) << first.out;
+  EXPECT_EQ(CountLines(first.out, "event: PurchaseFinished"), 1u) << first.out;
+  EXPECT_EQ(CountLines(first.out, "event: BootstrapReady"), 1u) << first.out;
+  EXPECT_EQ(CountLines(first.out, "coins: 170"), 1u) << first.out;
+
+  const RunResult second = RunSample("--data-dir '" + dataDir + "'");
+  EXPECT_EQ(second.exitCode, 0) << second.out;
+  EXPECT_EQ(CountLines(second.out, "event: PurchaseVerified"), 1u) << second.out;  // delivered again
+  EXPECT_EQ(CountLines(second.out, "event: PurchaseFinished"), 1u) << second.out;  // and finished again
+  EXPECT_EQ(CountLines(second.out, "event: PurchaseStarted"), 0u) << second.out;   // no new purchase
+  EXPECT_EQ(CountLines(second.out, "coins: 170"), 1u) << second.out;
+}
+
+TEST_F(SampleEndToEnd, BadArgumentsFailWithOneLineAndHelpSucceeds) {
+  EXPECT_EQ(RunSample("").exitCode, 1);
+  EXPECT_EQ(RunSample("--data-dir").exitCode, 1);
+  EXPECT_EQ(RunSample("--frobnicate").exitCode, 1);
+  const RunResult help = RunSample("--help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("usage: velmora-sample --data-dir DIR"), std::string::npos);
+  // A profile that cannot be read makes no native SDK: nothing is handled, and the run says so by failing.
+  EXPECT_EQ(RunSample("--data-dir '" + dataDir + "' --sdk-profile /nonexistent/profile.json --max-seconds 1").exitCode, 1);
+}
+
+}  // namespace
