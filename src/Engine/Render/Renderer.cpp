@@ -268,10 +268,52 @@ void Renderer::ApplyDrawColor(const Color& color) {
 
 void Renderer::FillPixelRects(const Color& color) {
   if (pixelRects.empty()) return;
-  ApplyDrawColor(color);
-  SDL_RenderFillRects(renderer, reinterpret_cast<const SDL_Rect*>(pixelRects.data()),
-                      static_cast<int>(pixelRects.size()));
+  if (surface != nullptr) {
+    FillSurfaceRects(color);
+  } else {
+    ApplyDrawColor(color);
+    SDL_RenderFillRects(renderer, reinterpret_cast<const SDL_Rect*>(pixelRects.data()),
+                        static_cast<int>(pixelRects.size()));
+  }
   pixelRects.clear();
+}
+
+// Headless: spans are written straight into the offscreen surface, which skips the renderer's per-rectangle
+// command queue. Commands queued before (texture copies, clears) are flushed first so the order holds.
+// The rectangles are already clipped to the output and the clip rectangle.
+void Renderer::FillSurfaceRects(const Color& color) {
+  SDL_RenderFlush(renderer);
+  const Uint32 a = color.A8(), r = color.R8(), g = color.G8(), b = color.B8();
+  uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
+  const int pitch = surface->pitch;
+  if (color.IsOpaque()) {
+    const Uint32 value = (0xFFu << 24) | (r << 16) | (g << 8) | b;
+    for (const PixelRect& rect : pixelRects) {
+      for (int y = rect.y; y < rect.y + rect.h; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(pixels + static_cast<size_t>(y) * pitch) + rect.x;
+        std::fill_n(row, rect.w, value);
+      }
+    }
+    return;
+  }
+  // Straight-alpha "over", as SDL's blend mode does it; v / 255 rounded is ((v + 128) * 257) >> 16.
+  auto div255 = [](Uint32 v) { return ((v + 128) * 257) >> 16; };
+  const Uint32 inverse = 255 - a;
+  const Uint32 sr = r * a, sg = g * a, sb = b * a;
+  for (const PixelRect& rect : pixelRects) {
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
+      Uint32* row = reinterpret_cast<Uint32*>(pixels + static_cast<size_t>(y) * pitch) + rect.x;
+      for (int x = 0; x < rect.w; ++x) {
+        Uint32 d = row[x];
+        Uint32 dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF, da = d >> 24;
+        dr = div255(sr + dr * inverse);
+        dg = div255(sg + dg * inverse);
+        db = div255(sb + db * inverse);
+        da = a + div255(da * inverse);
+        row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
+      }
+    }
+  }
 }
 
 void Renderer::FillShape(const ScreenShape& shape, const Color& color, std::span<const ScreenShape* const> masks,

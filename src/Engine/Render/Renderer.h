@@ -142,6 +142,7 @@ class Renderer {
   Renderer() = default;
   bool Init(std::string* error);
   void FillPixelRects(const Color& color);
+  void FillSurfaceRects(const Color& color);
   void ApplyDrawColor(const Color& color);
   CachedText* FindOrBuildText(std::string_view text, const TextStyle& style, float wrapWidth);
   void DropStaleText();
