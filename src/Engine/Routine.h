@@ -21,6 +21,8 @@
 // after a stop. A routine that throws logs the error and ends.
 //
 // Main thread only. A Routine value must be started (or awaited) to run; dropping it unstarted frees it.
+// A lambda coroutine keeps its captures in the lambda object, not in the coroutine frame: keep such a lambda
+// alive while its routine runs (or pass what it needs as parameters); `[&]{...}()` started inline dangles.
 
 #include <coroutine>
 #include <cstdint>

@@ -147,7 +147,7 @@ void World::RunStarts() {
       Component* c = s.scratch[i];
       if (c == nullptr) continue;
       c->startQueued = false;
-      if (c->started || !c->enableNotified || c->freeing) continue;
+      if (c->started || !c->enableNotified || c->freeing || c->IsDestroyPending()) continue;
       c->started = true;
       Guarded(*c, "Start", [&] { c->Start(); });
     }

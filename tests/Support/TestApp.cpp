@@ -1,0 +1,54 @@
+#include "Support/TestApp.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "Engine/Application.h"
+#include "Engine/DurableFileStore.h"
+
+namespace Kiln::Testing {
+namespace {
+
+std::string MakeTempDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "cannot create a temporary data directory";
+    return (std::filesystem::temp_directory_path() / "velmora-test-fallback").string();
+  }
+  return pattern;
+}
+
+}  // namespace
+
+TestAppEnvironment::TestAppEnvironment(AppOptions appOptions) : options(std::move(appOptions)) {
+  App::ResetEngineState();
+  DurableFileStore::SetCurrent(nullptr);
+  Log::SetConsoleEnabled(false);
+  dataDir = MakeTempDirectory();
+  options.headless = true;
+  options.dataDirectory = dataDir;
+  clock = std::make_unique<ScopedFakeClock>();
+  logs = std::make_unique<LogCapture>();
+  app = std::make_unique<App>(options);
+}
+
+TestAppEnvironment::~TestAppEnvironment() {
+  app.reset();
+  App::ResetEngineState();
+  DurableFileStore::SetCurrent(nullptr);
+  logs.reset();
+  clock.reset();
+  Log::SetConsoleEnabled(true);
+  std::error_code ec;
+  std::filesystem::remove_all(dataDir, ec);
+}
+
+void TestAppEnvironment::RestartApp() {
+  app.reset();
+  App::ResetEngineState();
+  app = std::make_unique<App>(options);
+}
+
+}  // namespace Kiln::Testing
