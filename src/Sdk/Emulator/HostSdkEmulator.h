@@ -9,8 +9,9 @@
 // Every listener, snapshot-provider and catalog callback (and the restart handler) runs on the emulator's
 // own worker thread, one at a time, in the order the emulator produced them. Snapshot-provider calls may
 // block that thread (the game answers them on its main thread). The destructor drops every task that has
-// not started, waits for a running one, and joins: no callback happens after it returns. Destroying the
-// emulator from inside one of its own callbacks is not allowed.
+// not started, waits for a running one, and joins: no callback happens after it returns. A running
+// snapshot-provider call is waited for too (the client bounds those at 10 s when the main thread is the one
+// destroying the emulator). Destroying the emulator from inside one of its own callbacks is not allowed.
 //
 // Durable state: the emulator's own state (accounts signed in, accepted terms, unfinished and finished
 // purchases, used gift codes, telemetry) lives in the profile's state folder, and cloud saves in its cloud
