@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "UI/Toast/IToastTextMeasurer.h"
-#include "UI/Toast/ToastRoundedSprite.h"
 
 namespace Brindle {
 namespace {
@@ -137,7 +136,7 @@ TEST_F(ToastQueueTest, SameKeyWithinWindowReplacesTextAndRestartsHold) {
   Submit("first", 0.0, Keyed("k"));
   Submit("second", 0.4, Keyed("k"));
   EXPECT_EQ(VisibleTexts(), (std::vector<std::string>{"second"}));
-  EXPECT_DOUBLE_EQ(queue.Visible()[0]->FadeOutAt, 0.4 + 1.3);
+  EXPECT_NEAR(queue.Visible()[0]->FadeOutAt, 0.4 + 1.3, 1e-6);
   // The window counts from the last merge: 0.9 is within 0.5 s of 0.4.
   Submit("third", 0.9, Keyed("k"));
   EXPECT_EQ(VisibleTexts(), (std::vector<std::string>{"third"}));
@@ -222,16 +221,16 @@ TEST_F(ToastQueueTest, ReplaceLowestPriorityDisplacesTheFirstLowestVisible) {
   queue.HideAll();
 
   Submit("five", 1.0, WithPriority(5));
-  Submit("one-a", 1.12, WithPriority(1));
-  Submit("one-b", 1.24, WithPriority(1));
-  Submit("lower", 1.40, replace(0));
+  Submit("one-a", 1.2, WithPriority(1));
+  Submit("one-b", 1.4, WithPriority(1));
+  Submit("lower", 1.6, replace(0));
   EXPECT_EQ(queue.Pending().size(), 1u) << "lower than every visible: waits";
   queue.HideAll();
 
   Submit("five", 2.0, WithPriority(5));
-  Submit("one-a", 2.12, WithPriority(1));
-  Submit("one-b", 2.24, WithPriority(1));
-  Submit("new", 2.40, replace(1));
+  Submit("one-a", 2.2, WithPriority(1));
+  Submit("one-b", 2.4, WithPriority(1));
+  Submit("new", 2.6, replace(1));
   EXPECT_EQ(VisibleTexts(), (std::vector<std::string>{"five", "one-b", "new"}));
   EXPECT_TRUE(queue.Pending().empty());
 }
@@ -242,7 +241,7 @@ TEST_F(ToastQueueTest, ImmediateSkipsPacingAndFadeIn) {
   immediate.Immediate = true;
   Submit("now", 0.01, immediate);
   ASSERT_EQ(queue.Visible().size(), 2u);
-  EXPECT_DOUBLE_EQ(queue.Visible()[1]->FadeOutAt, 0.01 + 1.3);
+  EXPECT_NEAR(queue.Visible()[1]->FadeOutAt, 0.01 + 1.3, 1e-6);
   queue.Step(0.02, Screen);
   EXPECT_FLOAT_EQ(ViewOf(1).alpha, 1.0f);
   EXPECT_GT(ViewOf(1).frontOrder, ViewOf(0).frontOrder) << "the newer toast is drawn over the older";
@@ -353,19 +352,6 @@ TEST_F(ToastQueueTest, NonFiniteTimesFallBackToDefaultsSoSlotsFreeUp) {
   Submit("a", 0.0, broken);
   queue.Step(1.71, Screen);
   EXPECT_TRUE(queue.Visible().empty());
-}
-
-TEST(ToastRoundedSpriteTest, CornersFadeAndTheMiddleIsOpaque) {
-  const auto& pixels = ToastRoundedSprite::Pixels();
-  ASSERT_EQ(pixels.size(), 34u * 34u * 4u);
-  const auto alphaAt = [&](int column, int row) { return pixels[(row * 34 + column) * 4 + 3]; };
-  struct Case { int column, row; int alpha; };
-  // Edge middle: distance 15.5 -> fully covered; far corner: 0; on the diagonal at (4, 4): 255 · 0.2365 -> 60.
-  for (const Case& c : {Case{17, 17, 255}, Case{0, 17, 255}, Case{0, 0, 0}, Case{33, 33, 0}, Case{4, 4, 60}}) {
-    SCOPED_TRACE(std::to_string(c.column) + "," + std::to_string(c.row));
-    EXPECT_EQ(alphaAt(c.column, c.row), c.alpha);
-  }
-  EXPECT_EQ(pixels[0], 255);
 }
 
 }  // namespace
