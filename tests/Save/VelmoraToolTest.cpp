@@ -18,7 +18,7 @@ struct Result {
   std::string err;
 };
 
-Result Run(std::vector<std::string> args, const std::string& input = "") {
+Result RunTool(std::vector<std::string> args, const std::string& input = "") {
   std::istringstream in(input);
   std::ostringstream out;
   std::ostringstream err;
@@ -53,13 +53,13 @@ TEST_F(VelmoraToolTest, SimpleCommandsAndUsageErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    Result r = Run(c.args, c.input);
+    Result r = RunTool(c.args, c.input);
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.out, c.out);
     EXPECT_NE(r.err.find(c.errFragment), std::string::npos) << r.err;
     if (c.errFragment.empty()) EXPECT_EQ(r.err, "");
   }
-  Result help = Run({"--help"});
+  Result help = RunTool({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("save dump FILE"), std::string::npos);
 }
@@ -75,7 +75,7 @@ TEST_F(VelmoraToolTest, SaveDumpNamesKnownContainersShowsHostStateAndFallsBackTo
   SaveController::Current()->AddContainer(99, "{\"x\":1}");
   SaveController::SaveImmediate();
 
-  Result r = Run({"save", "dump", SavePath()});
+  Result r = RunTool({"save", "dump", SavePath()});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("4 containers"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("-1172237503 currency:0 {\"value\":250}\n"), std::string::npos) << r.out;
@@ -87,14 +87,14 @@ TEST_F(VelmoraToolTest, SaveDumpNamesKnownContainersShowsHostStateAndFallsBackTo
 
   SaveController::SaveImmediate();  // the backup now holds a complete save too
   WriteFile(SavePath(), "torn");
-  r = Run({"save", "dump", SavePath()});
+  r = RunTool({"save", "dump", SavePath()});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out.rfind("main file is unreadable (FormatError: ", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("showing the backup " + BackupPath()), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("currency:0 {\"value\":250}"), std::string::npos) << r.out;
 
   WriteFile(BackupPath(), "torn too");
-  r = Run({"save", "dump", SavePath()});
+  r = RunTool({"save", "dump", SavePath()});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("is unreadable: FormatError: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(" / backup is unreadable: FormatError: "), std::string::npos) << r.err;

@@ -101,12 +101,12 @@ void WriteValue(std::string& out, const T& value) {
     WriteValue(out, static_cast<std::underlying_type_t<T>>(value));
   } else if constexpr (std::is_integral_v<T>) {
     out += std::to_string(value);
-  } else if constexpr (std::is_same_v<T, float>) {
-    if (std::isfinite(value)) out += JsonX::FormatFloat(value);
-    else out += "null";
-  } else if constexpr (std::is_same_v<T, double>) {
-    if (std::isfinite(value)) out += JsonX::FormatDouble(value);
-    else out += "null";
+  } else if constexpr (std::is_floating_point_v<T>) {
+    // "-0" would read back as the integer 0, so negative zero keeps a decimal point.
+    if (!std::isfinite(value)) out += "null";
+    else if (value == 0 && std::signbit(value)) out += "-0.0";
+    else if constexpr (std::is_same_v<T, float>) out += JsonX::FormatFloat(value);
+    else out += JsonX::FormatDouble(static_cast<double>(value));
   } else if constexpr (std::is_same_v<T, std::string>) {
     out += '"';
     JsonX::AppendEscaped(out, value);
