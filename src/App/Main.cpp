@@ -1,7 +1,193 @@
-// Placeholder entry point until the engine's headless smoke run exists.
-#include <cstdio>
+// The velmora program. Options stand in for what a phone's system would supply. Until the game scene exists,
+// it runs the engine's headless smoke run: a few objects with components and a routine, stepped for N frames,
+// and says so on stdout.
+#include <unistd.h>
 
-int main() {
-  std::puts("Velmora: the game scene does not exist yet; nothing to run.");
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Engine/App.h"
+#include "Engine/Application.h"
+#include "Engine/GameObject.h"
+#include "Engine/Input/ScriptedInputSource.h"
+#include "Engine/Log.h"
+#include "Engine/Routine.h"
+#include "Engine/Time.h"
+#include "Engine/Transform.h"
+
+namespace {
+
+const char* const Usage =
+    "usage: velmora [--headless] [--frames N] [--script FILE] [--screenshot FILE] [--size WxH]\n"
+    "               [--data-dir DIR] [--sdk-profile FILE] [--help]\n"
+    "  --headless         run without a window on the fixed 1/60 s frame delta\n"
+    "  --frames N         stop after N frames (headless default: 120, or until the script ends)\n"
+    "  --script FILE      play taps, waits and screenshots from FILE (see ScriptedInputSource.h)\n"
+    "  --screenshot FILE  write a PNG of the last frame to FILE\n"
+    "  --size WxH         screen size in pixels (default 540x960)\n"
+    "  --data-dir DIR     persistent data directory (default: $XDG_DATA_HOME/velmora)\n"
+    "  --sdk-profile FILE behaviour profile of the host SDK stand-in\n";
+
+struct Options {
+  bool headless = false;
+  std::optional<long long> frames;
+  std::string script;
+  std::string screenshot;
+  int width = 540;
+  int height = 960;
+  std::string dataDir;
+  std::string sdkProfile;
+};
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "velmora: %s\n%s", message.c_str(), Usage);
+  return 2;
+}
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+  unsigned w = 0, h = 0;
+  char x = 0, extra = 0;
+  if (std::sscanf(text.c_str(), "%u%c%u%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+  if (w < 16 || h < 16 || w > 8192 || h > 8192) return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
+// Returns an exit code when the arguments end the program (help or an error), nothing to go on.
+std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(Usage, stdout);
+      return 0;
+    } else if (arg == "--headless") {
+      options.headless = true;
+    } else if (arg == "--frames") {
+      if (!value(v)) return Fail("--frames needs a number");
+      char* end = nullptr;
+      long long n = std::strtoll(v.c_str(), &end, 10);
+      if (*end != '\0' || n < 0) return Fail("--frames needs a whole number >= 0, not \"" + v + "\"");
+      options.frames = n;
+    } else if (arg == "--script") {
+      if (!value(options.script)) return Fail("--script needs a file");
+    } else if (arg == "--screenshot") {
+      if (!value(options.screenshot)) return Fail("--screenshot needs a file");
+    } else if (arg == "--size") {
+      if (!value(v) || !ParseSize(v, options.width, options.height)) return Fail("--size needs WxH, for example 540x960");
+    } else if (arg == "--data-dir") {
+      if (!value(options.dataDir)) return Fail("--data-dir needs a directory");
+    } else if (arg == "--sdk-profile") {
+      if (!value(options.sdkProfile)) return Fail("--sdk-profile needs a file");
+    } else {
+      return Fail("unknown option \"" + arg + "\"");
+    }
+  }
+  return std::nullopt;
+}
+
+std::string ExecutableDirectory() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  buffer[n] = '\0';
+  return std::filesystem::path(buffer).parent_path().string();
+}
+
+// Smoke-run pieces: a spinning object and a routine that counts seconds of game time.
+class Spinner : public Kiln::Component {
+ public:
+  float degreesPerSecond = 90;
+  void Update() override {
+    Kiln::Vector3 e = GetTransform().LocalEulerAngles();
+    e.z += degreesPerSecond * Kiln::Time::DeltaTime();
+    GetTransform().SetLocalEulerAngles(e);
+  }
+};
+
+class SecondCounter : public Kiln::Component {
+ public:
+  int ticks = 0;
+  void Start() override { StartRoutine(Count(this)); }
+
+ private:
+  static Kiln::Routine Count(SecondCounter* self) {
+    while (true) {
+      co_await Kiln::WaitSeconds(1.0f);
+      ++self->ticks;
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (std::optional<int> exitCode = ParseArguments(argc, argv, options)) return *exitCode;
+  if (!options.sdkProfile.empty() && !std::filesystem::is_regular_file(options.sdkProfile)) {
+    std::fprintf(stderr, "velmora: SDK profile \"%s\" does not exist\n", options.sdkProfile.c_str());
+    return 1;
+  }
+  std::vector<Kiln::ScriptedInputSource::Command> script;
+  if (!options.script.empty()) {
+    std::string error;
+    if (!Kiln::ScriptedInputSource::TryLoadFile(options.script, script, error)) {
+      std::fprintf(stderr, "velmora: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (!options.screenshot.empty()) {
+    Kiln::ScriptedInputSource::Command shot;
+    shot.kind = Kiln::ScriptedInputSource::Command::Kind::Screenshot;
+    shot.path = options.screenshot;
+    script.push_back(shot);
+  }
+
+  Kiln::Application::SetExecutableDirectory(ExecutableDirectory());
+  Kiln::AppOptions appOptions;
+  // Windowed play needs the renderer's window factory (App::SetWindowFactory) and an SdlPlatformSource; until
+  // the game scene and the window exist, every run is the headless smoke run.
+  appOptions.headless = true;
+  appOptions.width = options.width;
+  appOptions.height = options.height;
+  appOptions.dataDirectory = options.dataDir;
+  long long frames = options.frames.value_or(script.empty() ? 120 : -1);
+
+  std::printf("Velmora: the game scene does not exist yet; running the engine's headless smoke run%s.\n",
+              options.headless ? "" : " instead of a window");
+  int64_t ran = 0;
+  int ticks = 0;
+  size_t objects = 0;
+  {
+    Kiln::App app(appOptions);
+    app.SetPlatformSource(std::make_unique<Kiln::ScriptedInputSource>(script, appOptions.fixedDeltaSeconds));
+    Kiln::GameObject* board = Kiln::GameObject::Create("Board");
+    for (int i = 0; i < 3; ++i) {
+      Kiln::GameObject* plank = Kiln::GameObject::Create("Plank " + std::to_string(i), &board->GetTransform());
+      plank->GetTransform().SetLocalPosition({static_cast<float>(i) - 1.0f, 0.0f, static_cast<float>(-i)});
+      plank->AddComponent<Spinner>()->degreesPerSecond = 45.0f * static_cast<float>(i + 1);
+    }
+    SecondCounter* counter = board->AddComponent<SecondCounter>();
+    ran = app.Run(frames);
+    if (!app.HasQuit()) {
+      ticks = counter->ticks;
+      objects = Kiln::GameObject::RootObjects(true).size() + board->GetTransform().ChildCount();
+    }
+    std::printf("Smoke run finished: %lld frames, %.3f s of game time, %d routine ticks, %zu objects, data in %s\n",
+                static_cast<long long>(ran), Kiln::Time::GameTime(), ticks, objects,
+                Kiln::Application::PersistentDataPath().c_str());
+  }
   return 0;
 }
