@@ -223,7 +223,9 @@ TEST_F(SaveControllerTest, UnreadableFilesFallBackToTheBackupOrAnEmptyStore) {
     EXPECT_EQ(SaveController::GetSaveObject<SimpleIntSave>("n")->Value(), c.expected);
     bool mainExists = c.main != nullptr;
     EXPECT_EQ(log.ContainsFragment(LogLevel::Error, "[Serializer] Failed to read \"save\": "), !ok && mainExists);
-    if (!mainExists && !ok) EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
+    if (!mainExists && !ok) {
+      EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
+    }
     // Nothing is repaired or deleted by a failed read.
     EXPECT_EQ(std::filesystem::exists(SavePath()), mainExists);
   }

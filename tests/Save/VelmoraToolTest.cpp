@@ -57,7 +57,9 @@ TEST_F(VelmoraToolTest, SimpleCommandsAndUsageErrors) {
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.out, c.out);
     EXPECT_NE(r.err.find(c.errFragment), std::string::npos) << r.err;
-    if (c.errFragment.empty()) EXPECT_EQ(r.err, "");
+    if (c.errFragment.empty()) {
+      EXPECT_EQ(r.err, "");
+    }
   }
   Result help = RunTool({"--help"});
   EXPECT_EQ(help.code, 0);
