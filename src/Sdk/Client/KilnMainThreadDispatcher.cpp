@@ -158,7 +158,11 @@ bool KilnMainThreadDispatcher::TryEnqueueBlocking(Action action, int timeoutMill
                        "ms (the engine main loop is probably paused); the queued work is discarded on resume");
     return false;
   }
-  if (request->dispatchError) throw MainThreadDispatchError(request->dispatchError);
+  // The waiter takes the error out of the shared record, so the error object's last owner is on this side and
+  // the main thread, releasing its share of the record later, never destroys an error this thread still reads.
+  std::exception_ptr error = std::move(request->dispatchError);
+  request.reset();
+  if (error) throw MainThreadDispatchError(std::move(error));
   return true;
 }
 

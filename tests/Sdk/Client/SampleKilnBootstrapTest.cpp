@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ClientTestFixture.h"
+#include "Engine/Application.h"
 #include "Engine/Clock.h"
 #include "Engine/GameObject.h"
 #include "Engine/PlayerPrefs.h"
@@ -246,6 +247,15 @@ TEST_F(SampleBootstrapFlowTest, LifecycleIsForwardedAndLogoutFallsBackToAnInProc
   EXPECT_FALSE(OrvaneSdkKiln::IsInitialized());
   EXPECT_TRUE(Pump([&] { return factory.made.size() == 2 && bootstrap->IsInitialized(); }));
   EXPECT_EQ(OrvaneSdkKiln::HandlerCount(), 1u);
+}
+
+TEST_F(SampleBootstrapFlowTest, MissingConfigurationIsLoggedOnceAndNothingIsInitialized) {
+  Kiln::Application::SetAssetsPath(dataDir);  // holds no config folder
+  Kiln::GameObject::Create("sample")->AddComponent<SampleKilnBootstrap>();
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_TRUE(log.Contains(Kiln::LogLevel::Error, "[OrvaneSDK] config load failed: HTTP/1.1 404 Not Found"));
+  EXPECT_EQ(log.Count("[OrvaneSDK] config load"), 1u);  // no retry
+  EXPECT_TRUE(factory.made.empty());
 }
 
 }  // namespace
