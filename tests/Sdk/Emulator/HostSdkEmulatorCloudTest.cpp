@@ -102,6 +102,20 @@ TEST_F(TwoDevices, DirtyMarksAreDebouncedIntoOneUpload) {
   EXPECT_EQ(a->getCachedRemoteSnapshot().value_or(""), "{\"progress\":2}");
 }
 
+TEST_F(TwoDevices, GoingToTheBackgroundUploadsPendingProgressAtOnce) {
+  auto provider = std::make_shared<MemorySnapshotProvider>(1);
+  HostSdkEmulator a(ProfileFrom(R"({"cloudFolder":")" + folder.Sub("cloud") + R"(","delaysMs":{"cloudDebounce":60000}})"),
+                    folder.Sub("a"));
+  auto listener = std::make_shared<RecordingListener>();
+  Boot(a, listener, provider);
+  provider->SetProgress(4);
+  a.markCloudDirty("level_complete");
+  a.onHostPause();
+  ASSERT_TRUE(listener->WaitFor("CloudSyncStateChanged", 4));  // IDLE (boot), DIRTY, SYNCING, IDLE
+  EXPECT_EQ(a.LifecycleState(), "paused");
+  EXPECT_EQ(a.getCachedRemoteSnapshot().value_or(""), "{\"progress\":4}");
+}
+
 TEST_F(TwoDevices, FailedUploadsReportAnErrorState) {
   struct Case {
     const char* name;
