@@ -42,7 +42,11 @@ void SaveCallbackReceiver::Create() {
 }
 
 void SaveCallbackReceiver::StartAutoSave(float delaySeconds) {
-  if (SaveCallbackReceiver* receiver = instance.Get()) receiver->StartRoutine(AutoSave(delaySeconds));
+  SaveCallbackReceiver* receiver = instance.Get();
+  if (receiver == nullptr) return;
+  // A second Init replaces the running autosave instead of adding another.
+  receiver->StopRoutine(receiver->autoSave);
+  receiver->autoSave = receiver->StartRoutine(AutoSave(delaySeconds));
 }
 
 void SaveCallbackReceiver::Destroy() {

@@ -5,6 +5,7 @@
 
 #include "Engine/Component.h"
 #include "Engine/Object.h"
+#include "Engine/Routine.h"
 
 namespace Velmora {
 
@@ -15,7 +16,8 @@ class SaveCallbackReceiver final : public Kiln::Component {
 
   // Creates the object when an engine App is running and the object does not exist yet.
   static void Create();
-  // Starts the autosave routine on it: forever, wait delaySeconds of game time, then a save if dirty.
+  // Starts (or restarts) the autosave routine on it: forever, wait delaySeconds of game time, then a save if
+  // dirty.
   static void StartAutoSave(float delaySeconds);
   // Destroys the object (and with it its routine) when it exists.
   static void Destroy();
@@ -29,6 +31,7 @@ class SaveCallbackReceiver final : public Kiln::Component {
 
  private:
   static Kiln::ObjectPtr<SaveCallbackReceiver> instance;
+  Kiln::RoutineHandle autoSave;
 };
 
 }  // namespace Velmora

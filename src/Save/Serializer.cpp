@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "Engine/Application.h"
 #include "Engine/Errors.h"
 #include "Engine/Log.h"
 #include "Save/SaveFileCodec.h"
@@ -156,10 +157,7 @@ void Serializer::DeleteFileAtPDP(const std::string& fileName) {
 }
 
 namespace {
-std::string EngineDataPath() {
-  // Until the engine's storage reports a directory, the working directory holds the files.
-  return ".";
-}
+std::string EngineDataPath() { return Kiln::Application::PersistentDataPath(); }
 }  // namespace
 
 }  // namespace Velmora

@@ -15,7 +15,8 @@
 // as decimal, floats as the shortest text that reads back to the same value, bools, strings escaped with
 // JsonX::Escape, arrays, nested records as nested objects. Absent values (std::optional without a value) are
 // written in the shape of their type: "" for text, [] for arrays, null otherwise. A non-finite float is
-// written as null (JSON has no form for it), so reading it back keeps the field's default.
+// written as null (JSON has no form for it), so reading it back keeps the field's default; negative zero is
+// written "-0.0" so it reads back as a float.
 //
 // Reading: each field whose key is present with a value of the right shape is set; every other field keeps
 // its value; unknown keys are ignored. An array is taken only when every element has the right shape. Text
