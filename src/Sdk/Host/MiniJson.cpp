@@ -26,30 +26,6 @@ namespace Velmora::Sdk {
 
 // ---- JsonValue -------------------------------------------------------------------------------------------
 
-void JsonValue::Destroy() noexcept {
-  switch (kind) {
-    case Kind::String: storage.stringValue.~basic_string(); break;
-    case Kind::Array: storage.items.~vector(); break;
-    case Kind::Object: storage.members.~vector(); break;
-    default: break;
-  }
-  kind = Kind::Null;
-  storage.intValue = 0;
-}
-
-void JsonValue::MoveFrom(JsonValue& other) noexcept {
-  kind = other.kind;
-  switch (kind) {
-    case Kind::String: new (&storage.stringValue) std::string(std::move(other.storage.stringValue)); break;
-    case Kind::Array: new (&storage.items) std::vector<JsonValue>(std::move(other.storage.items)); break;
-    case Kind::Object: new (&storage.members) std::vector<JsonMember>(std::move(other.storage.members)); break;
-    case Kind::Bool: storage.boolValue = other.storage.boolValue; break;
-    case Kind::Float: storage.floatValue = other.storage.floatValue; break;
-    default: storage.intValue = other.storage.intValue; break;
-  }
-  other.Destroy();
-}
-
 void JsonValue::CopyFrom(const JsonValue& other) {
   switch (other.kind) {
     case Kind::String: new (&storage.stringValue) std::string(other.storage.stringValue); break;
@@ -64,8 +40,6 @@ void JsonValue::CopyFrom(const JsonValue& other) {
 
 JsonValue::JsonValue(const JsonValue& other) { CopyFrom(other); }
 
-JsonValue::JsonValue(JsonValue&& other) noexcept { MoveFrom(other); }
-
 JsonValue& JsonValue::operator=(const JsonValue& other) {
   if (this != &other) {
     JsonValue copy(other);
@@ -74,16 +48,6 @@ JsonValue& JsonValue::operator=(const JsonValue& other) {
   }
   return *this;
 }
-
-JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
-  if (this != &other) {
-    Destroy();
-    MoveFrom(other);
-  }
-  return *this;
-}
-
-JsonValue::~JsonValue() { Destroy(); }
 
 JsonValue JsonValue::MakeBool(bool value) {
   JsonValue v;
@@ -266,6 +230,8 @@ class JsonReader {
  private:
   // Objects with more members than this get a hash index for spotting repeated keys.
   static constexpr size_t LinearDedupeLimit = 12;
+  // First allocation of an array's or object's vector: most have only a few entries.
+  static constexpr size_t InitialCapacity = 4;
 
   [[noreturn]] void Fail(const char* message) { throw JsonParseError(message); }
   [[noreturn]] void Fail(const char* message, const char* at) {
@@ -284,8 +250,9 @@ class JsonReader {
     switch (*p) {
       case '"': {
         JsonValue v;
-        new (&v.storage.stringValue) std::string(ReadString());
+        new (&v.storage.stringValue) std::string();
         v.kind = JsonValue::Kind::String;
+        ReadStringInto(v.storage.stringValue);
         return v;
       }
       case '[': return ReadArray(depth + 1);
@@ -310,11 +277,12 @@ class JsonReader {
     JsonValue node;
     new (&node.storage.items) std::vector<JsonValue>();
     node.kind = JsonValue::Kind::Array;
-    std::vector<JsonValue>& items = node.storage.items;
     if (p < end && *p == ']') {
       ++p;
       return node;
     }
+    std::vector<JsonValue>& items = node.storage.items;
+    items.reserve(InitialCapacity);
     while (true) {
       items.push_back(ReadValue(depth));
       SkipWhitespace();
@@ -338,21 +306,31 @@ class JsonReader {
     JsonValue node;
     new (&node.storage.members) std::vector<JsonMember>();
     node.kind = JsonValue::Kind::Object;
-    std::vector<JsonMember>& members = node.storage.members;
     if (p < end && *p == '}') {
       ++p;
       return node;
     }
+    std::vector<JsonMember>& members = node.storage.members;
+    members.reserve(InitialCapacity);
     std::vector<uint32_t> index;  // open-addressed slots of member positions + 1, built once the object is large
     while (true) {
       SkipWhitespace();
       if (p == end || *p != '"') Fail("object key must be a string at ", p);
-      std::string key = ReadString();
+      // The key is read straight into a new last member; a repeated key drops it again and the value goes to
+      // the member that holds the key already (last value wins, first position stays).
+      members.emplace_back();
+      ReadStringInto(members.back().first);
+      const size_t existing = FindEarlier(members, index);
+      if (existing != NoMember) members.pop_back();
       SkipWhitespace();
       if (p == end || *p != ':') Fail("missing ':' at ", p);
       ++p;
       JsonValue value = ReadValue(depth);
-      Store(members, index, std::move(key), std::move(value));
+      if (existing != NoMember) {
+        members[existing].second = std::move(value);
+      } else {
+        members.back().second = std::move(value);
+      }
       SkipWhitespace();
       if (p == end) Fail("unexpected end of object");
       const char c = *p;
@@ -368,70 +346,66 @@ class JsonReader {
     }
   }
 
+  static constexpr size_t NoMember = static_cast<size_t>(-1);
+
   static size_t HashKey(const std::string& key) { return std::hash<std::string_view>()(key); }
 
-  static void Insert(std::vector<uint32_t>& index, const std::vector<JsonMember>& members, uint32_t position) {
-    const size_t mask = index.size() - 1;
-    size_t slot = HashKey(members[position].first) & mask;
-    while (index[slot] != 0) slot = (slot + 1) & mask;
-    index[slot] = position + 1;
-  }
-
-  static void Rebuild(std::vector<uint32_t>& index, const std::vector<JsonMember>& members, size_t slots) {
+  static void Rebuild(std::vector<uint32_t>& index, const std::vector<JsonMember>& members, size_t count,
+                      size_t slots) {
     index.assign(slots, 0);
-    for (uint32_t i = 0; i < members.size(); ++i) Insert(index, members, i);
+    const size_t mask = slots - 1;
+    for (uint32_t i = 0; i < count; ++i) {
+      size_t slot = HashKey(members[i].first) & mask;
+      while (index[slot] != 0) slot = (slot + 1) & mask;
+      index[slot] = i + 1;
+    }
   }
 
-  // A repeated key keeps the last value at the position where the key first appeared.
-  static void Store(std::vector<JsonMember>& members, std::vector<uint32_t>& index, std::string&& key,
-                    JsonValue&& value) {
-    if (members.size() < LinearDedupeLimit) {
-      for (JsonMember& member : members) {
-        if (member.first == key) {
-          member.second = std::move(value);
-          return;
-        }
+  // The position of an earlier member with the same key as the last one, or NoMember (then the last member
+  // is recorded in the index, when there is one).
+  static size_t FindEarlier(const std::vector<JsonMember>& members, std::vector<uint32_t>& index) {
+    const size_t last = members.size() - 1;
+    const std::string& key = members[last].first;
+    if (last < LinearDedupeLimit) {
+      for (size_t i = 0; i < last; ++i) {
+        if (members[i].first == key) return i;
       }
-      members.emplace_back(std::move(key), std::move(value));
-      return;
+      return NoMember;
     }
-    if (index.empty()) Rebuild(index, members, 64);
+    if (index.empty()) Rebuild(index, members, last, 64);
     const size_t mask = index.size() - 1;
     size_t slot = HashKey(key) & mask;
     while (index[slot] != 0) {
-      JsonMember& member = members[index[slot] - 1];
-      if (member.first == key) {
-        member.second = std::move(value);
-        return;
-      }
+      if (members[index[slot] - 1].first == key) return index[slot] - 1;
       slot = (slot + 1) & mask;
     }
-    members.emplace_back(std::move(key), std::move(value));
-    const uint32_t position = static_cast<uint32_t>(members.size() - 1);
-    if (members.size() * 2 > index.size()) {
-      Rebuild(index, members, index.size() * 2);
+    if ((last + 1) * 2 > index.size()) {
+      Rebuild(index, members, last + 1, index.size() * 2);
     } else {
-      index[slot] = position + 1;
+      index[slot] = static_cast<uint32_t>(last + 1);
     }
+    return NoMember;
   }
 
-  std::string ReadString() {
+  void ReadStringInto(std::string& out) {
     ++p;  // opening quote
     const char* runStart = p;
     const char* stop = FindQuoteOrBackslash(p, end);
     if (stop == end) Fail("unterminated string");
     if (*stop == '"') {
       p = stop + 1;
-      return std::string(runStart, stop);
+      out.assign(runStart, stop);
+      return;
     }
-    // Escapes: decode into the reused buffer, then hand out an exactly sized copy.
+    // Escapes: decode into the reused buffer, then copy out once at the exact size.
     scratch.clear();
     while (true) {
       AppendRaw(runStart, stop);
       if (stop == end) Fail("unterminated string");
       if (*stop == '"') {
         p = stop + 1;
-        return std::string(scratch);
+        out.assign(scratch);
+        return;
       }
       p = stop + 1;  // past the backslash
       ReadEscape();

@@ -80,6 +80,41 @@ class JsonValue {
   Storage storage;
 };
 
+// Moves are on the reader's hot path, so they live here to be inlined. A moved-from string or vector owns no
+// memory, so the source's kind is simply reset to null without running its destructor.
+inline void JsonValue::MoveFrom(JsonValue& other) noexcept {
+  kind = other.kind;
+  switch (kind) {
+    case Kind::String: new (&storage.stringValue) std::string(std::move(other.storage.stringValue)); break;
+    case Kind::Array: new (&storage.items) std::vector<JsonValue>(std::move(other.storage.items)); break;
+    case Kind::Object: new (&storage.members) std::vector<JsonMember>(std::move(other.storage.members)); break;
+    default: storage.intValue = other.storage.intValue; return;  // bool, int and float share the 8 bytes
+  }
+  other.kind = Kind::Null;
+}
+
+inline void JsonValue::Destroy() noexcept {
+  switch (kind) {
+    case Kind::String: storage.stringValue.~basic_string(); break;
+    case Kind::Array: storage.items.~vector(); break;
+    case Kind::Object: storage.members.~vector(); break;
+    default: break;
+  }
+  kind = Kind::Null;
+}
+
+inline JsonValue::JsonValue(JsonValue&& other) noexcept { MoveFrom(other); }
+
+inline JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
+  if (this != &other) {
+    Destroy();
+    MoveFrom(other);
+  }
+  return *this;
+}
+
+inline JsonValue::~JsonValue() { Destroy(); }
+
 // Raised by MiniJson::Parse; what() is one of the reader's error texts.
 class JsonParseError : public std::exception {
  public:
