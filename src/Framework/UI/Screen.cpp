@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "Engine/App.h"
+
 namespace Brindle {
 
 namespace {
 
 struct ScreenState {
+  bool sizeSet = false;
   int width = 1080;
   int height = 1920;
   bool safeAreaSet = false;
@@ -20,11 +23,21 @@ ScreenState& State() {
 
 }  // namespace
 
-int Screen::Width() { return State().width; }
+// Until a size is set, the screen is the running App's (its window or headless output).
+int Screen::Width() {
+  const ScreenState& state = State();
+  if (!state.sizeSet && Kiln::App::Current() != nullptr) return std::max(1, Kiln::App::Current()->Options().width);
+  return state.width;
+}
 
-int Screen::Height() { return State().height; }
+int Screen::Height() {
+  const ScreenState& state = State();
+  if (!state.sizeSet && Kiln::App::Current() != nullptr) return std::max(1, Kiln::App::Current()->Options().height);
+  return state.height;
+}
 
 void Screen::SetSize(int width, int height) {
+  State().sizeSet = true;
   State().width = std::max(1, width);
   State().height = std::max(1, height);
 }
@@ -32,7 +45,7 @@ void Screen::SetSize(int width, int height) {
 Kiln::RectF Screen::SafeArea() {
   const ScreenState& state = State();
   if (state.safeAreaSet) return state.safeArea;
-  return Kiln::RectF{0.0f, 0.0f, static_cast<float>(state.width), static_cast<float>(state.height)};
+  return Kiln::RectF{0.0f, 0.0f, static_cast<float>(Width()), static_cast<float>(Height())};
 }
 
 void Screen::SetSafeArea(const Kiln::RectF& area) {

@@ -1,7 +1,7 @@
 #pragma once
 // The screen the UI lays itself out on: size in pixels and the safe area (the part not covered by notches
-// or rounded corners). Desktop runs set the size from the window and leave the safe area as the whole
-// screen; a phone build and tests set a smaller one. Main thread only.
+// or rounded corners). Until a size is set it is the running App's output size (else 1080 × 1920); the safe
+// area is the whole screen unless a phone build or a test sets a smaller one. Main thread only.
 
 #include "Engine/Render/RenderTypes.h"
 
@@ -20,7 +20,7 @@ class Screen {
   static void SetSafeArea(const Kiln::RectF& area);
   // The safe area becomes the whole screen again.
   static void ResetSafeArea();
-  // Back to 1080 × 1920 with a full-screen safe area (tests, restart).
+  // Back to the App's size with a full-screen safe area (tests, restart).
   static void ResetStatic();
 };
 
