@@ -115,7 +115,8 @@ class HapticFacadeTest : public Kiln::Testing::TestApp {
   void SetUp() override {
     TestApp::SetUp();
     Velmora::SaveController::UnloadStatic();
-    Velmora::SaveController::Init(0.0f, false, -1.0f);
+    // Start from a clear save so no earlier run's switch leaks in.
+    Velmora::SaveController::Init(0.0f, true, -1.0f);
     Haptic::UnloadStatic();
   }
   void TearDown() override {
