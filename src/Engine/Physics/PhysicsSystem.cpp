@@ -1,0 +1,231 @@
+#include "Engine/Physics/PhysicsSystem.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "Engine/App.h"
+#include "Engine/Application.h"
+#include "Engine/GameObject.h"
+#include "Engine/Log.h"
+#include "Engine/Physics/Collider2D.h"
+#include "Engine/Physics/HingeJoint2D.h"
+#include "Engine/Physics/PhysicsBodyLink.h"
+#include "Engine/Physics/PhysicsWorld.h"
+#include "Engine/Physics/Rigidbody2D.h"
+#include "Engine/Time.h"
+
+namespace Kiln {
+namespace {
+
+// Runs before other physics-phase hooks so game hooks of that phase see this frame's steps.
+constexpr int HookOrder = -100;
+
+struct QueuedTrigger {
+  ObjectPtr<Collider2D> a;
+  ObjectPtr<Collider2D> b;
+  bool enter = true;
+};
+
+struct SystemState {
+  PhysicsWorld world;
+  std::vector<PhysicsBodyLink*> links;
+  std::vector<Rigidbody2D*> forceQueue;
+  std::vector<HingeJoint2D*> joints;
+  std::vector<PhysicsTriggerEvent> rawEvents;
+  std::vector<QueuedTrigger> queue;
+  std::vector<Component*> recipients;
+  bool delivering = false;
+  App* hookedApp = nullptr;
+  int hookId = 0;
+  std::function<void()> beforeStep;
+  std::function<void()> afterStep;
+};
+
+SystemState& S() {
+  static SystemState* state = [] {
+    auto* s = new SystemState();  // never freed: components may outlive static destruction order
+    s->world.SetJointGoodbye([](b2Joint* joint) {
+      if (auto* owner = reinterpret_cast<HingeJoint2D*>(joint->GetUserData().pointer)) owner->JointDestroyedByWorld();
+    });
+    s->beforeStep = [] {
+      PhysicsSystem::SyncTransforms();
+      SystemState& st = S();
+      for (Rigidbody2D* body : st.forceQueue) body->ApplyPendingForces();
+      st.forceQueue.clear();
+    };
+    s->afterStep = [] {
+      SystemState& st = S();
+      for (PhysicsBodyLink* link : st.links) {
+        b2Body* body = link->body;
+        b2BodyType type = body->GetType();
+        if (type == b2_staticBody || !body->IsEnabled() || !body->IsAwake()) continue;
+        if (type == b2_kinematicBody && body->GetLinearVelocity().LengthSquared() == 0.0f &&
+            body->GetAngularVelocity() == 0.0f)
+          continue;
+        link->PushToTransform();
+      }
+      PhysicsSystem::FlushTriggerEvents();
+    };
+    return s;
+  }();
+  return *state;
+}
+
+void Send(Collider2D& self, Collider2D& other, bool enter) {
+  GameObject& object = self.GetGameObject();
+  if (object.IsDestroyPending() || !object.ActiveInHierarchy()) return;
+  SystemState& s = S();
+  s.recipients.clear();
+  for (const auto& c : object.Components()) s.recipients.push_back(c.get());
+  for (Component* c : s.recipients) {
+    if (c->IsDestroyPending()) continue;
+    try {
+      if (enter) {
+        c->OnTriggerEnter2D(other);
+      } else {
+        c->OnTriggerExit2D(other);
+      }
+    } catch (const std::exception& e) {
+      Log::Error(std::string("[Physics] ") + (enter ? "OnTriggerEnter2D" : "OnTriggerExit2D") + " on \"" +
+                 object.Name() + "\" failed: " + e.what());
+    }
+  }
+}
+
+}  // namespace
+
+PhysicsWorld& PhysicsSystem::World() { return S().world; }
+
+void PhysicsSystem::EnsureInstalled() {
+  SystemState& s = S();
+  App* app = App::Current();
+  if (app == nullptr || app == s.hookedApp) return;
+  s.hookedApp = app;
+  // A new App starts from the default settings whatever the previous one changed.
+  s.world.ResetStepping();
+  s.world.Box2D().SetGravity(b2Vec2(0.0f, -9.81f));
+  for (int a = 0; a < 32; ++a) {
+    for (int b = a; b < 32; ++b) {
+      if (!s.world.LayersCollide(a, b)) s.world.SetLayersCollide(a, b, true);
+    }
+  }
+  s.hookId = app->AddHook(FramePhase::Physics, HookOrder, [] { PhysicsSystem::FrameStep(); });
+  // The App's hooks die with it; forget ours when it quits so the next App hooks again.
+  Application::AddQuitListener([] {
+    SystemState& st = S();
+    st.hookedApp = nullptr;
+    st.hookId = 0;
+  });
+}
+
+void PhysicsSystem::AddLink(PhysicsBodyLink& link) {
+  SystemState& s = S();
+  link.registryIndex = s.links.size();
+  s.links.push_back(&link);
+}
+
+void PhysicsSystem::RemoveLink(PhysicsBodyLink& link) {
+  // Order-keeping removal: the per-step passes visit bodies in registration order, which keeps runs
+  // with the same inputs identical.
+  SystemState& s = S();
+  size_t i = link.registryIndex;
+  if (i >= s.links.size() || s.links[i] != &link) return;
+  s.links.erase(s.links.begin() + static_cast<std::ptrdiff_t>(i));
+  for (size_t k = i; k < s.links.size(); ++k) s.links[k]->registryIndex = k;
+}
+
+void PhysicsSystem::QueueForces(Rigidbody2D& body) { S().forceQueue.push_back(&body); }
+
+void PhysicsSystem::DropForces(Rigidbody2D& body) { std::erase(S().forceQueue, &body); }
+
+void PhysicsSystem::AddJoint(HingeJoint2D& joint) { S().joints.push_back(&joint); }
+
+void PhysicsSystem::RemoveJoint(HingeJoint2D& joint) { std::erase(S().joints, &joint); }
+
+void PhysicsSystem::BodyCreated(Rigidbody2D& body) {
+  std::vector<HingeJoint2D*> joints = S().joints;
+  for (HingeJoint2D* joint : joints) {
+    if (joint->Uses(body)) joint->Build();
+  }
+}
+
+void PhysicsSystem::SyncTransforms() {
+  for (PhysicsBodyLink* link : S().links) {
+    if (link->ScaleChanged()) {
+      link->RecordScale();
+      link->PullFromTransform();
+      for (Collider2D* c : std::vector<Collider2D*>(link->colliders)) c->BuildPieces();
+      if (link->rigidbody != nullptr) link->rigidbody->RefreshMass();
+    } else if (link->TransformMoved()) {
+      link->PullFromTransform();
+    }
+  }
+  FlushTriggerEvents();
+}
+
+void PhysicsSystem::FlushTriggerEvents() {
+  SystemState& s = S();
+  if (s.world.HasTriggerEvents()) {
+    s.rawEvents.clear();
+    s.world.TakeTriggerEvents(s.rawEvents);
+    for (const PhysicsTriggerEvent& e : s.rawEvents) {
+      s.queue.push_back({static_cast<Collider2D*>(e.userA), static_cast<Collider2D*>(e.userB), e.enter});
+    }
+  }
+  if (s.delivering || s.queue.empty()) return;
+  s.delivering = true;
+  // Callbacks may disable colliders and so add events; they are delivered by this loop, in order.
+  for (size_t i = 0; i < s.queue.size(); ++i) {
+    QueuedTrigger event = s.queue[i];
+    Collider2D* a = event.a.Get();
+    Collider2D* b = event.b.Get();
+    if (a == nullptr || b == nullptr) continue;
+    Send(*a, *b, event.enter);
+    if (Collider2D* stillB = event.b.Get(); stillB != nullptr && event.a.Get() != nullptr) Send(*stillB, *a, event.enter);
+    if (s.world.HasTriggerEvents()) {
+      s.rawEvents.clear();
+      s.world.TakeTriggerEvents(s.rawEvents);
+      for (const PhysicsTriggerEvent& e : s.rawEvents) {
+        s.queue.push_back({static_cast<Collider2D*>(e.userA), static_cast<Collider2D*>(e.userB), e.enter});
+      }
+    }
+  }
+  s.queue.clear();
+  s.delivering = false;
+}
+
+void PhysicsSystem::DropTriggerEvents() {
+  SystemState& s = S();
+  s.rawEvents.clear();
+  s.world.TakeTriggerEvents(s.rawEvents);
+  s.rawEvents.clear();
+}
+
+void PhysicsSystem::FrameStep() {
+  SystemState& s = S();
+  if (s.world.HasLayerRules()) {
+    // Layers live on the GameObjects; the collision matrix needs them on the shape owners.
+    for (PhysicsBodyLink* link : s.links) {
+      for (Collider2D* c : link->colliders) {
+        PhysicsShapeOwner& owner = c->ShapeOwner();
+        int layer = c->Layer();
+        if (owner.layer != layer) {
+          owner.layer = layer;
+          s.world.Refilter(owner);
+        }
+      }
+    }
+  }
+  s.world.Advance(Time::DeltaTime(), s.beforeStep, s.afterStep);
+}
+
+void PhysicsSystem::SingleStep() {
+  SystemState& s = S();
+  s.beforeStep();
+  s.world.Step();
+  s.afterStep();
+}
+
+}  // namespace Kiln

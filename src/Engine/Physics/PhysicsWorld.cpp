@@ -1,0 +1,309 @@
+#include "Engine/Physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace Kiln {
+namespace {
+
+constexpr int VelocityIterations = 8;
+constexpr int PositionIterations = 3;
+// Accumulated time this close to a whole step counts as a whole step (frame deltas are floats).
+constexpr double StepSlackSeconds = 1e-6;
+
+PhysicsShapeOwner* OwnerOf(b2Fixture* fixture) {
+  return reinterpret_cast<PhysicsShapeOwner*>(fixture->GetUserData().pointer);
+}
+
+void SortUniqueById(std::vector<PhysicsShapeOwner*>& out, size_t from) {
+  auto begin = out.begin() + static_cast<std::ptrdiff_t>(from);
+  std::sort(begin, out.end(), [](const PhysicsShapeOwner* a, const PhysicsShapeOwner* b) { return a->id < b->id; });
+  out.erase(std::unique(begin, out.end()), out.end());
+}
+
+}  // namespace
+
+// Decides whether two pieces may touch: the layer matrix, then the ignore set. Box2D asks only when a new
+// pair of bounding boxes starts to overlap or a contact was flagged for re-filtering, not every step.
+class PhysicsWorld::Filter final : public b2ContactFilter {
+ public:
+  explicit Filter(PhysicsWorld& owner) : physics(owner) {}
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+    const PhysicsShapeOwner* oa = OwnerOf(a);
+    const PhysicsShapeOwner* ob = OwnerOf(b);
+    if (oa == nullptr || ob == nullptr) return true;
+    if (oa == ob) return false;
+    if (physics.layerRules && !physics.LayersCollide(oa->layer, ob->layer)) return false;
+    return physics.ignoreSet.Empty() || !physics.ignoreSet.Contains(FlatPairMap::Key(oa->id, ob->id));
+  }
+
+ private:
+  PhysicsWorld& physics;
+};
+
+// Records sensor overlaps only; Box2D calls this inside its step, where the world must not change.
+class PhysicsWorld::Listener final : public b2ContactListener {
+ public:
+  explicit Listener(PhysicsWorld& owner) : physics(owner) {}
+  void BeginContact(b2Contact* contact) override { physics.RecordContact(*contact, true); }
+  void EndContact(b2Contact* contact) override { physics.RecordContact(*contact, false); }
+
+ private:
+  PhysicsWorld& physics;
+};
+
+// Keeps owners' fixture lists and joint holders right when Box2D destroys things implicitly.
+class PhysicsWorld::Goodbye final : public b2DestructionListener {
+ public:
+  explicit Goodbye(PhysicsWorld& owner) : physics(owner) {}
+  void SayGoodbye(b2Joint* joint) override {
+    if (physics.jointGoodbye) physics.jointGoodbye(joint);
+  }
+  void SayGoodbye(b2Fixture* fixture) override {
+    if (PhysicsShapeOwner* owner = OwnerOf(fixture)) std::erase(owner->fixtures, fixture);
+  }
+
+ private:
+  PhysicsWorld& physics;
+};
+
+PhysicsWorld::PhysicsWorld(b2Vec2 gravity)
+    : world(std::make_unique<b2World>(gravity)),
+      filter(std::make_unique<Filter>(*this)),
+      listener(std::make_unique<Listener>(*this)),
+      goodbye(std::make_unique<Goodbye>(*this)) {
+  world->SetContactFilter(filter.get());
+  world->SetContactListener(listener.get());
+  world->SetDestructionListener(goodbye.get());
+  b2BodyDef def;
+  ground = world->CreateBody(&def);
+  std::fill(std::begin(layerMasks), std::end(layerMasks), 0xffffffffu);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  // Owners outlive nothing here; clear their fixture lists so no caller keeps dangling fixtures.
+  for (auto& [id, owner] : owners) owner->fixtures.clear();
+  world->SetDestructionListener(nullptr);
+  world->SetContactListener(nullptr);
+}
+
+void PhysicsWorld::RegisterOwner(PhysicsShapeOwner& owner) {
+  assert(owner.id == 0 && "a shape owner is registered once");
+  owner.id = nextOwnerId++;
+  owners[owner.id] = &owner;
+}
+
+void PhysicsWorld::UnregisterOwner(PhysicsShapeOwner& owner) {
+  if (owner.id == 0) return;
+  RemovePieces(owner);
+  for (uint32_t partner : owner.ignored) {
+    ignoreSet.Erase(FlatPairMap::Key(owner.id, partner));
+    if (PhysicsShapeOwner* other = FindOwner(partner)) std::erase(other->ignored, owner.id);
+  }
+  owner.ignored.clear();
+  owners.erase(owner.id);
+  owner.id = 0;
+}
+
+PhysicsShapeOwner* PhysicsWorld::FindOwner(uint32_t id) const {
+  auto it = owners.find(id);
+  return it == owners.end() ? nullptr : it->second;
+}
+
+b2Fixture* PhysicsWorld::AddPiece(PhysicsShapeOwner& owner, b2Body& body, const b2Shape& shape, float density,
+                                  float friction, float restitution, bool sensor) {
+  assert(owner.id != 0 && "register the shape owner before adding pieces");
+  assert(!world->IsLocked() && "pieces cannot be added inside a physics step");
+  b2FixtureDef def;
+  def.shape = &shape;
+  def.density = density;
+  def.friction = friction;
+  def.restitution = restitution;
+  def.isSensor = sensor;
+  def.userData.pointer = reinterpret_cast<uintptr_t>(&owner);
+  b2Fixture* fixture = body.CreateFixture(&def);
+  owner.fixtures.push_back(fixture);
+  return fixture;
+}
+
+void PhysicsWorld::RemovePieces(PhysicsShapeOwner& owner) {
+  assert(!world->IsLocked() && "pieces cannot be removed inside a physics step");
+  std::vector<b2Fixture*> fixtures;
+  fixtures.swap(owner.fixtures);
+  for (b2Fixture* f : fixtures) f->GetBody()->DestroyFixture(f);
+}
+
+void PhysicsWorld::DestroyBody(b2Body* body) {
+  if (body == nullptr) return;
+  assert(!world->IsLocked() && "bodies cannot be destroyed inside a physics step");
+  world->DestroyBody(body);
+}
+
+void PhysicsWorld::SetIgnore(PhysicsShapeOwner& a, PhysicsShapeOwner& b, bool ignore) {
+  if (a.id == 0 || b.id == 0 || a.id == b.id) return;
+  uint64_t key = FlatPairMap::Key(a.id, b.id);
+  if (ignore) {
+    if (ignoreSet.Contains(key)) return;
+    ignoreSet.At(key) = 1;
+    a.ignored.push_back(b.id);
+    b.ignored.push_back(a.id);
+  } else {
+    if (!ignoreSet.Erase(key)) return;
+    std::erase(a.ignored, b.id);
+    std::erase(b.ignored, a.id);
+  }
+  // Existing contacts are flagged for the filter; for un-ignoring, touching the proxies makes the broad
+  // phase report the pair again so a contact is created.
+  for (b2Fixture* f : a.fixtures) f->Refilter();
+  for (b2Fixture* f : b.fixtures) f->Refilter();
+}
+
+bool PhysicsWorld::IsIgnored(const PhysicsShapeOwner& a, const PhysicsShapeOwner& b) const {
+  if (a.id == 0 || b.id == 0) return false;
+  return ignoreSet.Contains(FlatPairMap::Key(a.id, b.id));
+}
+
+void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
+  a &= 31;
+  b &= 31;
+  if (collide) {
+    layerMasks[a] |= 1u << b;
+    layerMasks[b] |= 1u << a;
+  } else {
+    layerMasks[a] &= ~(1u << b);
+    layerMasks[b] &= ~(1u << a);
+  }
+  layerRules = std::any_of(std::begin(layerMasks), std::end(layerMasks), [](uint32_t m) { return m != 0xffffffffu; });
+  for (auto& [id, owner] : owners) {
+    if (owner->layer == a || owner->layer == b) Refilter(*owner);
+  }
+}
+
+void PhysicsWorld::Refilter(PhysicsShapeOwner& owner) {
+  for (b2Fixture* f : owner.fixtures) f->Refilter();
+}
+
+void PhysicsWorld::RecordContact(b2Contact& contact, bool begin) {
+  b2Fixture* fa = contact.GetFixtureA();
+  b2Fixture* fb = contact.GetFixtureB();
+  if (!fa->IsSensor() && !fb->IsSensor()) return;
+  PhysicsShapeOwner* oa = OwnerOf(fa);
+  PhysicsShapeOwner* ob = OwnerOf(fb);
+  if (oa == nullptr || ob == nullptr || oa == ob) return;
+  uint64_t key = FlatPairMap::Key(oa->id, ob->id);
+  // Several pieces of one collider may touch the same sensor: the pair enters with the first and exits
+  // with the last.
+  if (begin) {
+    int32_t& touching = sensorTouches.At(key);
+    if (touching++ == 0) events.push_back({oa->id, ob->id, oa->user, ob->user, true});
+  } else {
+    int32_t* touching = sensorTouches.Find(key);
+    if (touching == nullptr) return;
+    if (--*touching > 0) return;
+    sensorTouches.Erase(key);
+    events.push_back({oa->id, ob->id, oa->user, ob->user, false});
+  }
+}
+
+void PhysicsWorld::TakeTriggerEvents(std::vector<PhysicsTriggerEvent>& out) {
+  out.insert(out.end(), events.begin(), events.end());
+  events.clear();
+}
+
+void PhysicsWorld::OverlapPoint(b2Vec2 point, std::vector<PhysicsShapeOwner*>& out) {
+  size_t from = out.size();
+  struct Query final : b2QueryCallback {
+    b2Vec2 p;
+    std::vector<PhysicsShapeOwner*>* found;
+    bool ReportFixture(b2Fixture* fixture) override {
+      if (PhysicsShapeOwner* o = OwnerOf(fixture); o != nullptr && fixture->TestPoint(p)) found->push_back(o);
+      return true;
+    }
+  } query;
+  query.p = point;
+  query.found = &out;
+  b2AABB box;
+  box.lowerBound = point - b2Vec2(b2_epsilon, b2_epsilon);
+  box.upperBound = point + b2Vec2(b2_epsilon, b2_epsilon);
+  world->QueryAABB(&query, box);
+  SortUniqueById(out, from);
+}
+
+void PhysicsWorld::OverlapCircle(b2Vec2 center, float radius, std::vector<PhysicsShapeOwner*>& out) {
+  size_t from = out.size();
+  if (!(radius > 0.0f)) return;
+  struct Query final : b2QueryCallback {
+    b2Vec2 c;
+    float r;
+    std::vector<PhysicsShapeOwner*>* found;
+    bool ReportFixture(b2Fixture* fixture) override {
+      PhysicsShapeOwner* o = OwnerOf(fixture);
+      if (o == nullptr) return true;
+      const b2Shape* shape = fixture->GetShape();
+      // Distance between the piece's core and the centre; a circle piece adds its own radius, a polygon's
+      // skin (b2_polygonRadius) is left out so the test is exact to the authored outline.
+      b2DistanceInput input;
+      input.proxyA.Set(shape, 0);
+      b2CircleShape point;
+      point.m_radius = 0.0f;
+      input.proxyB.Set(&point, 0);
+      input.transformA = fixture->GetBody()->GetTransform();
+      input.transformB.Set(c, 0.0f);
+      input.useRadii = false;
+      b2SimplexCache cache;
+      cache.count = 0;
+      b2DistanceOutput output;
+      b2Distance(&output, &cache, &input);
+      float reach = r + (shape->GetType() == b2Shape::e_circle ? shape->m_radius : 0.0f);
+      if (output.distance < reach) found->push_back(o);
+      return true;
+    }
+  } query;
+  query.c = center;
+  query.r = radius;
+  query.found = &out;
+  b2AABB box;
+  box.lowerBound = center - b2Vec2(radius, radius);
+  box.upperBound = center + b2Vec2(radius, radius);
+  world->QueryAABB(&query, box);
+  SortUniqueById(out, from);
+}
+
+void PhysicsWorld::SetStepLength(float seconds) {
+  assert(seconds > 0.0f && "the physics step length must be positive");
+  if (!(seconds > 0.0f) || !std::isfinite(seconds)) return;
+  stepLength = seconds;
+  accumulator = std::min(accumulator, static_cast<double>(seconds));
+}
+
+int PhysicsWorld::Advance(double deltaSeconds, const std::function<void()>& beforeStep,
+                          const std::function<void()>& afterStep) {
+  if (deltaSeconds > 0.0) accumulator += deltaSeconds;
+  int steps = 0;
+  while (accumulator + StepSlackSeconds >= stepLength && steps < maxStepsPerAdvance) {
+    accumulator -= stepLength;
+    if (beforeStep) beforeStep();
+    Step();
+    if (afterStep) afterStep();
+    ++steps;
+  }
+  // Time owed beyond the cap is dropped: the simulation slows down instead of falling further behind.
+  if (accumulator + StepSlackSeconds >= stepLength) accumulator = std::fmod(accumulator, static_cast<double>(stepLength));
+  if (accumulator < 0.0) accumulator = 0.0;
+  return steps;
+}
+
+void PhysicsWorld::Step() {
+  world->Step(stepLength, VelocityIterations, PositionIterations);
+  ++stepCount;
+}
+
+void PhysicsWorld::ResetStepping() {
+  stepLength = DefaultStepLength;
+  maxStepsPerAdvance = DefaultMaxStepsPerAdvance;
+  accumulator = 0.0;
+  stepCount = 0;
+}
+
+}  // namespace Kiln

@@ -1,0 +1,163 @@
+#pragma once
+// The engine's own Box2D world: one b2World with the contact filter (a layer collision matrix and a per-pair
+// ignore set of colliders), sensor overlap tracking that turns Box2D's begin/end contacts into enter/exit
+// events per pair of colliders, point and circle overlap queries, and fixed stepping by accumulated time.
+//
+// Engine internal: game code uses Rigidbody2D, the colliders, HingeJoint2D and Physics2D, which sit on top of
+// this class; benchmarks and tests may use it directly.
+//
+// A "shape owner" is one collider: it owns any number of fixtures (its convex pieces) and carries the id the
+// ignore set and the overlap counts use. The owner structure belongs to the caller, must be registered
+// before fixtures are added to it and unregistered before it goes away.
+//
+// Box2D forbids changing the world inside its callbacks, so nothing here calls out while Box2D runs: overlap
+// changes are recorded as events and taken by the caller after the step (or after the operation that
+// destroyed fixtures) with TakeTriggerEvents. Main thread only. Units: metres, seconds, radians.
+
+#include <box2d/box2d.h>
+#include <box2d/b2_distance.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "Engine/Physics/FlatPairMap.h"
+
+namespace Kiln {
+
+// One collider's share of the world; owned by the caller.
+struct PhysicsShapeOwner {
+  // Unique id (never reused), set by RegisterOwner.
+  uint32_t id = 0;
+  // Physics layer 0..31 the collision matrix uses.
+  int layer = 0;
+  // The caller's object (the Collider2D); handed back in events and queries.
+  void* user = nullptr;
+  // The Box2D fixtures of this owner, in creation order.
+  std::vector<b2Fixture*> fixtures;
+  // Owners this one ignores (mirror of the ignore set, so removal can clean up).
+  std::vector<uint32_t> ignored;
+};
+
+// A change of overlap between a sensor owner and another owner (either may be the sensor).
+struct PhysicsTriggerEvent {
+  uint32_t idA = 0;
+  uint32_t idB = 0;
+  void* userA = nullptr;
+  void* userB = nullptr;
+  // True: the pair started to overlap; false: it stopped.
+  bool enter = true;
+};
+
+class PhysicsWorld {
+ public:
+  // The step length used until SetStepLength, in seconds.
+  static constexpr float DefaultStepLength = 1.0f / 50.0f;
+  // Steps run by one Advance call at most, so a slow frame cannot snowball into ever longer frames.
+  static constexpr int DefaultMaxStepsPerAdvance = 16;
+
+  // Creates an empty world with gravity (metres per second squared).
+  explicit PhysicsWorld(b2Vec2 gravity = {0.0f, -9.81f});
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  // The Box2D world (bodies and joints may be created on it directly).
+  b2World& Box2D() { return *world; }
+  // A static body at the origin, the anchor of joints connected to the world.
+  b2Body* Ground() const { return ground; }
+
+  // Gives owner its id and makes it known to events and queries.
+  void RegisterOwner(PhysicsShapeOwner& owner);
+  // Destroys owner's fixtures (recording exit events), removes it from the ignore set and forgets it.
+  void UnregisterOwner(PhysicsShapeOwner& owner);
+  // The registered owner with this id, or nullptr.
+  PhysicsShapeOwner* FindOwner(uint32_t id) const;
+  // Adds one convex piece to body as a fixture of owner. Returns the fixture.
+  b2Fixture* AddPiece(PhysicsShapeOwner& owner, b2Body& body, const b2Shape& shape, float density, float friction,
+                      float restitution, bool sensor);
+  // Destroys every fixture of owner (recording exit events for pieces that overlapped a sensor).
+  void RemovePieces(PhysicsShapeOwner& owner);
+  // Destroys a body with its fixtures and joints (owners lose those fixtures; joint owners are told).
+  void DestroyBody(b2Body* body);
+  // Called when Box2D destroys a joint because one of its bodies went away.
+  void SetJointGoodbye(std::function<void(b2Joint*)> callback) { jointGoodbye = std::move(callback); }
+
+  // Makes the pair (a, b) ignore (true) or collide with (false) each other; existing contacts are
+  // re-filtered at the next step. Both must be registered.
+  void SetIgnore(PhysicsShapeOwner& a, PhysicsShapeOwner& b, bool ignore);
+  // True when the pair is in the ignore set.
+  bool IsIgnored(const PhysicsShapeOwner& a, const PhysicsShapeOwner& b) const;
+  // Number of ignored pairs.
+  size_t IgnoredPairCount() const { return ignoreSet.Size(); }
+  // Sets whether layers a and b (0..31) collide; all pairs collide by default.
+  void SetLayersCollide(int a, int b, bool collide);
+  // True when layers a and b collide.
+  bool LayersCollide(int a, int b) const { return (layerMasks[a & 31] >> (b & 31)) & 1u; }
+  // True when some pair of layers was set not to collide.
+  bool HasLayerRules() const { return layerRules; }
+  // Re-evaluates the filter of owner's existing contacts (after its layer changed).
+  void Refilter(PhysicsShapeOwner& owner);
+
+  // Moves the overlap events recorded so far into out (appended, in the order they happened).
+  void TakeTriggerEvents(std::vector<PhysicsTriggerEvent>& out);
+  // True when events wait to be taken.
+  bool HasTriggerEvents() const { return !events.empty(); }
+
+  // Owners with a piece that contains point, unique, in id order (creation order of the owners).
+  void OverlapPoint(b2Vec2 point, std::vector<PhysicsShapeOwner*>& out);
+  // Owners with a piece that overlaps the circle (strictly closer than radius to its centre), unique, in id
+  // order. A polygon's thin contact skin does not count.
+  void OverlapCircle(b2Vec2 center, float radius, std::vector<PhysicsShapeOwner*>& out);
+
+  // Length of one fixed step, seconds (> 0).
+  float StepLength() const { return stepLength; }
+  // Sets the step length. Time already accumulated is kept only up to one new step, so a long pause (a huge
+  // step length) followed by a short one does not run a burst of catch-up steps.
+  void SetStepLength(float seconds);
+  // Steps one Advance may run at most; further owed time is dropped.
+  void SetMaxStepsPerAdvance(int steps) { maxStepsPerAdvance = steps < 1 ? 1 : steps; }
+  // Time accumulated towards the next step, seconds.
+  double Accumulated() const { return accumulator; }
+  // Adds deltaSeconds of game time and runs every whole step owed (at most the cap), calling beforeStep and
+  // afterStep around each one. Returns the number of steps run.
+  int Advance(double deltaSeconds, const std::function<void()>& beforeStep, const std::function<void()>& afterStep);
+  // Runs one Box2D step of StepLength seconds now.
+  void Step();
+  // Steps run since creation or ResetStepping.
+  int64_t StepCount() const { return stepCount; }
+  // Step length back to the default, nothing accumulated, step count 0.
+  void ResetStepping();
+
+ private:
+  class Filter;
+  class Listener;
+  class Goodbye;
+  friend class Filter;
+  friend class Listener;
+  friend class Goodbye;
+  void RecordContact(b2Contact& contact, bool begin);
+
+  std::unique_ptr<b2World> world;
+  std::unique_ptr<Filter> filter;
+  std::unique_ptr<Listener> listener;
+  std::unique_ptr<Goodbye> goodbye;
+  b2Body* ground = nullptr;
+  std::function<void(b2Joint*)> jointGoodbye;
+  std::unordered_map<uint32_t, PhysicsShapeOwner*> owners;
+  uint32_t nextOwnerId = 1;
+  FlatPairMap ignoreSet;
+  FlatPairMap sensorTouches;
+  uint32_t layerMasks[32];
+  bool layerRules = false;
+  std::vector<PhysicsTriggerEvent> events;
+  std::vector<b2Fixture*> queryHits;
+  float stepLength = DefaultStepLength;
+  int maxStepsPerAdvance = DefaultMaxStepsPerAdvance;
+  double accumulator = 0.0;
+  int64_t stepCount = 0;
+};
+
+}  // namespace Kiln
