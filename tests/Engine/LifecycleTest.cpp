@@ -77,10 +77,10 @@ TEST_F(LifecycleTest, DestroyedDuringUpdateSkipsRestOfFrame) {
     void Update() override { Destroy(victim); }
   };
   GameObject::Create("killer")->AddComponent<Killer>()->victim = GameObject::Create("victim");
-  Recorder* victim = GameObject::Find("victim")->AddComponent<Recorder>("v");
+  GameObject::Find("victim")->AddComponent<Recorder>("v");
   StepFrames(1);
-  EXPECT_EQ(victim->updates, 0) << "a destroy-pending component gets no Update";
-  EXPECT_EQ(events.back(), "v.OnDestroy");
+  EXPECT_EQ(events, (std::vector<std::string>{"v.Awake", "v.OnEnable", "v.Start", "v.OnDisable", "v.OnDestroy"}))
+      << "destroyed after the start pass: it started, but gets no Update";
 }
 
 TEST_F(LifecycleTest, DisabledComponentsAndInactiveObjects) {
