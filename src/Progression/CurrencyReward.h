@@ -1,0 +1,56 @@
+#pragma once
+// A reward piece that pays currency: at once, or with the flying-coins effect, paying when the coins reach
+// their target. Main thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Engine/Object.h"
+#include "Progression/CurrencyType.h"
+#include "Progression/Reward.h"
+
+namespace Brindle {
+class RectTransform;
+class Text;
+}  // namespace Brindle
+
+namespace Velmora {
+
+class CurrencyReward : public Reward {
+ public:
+  // One paid currency and its optional labels.
+  struct Entry {
+    CurrencyType currencyType = CurrencyType::Coins;
+    int32_t amount = 0;
+    // Shows the currency's icon (an inline sprite), when set.
+    Kiln::ObjectPtr<Brindle::Text> currencyImage;
+    // Shows the amount, when set.
+    Kiln::ObjectPtr<Brindle::Text> amountText;
+    // Pattern of the amount label; "{0}" is the amount. Empty means "{0}".
+    std::string textFormating = "x{0}";
+    // Abbreviate the amount (1.5K) instead of writing the plain integer.
+    bool formatTheNumber = false;
+  };
+
+  std::vector<Entry> currencies;
+  // Pay with the flying-coins effect.
+  bool spawnCurrencyCloud = false;
+  // Whose coins fly.
+  CurrencyType currencyCloudType = CurrencyType::Coins;
+  // Number of flying coins.
+  int cloudElementsAmount = 10;
+  // Start and end of the flight.
+  Kiln::ObjectPtr<Brindle::RectTransform> currencyCloudSpawnPoint;
+  Kiln::ObjectPtr<Brindle::RectTransform> currencyCloudTargetPoint;
+
+  // Writes every entry's icon and amount label.
+  void Init() override;
+  // Adds every entry to the wallet, at once or when the flying coins arrive.
+  void ApplyReward() override;
+
+ private:
+  void AddAll();
+};
+
+}  // namespace Velmora
