@@ -4,8 +4,9 @@
 //
 // Stepping: each frame the scaled game time is added up and a fixed step runs for every whole step length
 // owed (default 1/50 s), at most MaxStepsPerFrame per frame (the rest is dropped, so a slow frame slows the
-// simulation down rather than making the next frame slower). Setting a step length keeps at most one new step
-// length of owed time, so a pause made with a very long step (10 s) ends without a burst of catch-up steps.
+// simulation down rather than making the next frame slower). Setting a step length drops owed time that
+// amounts to a whole new step or more, so a pause made with a very long step (10 s) ends without a burst of
+// catch-up steps: the first frame after it runs one step.
 //
 // Queries see every enabled collider (triggers included) whose GameObject layer is in the mask, at the poses
 // their transforms have now; each collider comes once, in the order the colliders were created.

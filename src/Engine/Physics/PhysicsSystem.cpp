@@ -182,6 +182,11 @@ void PhysicsSystem::FlushTriggerEvents() {
     Collider2D* a = event.a.Get();
     Collider2D* b = event.b.Get();
     if (a == nullptr || b == nullptr) continue;
+    // The trigger's side hears first, whichever fixture Box2D listed first.
+    if (!a->IsTrigger() && b->IsTrigger()) {
+      std::swap(a, b);
+      std::swap(event.a, event.b);
+    }
     Send(*a, *b, event.enter);
     if (Collider2D* stillB = event.b.Get(); stillB != nullptr && event.a.Get() != nullptr) Send(*stillB, *a, event.enter);
     if (s.world.HasTriggerEvents()) {

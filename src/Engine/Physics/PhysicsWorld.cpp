@@ -274,7 +274,9 @@ void PhysicsWorld::SetStepLength(float seconds) {
   assert(seconds > 0.0f && "the physics step length must be positive");
   if (!(seconds > 0.0f) || !std::isfinite(seconds)) return;
   stepLength = seconds;
-  accumulator = std::min(accumulator, static_cast<double>(seconds));
+  // Owed time of a whole new step or more is dropped: a pause made with a very long step ends without a
+  // burst of catch-up steps.
+  if (accumulator + StepSlackSeconds >= seconds) accumulator = 0.0;
 }
 
 int PhysicsWorld::Advance(double deltaSeconds, const std::function<void()>& beforeStep,

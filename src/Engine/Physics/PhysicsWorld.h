@@ -114,8 +114,8 @@ class PhysicsWorld {
 
   // Length of one fixed step, seconds (> 0).
   float StepLength() const { return stepLength; }
-  // Sets the step length. Time already accumulated is kept only up to one new step, so a long pause (a huge
-  // step length) followed by a short one does not run a burst of catch-up steps.
+  // Sets the step length. Time already accumulated is dropped when it amounts to a whole new step or more,
+  // so a long pause (a huge step length) followed by a short one does not run a burst of catch-up steps.
   void SetStepLength(float seconds);
   // Steps one Advance may run at most; further owed time is dropped.
   void SetMaxStepsPerAdvance(int steps) { maxStepsPerAdvance = steps < 1 ? 1 : steps; }

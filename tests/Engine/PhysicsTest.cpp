@@ -1,0 +1,321 @@
+// Physics through the engine: bodies, colliders and joints on GameObjects, stepped by the headless App.
+// Frames last exactly one physics step (0.02 s) unless a test says otherwise, so "after N frames" is
+// "after N fixed steps".
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/GameObject.h"
+#include "Engine/Physics/BoxCollider2D.h"
+#include "Engine/Physics/CircleCollider2D.h"
+#include "Engine/Physics/HingeJoint2D.h"
+#include "Engine/Physics/Physics2D.h"
+#include "Engine/Physics/PolygonCollider2D.h"
+#include "Engine/Physics/Rigidbody2D.h"
+#include "Engine/Time.h"
+#include "Support/TestApp.h"
+
+namespace Kiln {
+namespace {
+
+AppOptions OneStepPerFrame() {
+  AppOptions options;
+  options.fixedDeltaSeconds = 1.0f / 50.0f;
+  return options;
+}
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { env = std::make_unique<Testing::TestAppEnvironment>(OneStepPerFrame()); }
+  void TearDown() override { env.reset(); }
+  void StepFrames(int n) { env->StepFrames(n); }
+
+  // A plank: a dynamic body with one box collider.
+  static Rigidbody2D* Plank(const std::string& name, Vector3 position, Vector2 size = {2.0f, 0.2f}) {
+    GameObject* object = GameObject::Create(name);
+    object->GetTransform().SetPosition(position);
+    auto* body = object->AddComponent<Rigidbody2D>();
+    object->AddComponent<BoxCollider2D>()->SetSize(size);
+    return body;
+  }
+  // A static box (a floor, a board).
+  static BoxCollider2D* StaticBox(const std::string& name, Vector3 position, Vector2 size) {
+    GameObject* object = GameObject::Create(name);
+    object->GetTransform().SetPosition(position);
+    auto* box = object->AddComponent<BoxCollider2D>();
+    box->SetSize(size);
+    return box;
+  }
+
+  std::unique_ptr<Testing::TestAppEnvironment> env;
+};
+
+// Records the trigger callbacks its object receives, as "enter:<other object>" / "exit:<other object>".
+class TriggerRecorder final : public Component {
+ public:
+  explicit TriggerRecorder(std::vector<std::string>* sink) : log(sink) {}
+  void OnTriggerEnter2D(Collider2D& other) override { log->push_back(GetGameObject().Name() + " enter:" + other.GetGameObject().Name()); }
+  void OnTriggerExit2D(Collider2D& other) override { log->push_back(GetGameObject().Name() + " exit:" + other.GetGameObject().Name()); }
+
+ private:
+  std::vector<std::string>* log;
+};
+
+TEST_F(PhysicsTest, PlankPinnedAtAScrewHoleTurnsAboutThePinAndFallsWhenTheJointIsOff) {
+  // The game's arrangement: the hole has its own kinematic body, the joint on it holds the plank.
+  Rigidbody2D* plank = Plank("plank", {0.0f, 0.0f, -0.01f});
+  GameObject* hole = GameObject::Create("hole");
+  hole->GetTransform().SetPosition({-0.9f, 0.0f, -0.015f});
+  hole->AddComponent<Rigidbody2D>()->SetBodyType(RigidbodyType2D::Kinematic);
+  auto* joint = hole->AddComponent<HingeJoint2D>();
+  joint->SetConnectedBody(plank);
+  ASSERT_TRUE(joint->IsHolding());
+
+  // Swinging the whole time, the plank keeps its pinned end on the pin and its centre 0.9 from it.
+  Transform& t = plank->GetTransform();
+  float lowest = 0.0f;
+  for (int sample = 0; sample < 8; ++sample) {
+    StepFrames(25);
+    SCOPED_TRACE(sample);
+    Vector3 pinnedEnd = t.TransformPoint({-0.9f, 0.0f, 0.0f});
+    EXPECT_NEAR(pinnedEnd.x, -0.9f, 0.01f);
+    EXPECT_NEAR(pinnedEnd.y, 0.0f, 0.01f);
+    EXPECT_NEAR(Vector2::Distance(t.Position().XY(), {-0.9f, 0.0f}), 0.9f, 0.01f);
+    lowest = std::min(lowest, t.Position().y);
+  }
+  EXPECT_LT(lowest, -0.6f) << "it swung down about the pin";
+  EXPECT_FLOAT_EQ(t.Position().z, -0.01f) << "depth is not a physics axis";
+
+  joint->SetEnabled(false);
+  EXPECT_FALSE(joint->IsHolding());
+  float before = t.Position().y;
+  StepFrames(25);
+  EXPECT_LT(t.Position().y, before - 0.5f);
+}
+
+TEST_F(PhysicsTest, IgnoredPairsPassThroughEachOtherAndUndoRestoresContact) {
+  BoxCollider2D* floor = StaticBox("floor", {0.0f, 0.0f}, {10.0f, 0.5f});
+  Rigidbody2D* ignored = Plank("ignored", {-2.0f, 1.0f});
+  Rigidbody2D* undone = Plank("undone", {2.0f, 1.0f});
+  // Ignoring works on colliders that are not enabled yet and stays through disabling.
+  BoxCollider2D* undoneBox = undone->GetComponent<BoxCollider2D>();
+  undoneBox->SetEnabled(false);
+  Physics2D::IgnoreCollision(*ignored->GetComponent<BoxCollider2D>(), *floor);
+  Physics2D::IgnoreCollision(*undoneBox, *floor);
+  undoneBox->SetEnabled(true);
+  EXPECT_TRUE(Physics2D::GetIgnoreCollision(*floor, *undoneBox));
+
+  StepFrames(10);  // both fall about 0.1: still above the floor's top at 0.25
+  Physics2D::IgnoreCollision(*undoneBox, *floor, false);
+  EXPECT_FALSE(Physics2D::GetIgnoreCollision(*floor, *undoneBox));
+  StepFrames(90);
+
+  EXPECT_LT(ignored->GetTransform().Position().y, -3.0f) << "fell through the floor";
+  EXPECT_NEAR(undone->GetTransform().Position().y, 0.35f, 0.02f) << "rests on the floor's top";
+}
+
+TEST_F(PhysicsTest, TriggerEnterAndExitReachBothObjectsOncePerPassAfterTheStep) {
+  std::vector<std::string> log;
+  BoxCollider2D* zone = StaticBox("zone", {0.0f, -3.0f}, {10.0f, 1.0f});
+  zone->SetIsTrigger(true);
+  zone->GetGameObject().AddComponent<TriggerRecorder>(&log);
+  // A concave plank of two pieces: one pass gives one enter and one exit, not one per piece.
+  GameObject* plank = GameObject::Create("plank");
+  plank->AddComponent<Rigidbody2D>();
+  auto* shape = plank->AddComponent<PolygonCollider2D>();
+  ASSERT_TRUE(shape->SetPath({{0, 0}, {1, 0}, {1, 0.2f}, {0.2f, 0.2f}, {0.2f, 1}, {0, 1}}));
+  EXPECT_EQ(shape->PieceCount(), 2u);
+  plank->AddComponent<TriggerRecorder>(&log);
+
+  StepFrames(40);  // fallen about 3 m: inside the zone
+  EXPECT_EQ(log, (std::vector<std::string>{"zone enter:plank", "plank enter:zone"}));
+  StepFrames(40);
+  EXPECT_EQ(log, (std::vector<std::string>{"zone enter:plank", "plank enter:zone", "zone exit:plank", "plank exit:zone"}));
+}
+
+TEST_F(PhysicsTest, DisablingOrDestroyingAColliderInsideATriggerDeliversExitAndSparesDestroyedComponents) {
+  std::vector<std::string> log;
+  BoxCollider2D* zone = StaticBox("zone", {0.0f, 0.0f}, {10.0f, 10.0f});
+  zone->SetIsTrigger(true);
+  zone->GetGameObject().AddComponent<TriggerRecorder>(&log);
+  Rigidbody2D* a = Plank("a", {-2.0f, 0.0f});
+  Rigidbody2D* b = Plank("b", {2.0f, 0.0f});
+  a->SetGravityScale(0.0f);
+  b->SetGravityScale(0.0f);
+  a->GetGameObject().AddComponent<TriggerRecorder>(&log);
+  b->GetGameObject().AddComponent<TriggerRecorder>(&log);
+  StepFrames(1);
+  ASSERT_EQ(log.size(), 4u);
+  log.clear();
+
+  a->GetComponent<BoxCollider2D>()->SetEnabled(false);
+  EXPECT_EQ(log, (std::vector<std::string>{"zone exit:a", "a exit:zone"})) << "delivered at once";
+  log.clear();
+
+  Destroy(&b->GetGameObject());
+  StepFrames(1);  // freed at the end of this frame
+  EXPECT_EQ(log, (std::vector<std::string>{"zone exit:b"})) << "the destroyed object hears nothing";
+  log.clear();
+  StepFrames(5);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(PhysicsTest, OverlapQueriesFilterByLayerMaskAndReportEachColliderOnceInCreationOrder) {
+  BoxCollider2D* board = StaticBox("board", {0.0f, 0.0f}, {10.0f, 10.0f});
+  BoxCollider2D* plank = StaticBox("plank", {0.0f, 0.0f}, {1.0f, 1.0f});
+  plank->GetGameObject().SetLayer(3);
+  plank->GetTransform().SetLocalScale({2.0f, 1.0f, 1.0f});  // scale applies to the shape: x reaches +-1
+  BoxCollider2D* hidden = StaticBox("hidden", {0.0f, 0.0f}, {1.0f, 1.0f});
+  hidden->GetGameObject().SetLayer(Physics2D::IgnoreRaycastLayer);
+  GameObject* hole = GameObject::Create("hole");
+  hole->GetTransform().SetPosition({3.0f, 0.0f});
+  hole->AddComponent<CircleCollider2D>()->SetRadius(0.5f);
+
+  EXPECT_EQ(Physics2D::OverlapPoint({0.9f, 0.0f}), (std::vector<Collider2D*>{board, plank}));
+  EXPECT_EQ(Physics2D::OverlapPoint({1.1f, 0.0f}), (std::vector<Collider2D*>{board}));
+  EXPECT_EQ(Physics2D::OverlapPoint({0.0f, 0.0f}, 1 << 3), (std::vector<Collider2D*>{plank}));
+  EXPECT_EQ(Physics2D::OverlapPoint({0.0f, 0.0f}, Physics2D::AllLayers).size(), 3u);
+  EXPECT_TRUE(Physics2D::OverlapPoint({20.0f, 0.0f}).empty());
+
+  // Circle: strictly closer than the radius to the hole's rim (at x = 2.5) counts; touching does not.
+  EXPECT_EQ(Physics2D::OverlapCircle({2.0f, 6.0f}, 0.6f).size(), 0u);
+  EXPECT_EQ(Physics2D::OverlapCircle({2.0f, 0.0f}, 0.6f, 1 << 0).size(), 2u);  // board and hole
+  EXPECT_EQ(Physics2D::OverlapCircle({2.0f, 0.0f}, 0.5f, 1 << 0), (std::vector<Collider2D*>{board}));
+  EXPECT_EQ(Physics2D::OverlapCircle({1.5f, 0.0f}, 0.6f, 1 << 3), (std::vector<Collider2D*>{plank}));
+
+  // A collider moved by code is found at its new place before any step ran.
+  hole->GetTransform().SetPosition({-3.0f, 0.0f});
+  EXPECT_EQ(Physics2D::OverlapPointComponents<CircleCollider2D>({-3.0f, 0.2f}).size(), 1u);
+  EXPECT_TRUE(Physics2D::OverlapPointComponents<CircleCollider2D>({3.0f, 0.0f}).empty());
+}
+
+TEST_F(PhysicsTest, ALongStepLengthPausesPhysicsAndRestoringItResumesWithoutABurst) {
+  Rigidbody2D* plank = Plank("plank", {0.0f, 0.0f});
+  StepFrames(1);
+  int64_t steps = Physics2D::StepCount();
+  float y = plank->GetTransform().Position().y;
+
+  Physics2D::SetStepLength(10.0f);
+  StepFrames(10);  // 0.2 s
+  EXPECT_EQ(Physics2D::StepCount(), steps);
+  EXPECT_FLOAT_EQ(plank->GetTransform().Position().y, y);
+
+  Physics2D::SetStepLength(Physics2D::DefaultStepLength);
+  StepFrames(1);
+  EXPECT_EQ(Physics2D::StepCount(), steps + 1);
+  EXPECT_LT(plank->GetTransform().Position().y, y);
+}
+
+TEST(PhysicsStepping, SixtyFramesPerSecondRunFiftyStepsPerSecondOfGameTime) {
+  Testing::TestAppEnvironment env;  // 1/60 s frames
+  GameObject::Create("body")->AddComponent<Rigidbody2D>();
+  env.StepFrames(60);
+  EXPECT_EQ(Physics2D::StepCount(), 50);
+  Time::SetTimeScale(0.0f);
+  env.StepFrames(30);
+  EXPECT_EQ(Physics2D::StepCount(), 50) << "frozen game time owes no steps";
+}
+
+TEST_F(PhysicsTest, KinematicBodiesHoldStillAndFollowTheirTransformUntilMadeDynamicAgain) {
+  Rigidbody2D* plank = Plank("plank", {0.0f, 0.0f});
+  StepFrames(10);
+  plank->SetBodyType(RigidbodyType2D::Kinematic);
+  plank->SetVelocity({});
+  float y = plank->GetTransform().Position().y;
+  StepFrames(20);
+  EXPECT_FLOAT_EQ(plank->GetTransform().Position().y, y) << "no gravity on a kinematic body";
+
+  plank->GetTransform().SetPosition({5.0f, 2.0f});
+  StepFrames(1);
+  EXPECT_NEAR(plank->Position().x, 5.0f, 1e-5f);
+  EXPECT_NEAR(plank->Position().y, 2.0f, 1e-5f);
+
+  plank->SetBodyType(RigidbodyType2D::Dynamic);
+  StepFrames(20);
+  EXPECT_LT(plank->GetTransform().Position().y, 1.5f);
+  EXPECT_NEAR(plank->GetTransform().Position().x, 5.0f, 1e-5f);
+}
+
+TEST_F(PhysicsTest, TorqueActsDuringTheNextStepOnlyAndResetDropsIt) {
+  Physics2D::SetGravity({0.0f, 0.0f});
+  Rigidbody2D* spun = Plank("spun", {0.0f, 0.0f});
+  Rigidbody2D* reset = Plank("reset", {0.0f, 5.0f});
+  for (Rigidbody2D* body : {spun, reset}) body->SetAngularDrag(0.0f);
+
+  spun->AddTorque(100.0f);
+  reset->AddTorque(100.0f);
+  reset->ResetAccumulatedForces();
+  StepFrames(1);
+  float spin = spun->AngularVelocity();
+  EXPECT_GT(spin, 0.0f);
+  StepFrames(10);
+  EXPECT_FLOAT_EQ(spun->AngularVelocity(), spin) << "the torque did not keep acting";
+  EXPECT_EQ(reset->AngularVelocity(), 0.0f);
+  EXPECT_GT(spun->GetTransform().EulerAngles().z, 1.0f) << "rotation reaches the transform in degrees";
+}
+
+TEST_F(PhysicsTest, NotSimulatedBodiesStandStillAndTheirCollidersAreNotQueried) {
+  Rigidbody2D* plank = Plank("plank", {0.0f, 0.0f});
+  plank->SetSimulated(false);
+  StepFrames(20);
+  EXPECT_EQ(plank->GetTransform().Position().y, 0.0f);
+  EXPECT_TRUE(Physics2D::OverlapPoint({0.0f, 0.0f}).empty());
+  plank->SetSimulated(true);
+  EXPECT_EQ(Physics2D::OverlapPoint({0.0f, 0.0f}).size(), 1u);
+  StepFrames(20);
+  EXPECT_LT(plank->GetTransform().Position().y, -0.1f);
+  std::vector<Collider2D*> found = Physics2D::OverlapPoint(plank->Position());
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->AttachedRigidbody(), plank);
+}
+
+// A small stage: two layers of planks on hinges, one released with a torque, falling onto a floor.
+std::vector<float> RunStage() {
+  Testing::TestAppEnvironment env;  // 1/60 s frames: steps and frames interleave unevenly
+  GameObject::Create("floor")->AddComponent<BoxCollider2D>()->SetSize({20.0f, 0.5f});
+  GameObject::Find("floor")->GetTransform().SetPosition({0.0f, -4.0f});
+  std::vector<Rigidbody2D*> planks;
+  for (int i = 0; i < 6; ++i) {
+    GameObject* p = GameObject::Create("plank" + std::to_string(i));
+    p->GetTransform().SetPosition({-2.5f + i, 0.3f * (i % 3), 0.0f});
+    p->GetTransform().SetEulerAngles({0.0f, 0.0f, 15.0f * i});
+    auto* rb = p->AddComponent<Rigidbody2D>();
+    p->AddComponent<BoxCollider2D>()->SetSize({1.6f, 0.25f});
+    auto* joint = p->AddComponent<HingeJoint2D>();
+    joint->SetAnchor({0.6f, 0.0f});
+    planks.push_back(rb);
+  }
+  for (size_t a = 0; a < planks.size(); ++a) {
+    for (size_t b = a + 1; b < planks.size(); ++b) {
+      if (a % 2 != b % 2) {
+        Physics2D::IgnoreCollision(*planks[a]->GetComponent<BoxCollider2D>(), *planks[b]->GetComponent<BoxCollider2D>());
+      }
+    }
+  }
+  env.StepFrames(20);
+  planks[2]->GetComponent<HingeJoint2D>()->SetEnabled(false);
+  planks[3]->AddTorque(100.0f);
+  env.StepFrames(100);
+  std::vector<float> pose;
+  for (Rigidbody2D* rb : planks) {
+    pose.push_back(rb->GetTransform().Position().x);
+    pose.push_back(rb->GetTransform().Position().y);
+    pose.push_back(rb->Rotation());
+  }
+  return pose;
+}
+
+TEST(PhysicsDeterminism, TwoIdenticalRunsEndInIdenticalPoses) {
+  std::vector<float> first = RunStage();
+  std::vector<float> second = RunStage();
+  EXPECT_EQ(first, second);
+  EXPECT_LT(first[2 * 3 + 1], -3.0f) << "the released plank fell to the floor";
+}
+
+}  // namespace
+}  // namespace Kiln
