@@ -142,10 +142,10 @@ bool PolygonDecomposer::Decompose(const std::vector<Vector2>& outline, std::vect
   float eps = Tolerance(outline);
   std::vector<Vector2> pts = Clean(outline, eps);
   if (pts.size() < 3) return fail("a polygon outline needs at least 3 distinct corners");
+  if (SelfCrossing(pts, eps)) return fail("the polygon outline crosses itself");
   float area2 = SignedArea2(pts);
   if (std::fabs(area2) <= eps) return fail("the polygon outline has no area");
   if (area2 < 0.0f) std::reverse(pts.begin(), pts.end());
-  if (SelfCrossing(pts, eps)) return fail("the polygon outline crosses itself");
 
   std::vector<std::vector<int>> polys;
   if (!Triangulate(pts, eps, polys)) return fail("the polygon outline could not be split into triangles");

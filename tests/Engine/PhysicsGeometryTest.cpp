@@ -1,0 +1,132 @@
+// Convex decomposition of collider outlines and the pair table behind the ignore set.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Engine/Physics/FlatPairMap.h"
+#include "Engine/Physics/PolygonDecomposer.h"
+
+namespace Kiln {
+namespace {
+
+using Outline = std::vector<Vector2>;
+
+bool IsConvexCcw(const Outline& piece) {
+  for (size_t i = 0; i < piece.size(); ++i) {
+    Vector2 a = piece[i], b = piece[(i + 1) % piece.size()], c = piece[(i + 2) % piece.size()];
+    if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < -1e-5f) return false;
+  }
+  return true;
+}
+
+TEST(PolygonDecomposerTest, OutlinesSplitIntoFewConvexPiecesThatCoverTheSameArea) {
+  // A comb: a spine with four teeth, clockwise, with a repeated corner and a corner on a straight run.
+  Outline comb{{0, 0}, {0, 3}, {1, 3}, {1, 1}, {2, 1}, {2, 3}, {3, 3}, {3, 1}, {4, 1}, {4, 3}, {5, 3}, {5, 3},
+               {5, 1}, {6, 1}, {6, 3}, {7, 3}, {7, 0}, {3.5f, 0}};
+  struct Case {
+    const char* name;
+    Outline outline;
+    size_t maxPieces;
+  };
+  const Case cases[] = {
+      {"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1},
+      {"L-shaped plank", {{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}}, 2},
+      {"comb", comb, 5},
+      {"twelve-sided convex", {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outline outline = c.outline;
+    if (outline.empty()) {
+      for (int i = 0; i < 12; ++i) outline.push_back({std::cos(i * 0.5236f), std::sin(i * 0.5236f)});
+    }
+    std::vector<Outline> pieces;
+    std::string error;
+    ASSERT_TRUE(PolygonDecomposer::Decompose(outline, pieces, &error)) << error;
+    EXPECT_LE(pieces.size(), c.maxPieces);
+    float area = 0.0f;
+    for (const Outline& piece : pieces) {
+      EXPECT_LE(piece.size(), static_cast<size_t>(PolygonDecomposer::MaxPieceVertices));
+      EXPECT_TRUE(IsConvexCcw(piece));
+      area += PolygonDecomposer::SignedArea2(piece);
+    }
+    EXPECT_NEAR(area, std::fabs(PolygonDecomposer::SignedArea2(outline)), 1e-4f);
+  }
+}
+
+TEST(PolygonDecomposerTest, BadOutlinesAreRefusedWithAReason) {
+  struct Case {
+    const char* name;
+    Outline outline;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"two corners", {{0, 0}, {1, 0}, {0, 0}}, "a polygon outline needs at least 3 distinct corners"},
+      {"all on one line", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, "a polygon outline needs at least 3 distinct corners"},
+      {"bow tie", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}, "the polygon outline crosses itself"},
+      {"not a number", {{0, 0}, {NAN, 0}, {1, 0}}, "a polygon outline needs at least 3 distinct corners"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Outline> pieces;
+    std::string error;
+    EXPECT_FALSE(PolygonDecomposer::Decompose(c.outline, pieces, &error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_TRUE(pieces.empty());
+  }
+}
+
+TEST(PolygonDecomposerTest, LargeConvexPiecesSplitIntoFansWithinTheCornerLimit) {
+  Outline circle;
+  for (int i = 0; i < 20; ++i) circle.push_back({std::cos(i * 0.31416f), std::sin(i * 0.31416f)});
+  Outline hull = PolygonDecomposer::ConvexHull(circle, 1e-3f);
+  ASSERT_EQ(hull.size(), 20u);
+  std::vector<Outline> fans = PolygonDecomposer::SplitConvex(hull);
+  EXPECT_EQ(fans.size(), 3u);
+  float area = 0.0f;
+  for (const Outline& fan : fans) {
+    EXPECT_LE(fan.size(), 8u);
+    area += PolygonDecomposer::SignedArea2(fan);
+  }
+  EXPECT_NEAR(area, PolygonDecomposer::SignedArea2(hull), 1e-4f);
+  // Welded corners: points closer than the weld distance count once, so a sliver has no area.
+  EXPECT_LT(PolygonDecomposer::ConvexHull({{0, 0}, {1, 0}, {1, 0.0001f}}, 1e-3f).size(), 3u);
+}
+
+TEST(FlatPairMapTest, AgreesWithAnOrderedMapThroughManyInsertionsAndRemovals) {
+  FlatPairMap table;
+  std::map<uint64_t, int32_t> reference;
+  std::mt19937 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    uint32_t a = random() % 200, b = random() % 200;
+    uint64_t key = FlatPairMap::Key(a, b);
+    ASSERT_EQ(key, FlatPairMap::Key(b, a));
+    if (random() % 3 == 0) {
+      EXPECT_EQ(table.Erase(key), reference.erase(key) == 1);
+    } else {
+      table.At(key) += 1;
+      reference[key] += 1;
+    }
+  }
+  EXPECT_EQ(table.Size(), reference.size());
+  for (uint32_t a = 0; a < 200; ++a) {
+    for (uint32_t b = a; b < 200; ++b) {
+      uint64_t key = FlatPairMap::Key(a, b);
+      auto it = reference.find(key);
+      int32_t* found = table.Find(key);
+      ASSERT_EQ(found != nullptr, it != reference.end());
+      if (found != nullptr) {
+        EXPECT_EQ(*found, it->second);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Kiln
