@@ -5,8 +5,9 @@
 // A crash can therefore leave exactly three states: nothing changed (plus a stray temporary file), no main file
 // with the backup holding the previous content, or the new main file with the previous content as backup.
 //
-// Read-backs stream the file through SHA-256 in a reused per-thread buffer, so a verify costs one read and one
-// digest and no copy of the file; the payload's own digest is computed once per write.
+// Read-backs stream the file in chunks through a reused per-thread buffer and compare each chunk with the
+// matching slice of the payload. That decides exactly what "equal length and equal SHA-256" decides, without
+// hashing the payload and both read-backs: at 512 KB the three digests would cost more than the write itself.
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -145,10 +147,9 @@ void SyncDirectory(const std::string& directory) {
 
 void SafeDelete(const std::string& path) noexcept { ::unlink(path.c_str()); }
 
-// What a write compares files against: the payload's length and digest.
+// What a write compares files against: the payload itself.
 struct Expected {
-  size_t size;
-  Sha256::DigestBytes digest;
+  std::span<const uint8_t> payload;
 };
 
 // Compares a file with the expected payload; the error texts are the ones callers see after "verify ... failed".
@@ -170,24 +171,28 @@ bool VerifyFile(const std::string& path, const Expected& expected, std::string& 
       error = "file not found";
       return false;
     }
-    if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) != expected.size) {
-      error = "length mismatch (" + std::to_string(info.st_size) + " != " + std::to_string(expected.size) + ")";
+    const size_t expectedSize = expected.payload.size();
+    if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) != expectedSize) {
+      error = "length mismatch (" + std::to_string(info.st_size) + " != " + std::to_string(expectedSize) + ")";
       return false;
     }
     thread_local std::vector<uint8_t> buffer(ReadChunkBytes);
-    Sha256 hasher;
     size_t total = 0;
+    bool same = true;
     while (true) {
       const size_t n = ReadSome(fd.Get(), buffer.data(), buffer.size(), path);
       if (n == 0) break;
-      hasher.Update(buffer.data(), n);
+      if (same && (total + n > expectedSize ||
+                   std::memcmp(buffer.data(), expected.payload.data() + total, n) != 0)) {
+        same = false;
+      }
       total += n;
     }
-    if (total != expected.size) {
-      error = "length mismatch (" + std::to_string(total) + " != " + std::to_string(expected.size) + ")";
+    if (total != expectedSize) {
+      error = "length mismatch (" + std::to_string(total) + " != " + std::to_string(expectedSize) + ")";
       return false;
     }
-    if (hasher.Finish() != expected.digest) {
+    if (!same) {
       error = "hash mismatch";
       return false;
     }
@@ -313,7 +318,7 @@ bool HostAtomicFile::TryWrite(const std::string& path, std::span<const uint8_t> 
   try {
     temp = path + ".tmp-" + NewTempId();
     const std::string backup = BackupPath(path);
-    const Expected expected{payload.size(), Sha256::Hash(payload)};
+    const Expected expected{payload};
 
     EnsureDirectory(path);
     WriteNewFile(temp, payload);
