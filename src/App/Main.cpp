@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "App/AppRuntime.h"
 #include "Engine/App.h"
 #include "Engine/Application.h"
 #include "Engine/GameObject.h"
@@ -156,23 +157,23 @@ int main(int argc, char** argv) {
   }
 
   Kiln::Application::SetExecutableDirectory(ExecutableDirectory());
-  Kiln::AppOptions appOptions;
-  // Windowed play needs the renderer's window factory (App::SetWindowFactory) and an SdlPlatformSource; until
-  // the game scene and the window exist, every run is the headless smoke run.
-  appOptions.headless = true;
-  appOptions.width = options.width;
-  appOptions.height = options.height;
-  appOptions.dataDirectory = options.dataDir;
-  long long frames = options.frames.value_or(script.empty() ? 120 : -1);
+  Velmora::RuntimeOptions runtimeOptions;
+  runtimeOptions.headless = options.headless;
+  runtimeOptions.width = options.width;
+  runtimeOptions.height = options.height;
+  runtimeOptions.dataDir = options.dataDir;
+  runtimeOptions.sdkProfile = options.sdkProfile;
+  runtimeOptions.script = script;
+  long long frames = options.frames.value_or(options.headless && script.empty() ? 120 : -1);
 
-  std::printf("Velmora: the game scene does not exist yet; running the engine's headless smoke run%s.\n",
-              options.headless ? "" : " instead of a window");
+  std::printf("Velmora: the game scene does not exist yet; running the engine's smoke run%s.\n",
+              options.headless ? " headless" : " in a window");
   int64_t ran = 0;
   int ticks = 0;
   size_t objects = 0;
   {
-    Kiln::App app(appOptions);
-    app.SetPlatformSource(std::make_unique<Kiln::ScriptedInputSource>(script, appOptions.fixedDeltaSeconds));
+    Velmora::AppRuntime runtime(runtimeOptions);
+    Kiln::App& app = runtime.GetApp();
     Kiln::GameObject* board = Kiln::GameObject::Create("Board");
     for (int i = 0; i < 3; ++i) {
       Kiln::GameObject* plank = Kiln::GameObject::Create("Plank " + std::to_string(i), &board->GetTransform());
@@ -180,7 +181,7 @@ int main(int argc, char** argv) {
       plank->AddComponent<Spinner>()->degreesPerSecond = 45.0f * static_cast<float>(i + 1);
     }
     SecondCounter* counter = board->AddComponent<SecondCounter>();
-    ran = app.Run(frames);
+    ran = runtime.Run(frames);
     if (!app.HasQuit()) {
       ticks = counter->ticks;
       objects = Kiln::GameObject::RootObjects(true).size() + board->GetTransform().ChildCount();

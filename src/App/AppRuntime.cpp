@@ -1,0 +1,58 @@
+#include "App/AppRuntime.h"
+
+#include "Engine/Input/SdlPlatformSource.h"
+#include "Engine/Log.h"
+#include "Framework/UI/Canvas.h"
+#include "Framework/UI/Screen.h"
+#include "Framework/UI/SdlTextInput.h"
+#include "Sdk/Emulator/HostSdkEmulator.h"
+#include "Sdk/Host/HostAtomicFileStore.h"
+
+namespace Velmora {
+
+AppRuntime::AppRuntime(const RuntimeOptions& options) : headless(options.headless) {
+  // Preferences and every other engine file go through the crash-safe store from the first write on.
+  Velmora::Sdk::InstallHostAtomicFileStore();
+
+  Kiln::AppOptions appOptions;
+  appOptions.headless = options.headless;
+  appOptions.width = options.width;
+  appOptions.height = options.height;
+  appOptions.dataDirectory = options.dataDir;
+  app = std::make_unique<Kiln::App>(appOptions);
+  render = std::make_unique<Kiln::RenderSystem>(*app);
+
+  if (!headless) {
+    std::string error;
+    if (render->OpenWindow(options.width, options.height, &error)) {
+      app->SetPlatformSource(std::make_unique<Kiln::SdlPlatformSource>(options.width, options.height));
+      Brindle::SdlTextInput::Install();
+    } else {
+      Kiln::Log::Error("[Velmora] cannot open a window (" + error + "); running headless instead.");
+      headless = true;
+    }
+  }
+  if (headless) {
+    app->SetPlatformSource(
+        std::make_unique<Kiln::ScriptedInputSource>(options.script, appOptions.fixedDeltaSeconds));
+  }
+  Brindle::Screen::SetSize(options.width, options.height);
+  // UI canvases draw over the world, above every other screen layer added later with a lower order.
+  canvasLayer = render->AddScreenLayer(1000, [](Kiln::Renderer& renderer) { Brindle::Canvas::DrawAll(renderer); });
+
+  // The host SDK stand-in reads its behaviour profile and keeps its state beside the player's data.
+  Velmora::Sdk::HostSdkEmulator::ConfigureDefaults(options.sdkProfile, options.dataDir);
+}
+
+AppRuntime::~AppRuntime() {
+  // Objects go first (their renderers unregister), then the renderer, then the app itself.
+  if (app) app->Shutdown();
+  if (!headless) Brindle::SdlTextInput::Uninstall();
+  if (render) render->RemoveScreenLayer(canvasLayer);
+  render.reset();
+  app.reset();
+}
+
+int64_t AppRuntime::Run(int64_t maxFrames) { return app->Run(maxFrames); }
+
+}  // namespace Velmora
