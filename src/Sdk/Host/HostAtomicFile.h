@@ -35,6 +35,7 @@ class HostAtomicFile {
 
   // Writes payload to path atomically. A null payload fails with "payload is null".
   static bool TryWrite(const std::string& path, const Bytes* payload, std::string& error);
+  // The same for bytes that are always present.
   static bool TryWrite(const std::string& path, std::span<const uint8_t> payload, std::string& error);
 
   // Reads the whole file; "file not found" when it does not exist.

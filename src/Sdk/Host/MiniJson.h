@@ -24,9 +24,13 @@ class JsonValue {
   enum class Kind : uint8_t { Null, Bool, Int, Float, String, Array, Object };
 
   JsonValue() noexcept {}  // null
+  // Deep copy of the whole subtree.
   JsonValue(const JsonValue& other);
+  // Takes the subtree over; other becomes null.
   JsonValue(JsonValue&& other) noexcept;
+  // Deep copy of the whole subtree.
   JsonValue& operator=(const JsonValue& other);
+  // Takes the subtree over; other becomes null.
   JsonValue& operator=(JsonValue&& other) noexcept;
   ~JsonValue();
   static JsonValue MakeBool(bool value);

@@ -181,6 +181,25 @@ TEST_F(AtomicFileTest, ReplaceThatFailsKeepsOriginalAndReportsIt) {
   EXPECT_EQ(TempFiles(), 0);
 }
 
+TEST_F(AtomicFileTest, ReplaceFailingAtItsSecondStepPutsTheMainFileBack) {
+  ASSERT_TRUE(Write("older"));
+  ASSERT_TRUE(Write("original"));
+  // With the temporary file gone, the main file has already moved to the backup when the second rename fails.
+  HostAtomicFile::ReplaceFailureInjector = [](const std::string& temp) {
+    fs::remove(temp);
+    return std::string();
+  };
+  EXPECT_FALSE(Write("new"));
+  EXPECT_EQ(error.rfind("atomic replace failed: IoError: ", 0), 0u) << error;
+  EXPECT_TRUE(logs.ContainsFragment(LogLevel::Warning, "backupHasNewPayload=False"));
+  EXPECT_EQ(Read(path), "original");
+  Bytes payload;
+  bool usedBackup = true;
+  ASSERT_TRUE(HostAtomicFile::TryReadWithBackup(path, payload, error, usedBackup));
+  EXPECT_EQ(payload, Of("original"));
+  EXPECT_FALSE(usedBackup);
+}
+
 TEST_F(AtomicFileTest, MoveThatFailsReportsIt) {
   // A directory at the main path is no main file, and nothing can be moved onto it.
   fs::create_directories(path);
