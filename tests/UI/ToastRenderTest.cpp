@@ -62,8 +62,10 @@ TEST_F(ToastRenderTest, ToastIsDrawnAtItsAnchorWithItsText) {
 }
 
 TEST_F(ToastRenderTest, SafeAreaAndBlankTextsAndMissingFormat) {
-  Toast::Show("   ");
-  EXPECT_EQ(Toast::Instance(), nullptr) << "blank text creates nothing";
+  for (const char* blank : {"", "   ", "\t\n", "\u00A0\u3000\u2009"}) {
+    Toast::Show(blank);
+    EXPECT_EQ(Toast::Instance(), nullptr) << "blank text creates nothing: \"" << blank << "\"";
+  }
   EXPECT_THROW(Toast::ShowAmount(5, nullptr), Kiln::ArgumentError);
 
   Toast::ShowAmount(5, [](int64_t a) { return "coin +" + std::to_string(a); });

@@ -1,7 +1,6 @@
 #include "UI/Toast/Toast.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "Engine/App.h"
 #include "Engine/Errors.h"
@@ -13,6 +12,7 @@
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/Screen.h"
 #include "Framework/UI/UIController.h"
+#include "Sdk/Host/Utf16.h"
 #include "UI/Toast/IToastTextMeasurer.h"
 #include "UI/Toast/ToastQueue.h"
 #include "UI/Toast/ToastView.h"
@@ -23,8 +23,16 @@ namespace {
 
 Kiln::ObjectPtr<Toast> instance;
 
+// White space as the platform's text type classifies it: ASCII controls and space, NEL, no-break space and
+// the Unicode space separators, so a message of only no-break or ideographic spaces shows nothing either.
+bool IsWhiteSpaceUnit(char16_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 bool IsBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+  const std::u16string units = Velmora::Sdk::Utf16::FromUtf8(text);
+  return std::all_of(units.begin(), units.end(), IsWhiteSpaceUnit);
 }
 
 double Now() { return Kiln::Time::RealtimeSinceStartup(); }
