@@ -1,0 +1,577 @@
+#include "Game/BoardAssets.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "Engine/GameObject.h"
+#include "Engine/Render/ShapeRenderer.h"
+#include "Engine/Render/SpriteMask.h"
+#include "Game/BaseBehavior.h"
+#include "Game/BaseHoleBehavior.h"
+#include "Game/PlankBehavior.h"
+#include "Game/PlankHoleBehavior.h"
+#include "Game/ScrewAnimator.h"
+#include "Game/ScrewBehavior.h"
+#include "Game/ScrewJointBehavior.h"
+#include "Sdk/Host/MiniJson.h"
+
+namespace Velmora {
+
+namespace {
+
+using Sdk::JsonValue;
+
+// Sorting orders of the board's fixed parts (planks use 0 .. 2 × count + 1 between them).
+constexpr int BoardOrder = -20;
+constexpr int BaseHoleOrder = -10;
+constexpr int ScrewShadowOrder = 1000;
+constexpr int ScrewHeadOrder = 1001;
+
+// Parsing context: the file name and a place for the first error.
+struct Reader {
+  std::string file;
+  std::string error;
+
+  bool Fail(const std::string& where, const std::string& what) {
+    if (error.empty()) error = file + ": " + where + ": " + what;
+    return false;
+  }
+  bool Number(const JsonValue* v, float& out) {
+    if (v == nullptr) return false;
+    if (v->IsInt()) {
+      out = static_cast<float>(v->IntValue());
+      return true;
+    }
+    if (v->IsFloat()) {
+      out = static_cast<float>(v->FloatValue());
+      return true;
+    }
+    return false;
+  }
+  bool Floats(const JsonValue* v, std::vector<float>& out, size_t min, size_t max) {
+    out.clear();
+    if (v == nullptr || !v->IsArray()) return false;
+    for (const JsonValue& item : v->Items()) {
+      float f = 0;
+      if (!Number(&item, f)) return false;
+      out.push_back(f);
+    }
+    return out.size() >= min && out.size() <= max;
+  }
+  // An optional number member; false only when present and not a number.
+  bool OptFloat(const JsonValue& obj, const char* key, float& out, const std::string& where) {
+    const JsonValue* v = obj.Find(key);
+    if (v == nullptr || v->IsNull()) return true;
+    return Number(v, out) || Fail(where + "." + key, "expected a number");
+  }
+  bool OptInt(const JsonValue& obj, const char* key, int& out, const std::string& where) {
+    const JsonValue* v = obj.Find(key);
+    if (v == nullptr || v->IsNull()) return true;
+    if (!v->IsInt()) return Fail(where + "." + key, "expected a whole number");
+    out = static_cast<int>(v->IntValue());
+    return true;
+  }
+  bool OptBool(const JsonValue& obj, const char* key, bool& out, const std::string& where) {
+    const JsonValue* v = obj.Find(key);
+    if (v == nullptr || v->IsNull()) return true;
+    if (!v->IsBool()) return Fail(where + "." + key, "expected true or false");
+    out = v->BoolValue();
+    return true;
+  }
+  bool Vec3(const JsonValue* v, Kiln::Vector3& out, const std::string& where, float defaultZ = 0.0f) {
+    std::vector<float> f;
+    if (!Floats(v, f, 2, 3)) return Fail(where, "expected [x, y] or [x, y, z]");
+    out = {f[0], f[1], f.size() > 2 ? f[2] : defaultZ};
+    return true;
+  }
+  bool Color(const JsonValue* v, Kiln::Color& out, const std::string& where) {
+    if (v != nullptr && v->IsString()) {
+      if (Kiln::Color::TryParseHex(v->StringValue(), out)) return true;
+      return Fail(where, "expected a colour \"#RRGGBB\" or [r, g, b, a]");
+    }
+    std::vector<float> f;
+    if (!Floats(v, f, 3, 4)) return Fail(where, "expected a colour \"#RRGGBB\" or [r, g, b, a]");
+    out = {f[0], f[1], f[2], f.size() > 3 ? f[3] : 1.0f};
+    return true;
+  }
+  template <class T>
+  bool OptToggle(const JsonValue& obj, const char* key, Toggle<T>& out, const std::string& where) {
+    const JsonValue* v = obj.Find(key);
+    if (v == nullptr || v->IsNull()) return true;
+    if (!v->IsObject()) return Fail(where + "." + key, "expected {\"enabled\": bool, \"value\": number}");
+    const std::string w = where + "." + key;
+    if (!OptBool(*v, "enabled", out.enabled, w)) return false;
+    if constexpr (std::is_same_v<T, int>) {
+      return OptInt(*v, "value", out.value, w);
+    } else {
+      return OptFloat(*v, "value", out.value, w);
+    }
+  }
+  bool Points(const JsonValue* v, std::vector<Kiln::Vector2>& out, const std::string& where) {
+    out.clear();
+    if (v == nullptr || !v->IsArray()) return Fail(where, "expected a list of [x, y] points");
+    for (const JsonValue& p : v->Items()) {
+      std::vector<float> f;
+      if (!Floats(&p, f, 2, 2)) return Fail(where, "expected a list of [x, y] points");
+      out.push_back({f[0], f[1]});
+    }
+    return true;
+  }
+};
+
+bool ParseRoot(const std::string& json, JsonValue& root, Reader& r) {
+  std::string error;
+  if (!Sdk::MiniJson::TryParse(std::string_view(json), root, error)) return r.Fail("JSON", error);
+  if (!root.IsObject()) return r.Fail("JSON", "expected an object at the top");
+  return true;
+}
+
+bool ParseSprite(Reader& r, const JsonValue* v, Kiln::ShapeGeometry& out, const std::string& where) {
+  if (v == nullptr || !v->IsObject()) return r.Fail(where, "expected a shape object");
+  const JsonValue* kindValue = v->Find("kind");
+  const std::string kind = kindValue != nullptr && kindValue->IsString() ? kindValue->StringValue() : "";
+  std::vector<float> f;
+  if (kind == "box" || kind == "roundedRect") {
+    if (!r.Floats(v->Find("size"), f, 2, 2)) return r.Fail(where + ".size", "expected [w, h]");
+    float corner = 0;
+    if (!r.OptFloat(*v, "corner", corner, where)) return false;
+    out = kind == "box" ? Kiln::ShapeGeometry::Box({f[0], f[1]}) : Kiln::ShapeGeometry::RoundedRect({f[0], f[1]}, corner);
+    return true;
+  }
+  if (kind == "circle" || kind == "ring") {
+    float radius = 0, inner = 0;
+    if (!r.Number(v->Find("radius"), radius)) return r.Fail(where + ".radius", "expected a number");
+    if (kind == "circle") {
+      out = Kiln::ShapeGeometry::Circle(radius);
+      return true;
+    }
+    if (!r.Number(v->Find("inner"), inner)) return r.Fail(where + ".inner", "expected a number");
+    out = Kiln::ShapeGeometry::Ring(radius, inner);
+    return true;
+  }
+  if (kind == "polygon") {
+    const JsonValue* pieces = v->Find("pieces");
+    if (pieces == nullptr || !pieces->IsArray() || pieces->Items().empty()) {
+      return r.Fail(where + ".pieces", "expected a list of outlines");
+    }
+    out = Kiln::ShapeGeometry{};
+    out.kind = Kiln::ShapeKind::Polygon;
+    for (const JsonValue& piece : pieces->Items()) {
+      std::vector<Kiln::Vector2> pts;
+      if (!r.Points(&piece, pts, where + ".pieces")) return false;
+      if (pts.size() < 3) return r.Fail(where + ".pieces", "an outline needs at least 3 points");
+      out.pieces.push_back(std::move(pts));
+    }
+    return true;
+  }
+  return r.Fail(where + ".kind", "expected box, roundedRect, circle, ring or polygon");
+}
+
+bool ConvexCounterClockwise(const std::vector<Kiln::Vector2>& pts) {
+  const size_t n = pts.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Kiln::Vector2 a = pts[i], b = pts[(i + 1) % n], c = pts[(i + 2) % n];
+    const float cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+    if (cross <= 0.0f) return false;
+  }
+  return true;
+}
+
+bool ParsePiece(Reader& r, const JsonValue& v, ColliderPiece& out, const std::string& where) {
+  std::vector<float> f;
+  if (const JsonValue* c = v.Find("circle")) {
+    if (!r.Floats(c, f, 3, 3) || f[2] <= 0) return r.Fail(where, "circle needs [cx, cy, r] with r > 0");
+    out = ColliderPiece::Circle({f[0], f[1]}, f[2]);
+    return true;
+  }
+  if (const JsonValue* b = v.Find("box")) {
+    if (!r.Floats(b, f, 4, 5) || f[2] <= 0 || f[3] <= 0) return r.Fail(where, "box needs [cx, cy, w, h, angle?]");
+    out = ColliderPiece::Box({f[0], f[1]}, {f[2], f[3]}, f.size() > 4 ? f[4] : 0.0f);
+    return true;
+  }
+  if (const JsonValue* p = v.Find("polygon")) {
+    std::vector<Kiln::Vector2> pts;
+    if (!r.Points(p, pts, where)) return false;
+    if (pts.size() < 3 || pts.size() > static_cast<size_t>(b2_maxPolygonVertices) || !ConvexCounterClockwise(pts)) {
+      return r.Fail(where, "a polygon piece must be convex, counter-clockwise, with 3 to 8 points");
+    }
+    out = ColliderPiece::Polygon(std::move(pts));
+    return true;
+  }
+  return r.Fail(where, "expected {\"circle\"}, {\"box\"} or {\"polygon\"}");
+}
+
+Kiln::Prefab MakePlankPrefab(const std::string& name, Kiln::ShapeGeometry sprite,
+                             std::shared_ptr<const PlankPhysicsShape> shape) {
+  return Kiln::Prefab(name, [sprite = std::move(sprite), shape](Kiln::GameObject& root) {
+    auto* renderer = root.AddComponent<Kiln::ShapeRenderer>();
+    renderer->SetShape(sprite);
+    renderer->SetMaskInteraction(Kiln::SpriteMaskInteraction::VisibleOutsideMask);
+    root.AddComponent<PlankBehavior>(shape);
+  });
+}
+
+Kiln::Prefab MakePlankHolePrefab(float radius, float outline) {
+  return Kiln::Prefab("Plank Hole", [radius, outline](Kiln::GameObject& root) {
+    root.AddComponent<ScrewJointBehavior>();
+    Kiln::GameObject* ring = Kiln::GameObject::Create("Outline", &root.GetTransform());
+    ring->AddComponent<Kiln::ShapeRenderer>()->SetShape(Kiln::ShapeGeometry::Ring(radius + outline, radius));
+    Kiln::GameObject* cut = Kiln::GameObject::Create("Mask", &root.GetTransform());
+    cut->AddComponent<Kiln::SpriteMask>()->SetShape(Kiln::ShapeGeometry::Circle(radius));
+    root.AddComponent<PlankHoleBehavior>(radius);
+  });
+}
+
+Kiln::Prefab MakeBaseHolePrefab(float radius, Kiln::Color hole, Kiln::Color rim) {
+  return Kiln::Prefab("Base Hole", [radius, hole, rim](Kiln::GameObject& root) {
+    auto* rimRenderer = root.AddComponent<Kiln::ShapeRenderer>();
+    rimRenderer->SetShape(Kiln::ShapeGeometry::Circle(radius * 1.18f));
+    rimRenderer->SetColor(rim);
+    rimRenderer->SetSortingOrder(BaseHoleOrder);
+    Kiln::GameObject* inner = Kiln::GameObject::Create("Hole", &root.GetTransform());
+    auto* holeRenderer = inner->AddComponent<Kiln::ShapeRenderer>();
+    holeRenderer->SetShape(Kiln::ShapeGeometry::Circle(radius));
+    holeRenderer->SetColor(hole);
+    holeRenderer->SetSortingOrder(BaseHoleOrder + 1);
+    root.AddComponent<BaseHoleBehavior>(radius);
+  });
+}
+
+Kiln::Prefab MakeScrewPrefab(float headRadius, float colliderRadius, Kiln::Color head, Kiln::Color slot) {
+  return Kiln::Prefab("Screw", [=](Kiln::GameObject& root) {
+    Kiln::GameObject* visuals = Kiln::GameObject::Create("Visuals", &root.GetTransform());
+    Kiln::GameObject* shadow = Kiln::GameObject::Create("Shadow", &visuals->GetTransform());
+    auto* shadowRenderer = shadow->AddComponent<Kiln::ShapeRenderer>();
+    shadowRenderer->SetShape(Kiln::ShapeGeometry::Circle(headRadius * 1.12f));
+    shadowRenderer->SetSortingOrder(ScrewShadowOrder);
+    shadow->GetTransform().SetLocalPosition({0.03f, -0.05f, 0.0f});
+    Kiln::GameObject* animated = Kiln::GameObject::Create("Head", &visuals->GetTransform());
+    animated->AddComponent<ScrewAnimator>();
+    animated->AddComponent<ScrewAnimCallbackHandler>();
+    auto* disc = animated->AddComponent<Kiln::ShapeRenderer>();
+    disc->SetShape(Kiln::ShapeGeometry::Circle(headRadius));
+    disc->SetColor(head);
+    disc->SetSortingOrder(ScrewHeadOrder);
+    Kiln::GameObject* cross = Kiln::GameObject::Create("Slot", &animated->GetTransform());
+    auto* slotRenderer = cross->AddComponent<Kiln::ShapeRenderer>();
+    const float a = headRadius * 0.62f, b = headRadius * 0.14f;
+    Kiln::ShapeGeometry slots;
+    slots.kind = Kiln::ShapeKind::Polygon;
+    slots.pieces = {{{-a, -b}, {a, -b}, {a, b}, {-a, b}}, {{-b, -a}, {b, -a}, {b, a}, {-b, a}}};
+    slotRenderer->SetShape(slots);
+    slotRenderer->SetColor(slot);
+    slotRenderer->SetSortingOrder(ScrewHeadOrder + 1);
+    root.AddComponent<ScrewBehavior>(colliderRadius, headRadius);
+  });
+}
+
+Kiln::Prefab MakeBoardPrefab(Kiln::Vector2 size, float corner, Kiln::Color color) {
+  return Kiln::Prefab("Base Board", [=](Kiln::GameObject& root) {
+    auto* renderer = root.AddComponent<Kiln::ShapeRenderer>();
+    renderer->SetShape(Kiln::ShapeGeometry::RoundedRect(size, corner));
+    renderer->SetColor(color);
+    renderer->SetSortingOrder(BoardOrder);
+    root.AddComponent<BaseBehavior>(size);
+  });
+}
+
+bool ParsePlankEntry(Reader& r, const JsonValue& v, PlankData& out, const std::string& where) {
+  if (!v.IsObject()) return r.Fail(where, "expected an object");
+  const JsonValue* typeValue = v.Find("type");
+  std::optional<PlankType> type;
+  if (typeValue != nullptr && typeValue->IsString()) type = PlankTypeFromName(typeValue->StringValue());
+  if (typeValue != nullptr && typeValue->IsInt()) type = PlankTypeFromValue(static_cast<int>(typeValue->IntValue()));
+  if (!type) return r.Fail(where + ".type", "not a plank type");
+  out.type = *type;
+  const std::string w = where + "(" + std::string(PlankTypeName(*type)) + ")";
+  Kiln::ShapeGeometry sprite;
+  if (!ParseSprite(r, v.Find("sprite"), sprite, w + ".sprite")) return false;
+  auto shape = std::make_shared<PlankPhysicsShape>();
+  const JsonValue* ct = v.Find("colliderType");
+  if (ct != nullptr && ct->IsString() && ct->StringValue() == "Polygon") {
+    shape->colliderType = ColliderType::Polygon;
+  } else if (ct != nullptr && !(ct->IsString() && ct->StringValue() == "Primitive")) {
+    return r.Fail(w + ".colliderType", "expected \"Primitive\" or \"Polygon\"");
+  }
+  const JsonValue* colliders = v.Find("colliders");
+  if (colliders == nullptr || !colliders->IsArray() || colliders->Items().empty()) {
+    return r.Fail(w + ".colliders", "expected a list of colliders, each a list of pieces");
+  }
+  for (const JsonValue& collider : colliders->Items()) {
+    if (!collider.IsArray() || collider.Items().empty()) return r.Fail(w + ".colliders", "a collider needs pieces");
+    std::vector<ColliderPiece> pieces;
+    for (const JsonValue& piece : collider.Items()) {
+      ColliderPiece p;
+      if (!ParsePiece(r, piece, p, w + ".colliders")) return false;
+      pieces.push_back(std::move(p));
+    }
+    shape->colliders.push_back(std::move(pieces));
+  }
+  if (shape->colliderType == ColliderType::Polygon && shape->colliders.size() != 1) {
+    return r.Fail(w + ".colliders", "a polygon plank has exactly one collider");
+  }
+  if (!r.OptFloat(v, "mass", shape->mass, w) || !r.OptFloat(v, "linearDrag", shape->linearDrag, w) ||
+      !r.OptFloat(v, "angularDrag", shape->angularDrag, w) || !r.OptBool(v, "useInQuickMode", out.useInQuickMode, w) ||
+      !r.OptFloat(v, "quickModeSize", out.quickModeSize, w)) {
+    return false;
+  }
+  if (!(shape->mass > 0)) return r.Fail(w + ".mass", "must be above 0");
+  out.prefab = MakePlankPrefab(std::string(PlankTypeName(*type)), std::move(sprite), std::move(shape));
+  return true;
+}
+
+bool ParseStage(Reader& r, const JsonValue& v, StageData& out, const std::string& where) {
+  if (!v.IsObject()) return r.Fail(where, "expected an object");
+  const JsonValue* holes = v.Find("holePositions");
+  if (holes == nullptr || !holes->IsArray()) return r.Fail(where + ".holePositions", "expected a list");
+  for (size_t i = 0; i < holes->Items().size(); ++i) {
+    const JsonValue& h = holes->Items()[i];
+    const std::string w = where + ".holePositions[" + std::to_string(i) + "]";
+    if (!h.IsObject()) return r.Fail(w, "expected an object");
+    HoleData hole;
+    if (!r.Vec3(h.Find("position"), hole.position, w + ".position") || !r.OptBool(h, "hasScrew", hole.hasScrew, w)) {
+      return false;
+    }
+    out.holePositions.push_back(hole);
+  }
+  const JsonValue* planks = v.Find("planksData");
+  if (planks == nullptr || !planks->IsArray()) return r.Fail(where + ".planksData", "expected a list");
+  for (size_t i = 0; i < planks->Items().size(); ++i) {
+    const JsonValue& p = planks->Items()[i];
+    const std::string w = where + ".planksData[" + std::to_string(i) + "]";
+    if (!p.IsObject()) return r.Fail(w, "expected an object");
+    PlankLevelData plank;
+    const JsonValue* t = p.Find("plankType");
+    std::optional<PlankType> type;
+    if (t != nullptr && t->IsInt()) type = PlankTypeFromValue(static_cast<int>(t->IntValue()));
+    if (t != nullptr && t->IsString()) type = PlankTypeFromName(t->StringValue());
+    if (!type) return r.Fail(w + ".plankType", "not a plank type");
+    plank.plankType = *type;
+    if (!r.OptInt(p, "plankLayer", plank.plankLayer, w)) return false;
+    if (plank.plankLayer < 0) return r.Fail(w + ".plankLayer", "must be 0 or above");
+    if (!r.Vec3(p.Find("position"), plank.position, w + ".position")) return false;
+    if (p.Find("rotation") != nullptr && !r.Vec3(p.Find("rotation"), plank.rotation, w + ".rotation")) return false;
+    if (p.Find("scale") != nullptr && !r.Vec3(p.Find("scale"), plank.scale, w + ".scale", 1.0f)) return false;
+    if (plank.scale.x == 0 || plank.scale.y == 0 || plank.scale.z == 0) return r.Fail(w + ".scale", "must not be 0");
+    const JsonValue* holesOfPlank = p.Find("screwsPositions");
+    if (holesOfPlank != nullptr) {
+      if (!holesOfPlank->IsArray()) return r.Fail(w + ".screwsPositions", "expected a list");
+      for (const JsonValue& s : holesOfPlank->Items()) {
+        Kiln::Vector3 offset;
+        if (!r.Vec3(&s, offset, w + ".screwsPositions")) return false;
+        plank.screwsPositions.push_back(offset);
+      }
+    }
+    out.planksData.push_back(std::move(plank));
+  }
+  return r.OptToggle(v, "timerOverride", out.timerOverride, where);
+}
+
+bool ParseLevel(Reader& r, const JsonValue& v, LevelData& out, const std::string& where) {
+  if (!v.IsObject()) return r.Fail(where, "expected an object");
+  const JsonValue* stages = v.Find("stages");
+  if (stages == nullptr || !stages->IsArray() || stages->Items().empty()) {
+    return r.Fail(where + ".stages", "a level needs at least one stage");
+  }
+  for (size_t i = 0; i < stages->Items().size(); ++i) {
+    StageData stage;
+    if (!ParseStage(r, stages->Items()[i], stage, where + ".stages[" + std::to_string(i) + "]")) return false;
+    out.stages.push_back(std::move(stage));
+  }
+  if (!r.OptBool(v, "useInRandomizer", out.useInRandomizer, where) ||
+      !r.OptToggle(v, "overrideLevelReward", out.overrideLevelReward, where)) {
+    return false;
+  }
+  if (const JsonValue* rewards = v.Find("powerUpsReward")) {
+    if (!rewards->IsArray()) return r.Fail(where + ".powerUpsReward", "expected a list");
+    for (const JsonValue& reward : rewards->Items()) {
+      PUPriceData price;
+      if (!reward.IsObject() || !r.OptInt(reward, "type", price.type, where) ||
+          !r.OptInt(reward, "amount", price.amount, where)) {
+        return r.Fail(where + ".powerUpsReward", "expected {\"type\": int, \"amount\": int}");
+      }
+      out.powerUpsReward.push_back(price);
+    }
+  }
+  return r.OptInt(v, "invalidStageIndex", out.invalidStageIndex, where) &&
+         r.OptInt(v, "presentHolesCount", out.presentHolesCount, where) &&
+         r.OptInt(v, "requiredHolesCount", out.requiredHolesCount, where);
+}
+
+}  // namespace
+
+bool BoardAssets::TryReadFile(const std::string& path, std::string& text, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot be opened";
+    return false;
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  return true;
+}
+
+bool BoardAssets::TryParseGameData(const std::string& json, GameData& out, std::string& error) {
+  Reader r{"game settings", {}};
+  JsonValue root;
+  GameData d = out;
+  const std::string w = "settings";
+  bool ok = ParseRoot(json, root, r) && r.OptBool(root, "showTutorial", d.showTutorial, w) &&
+            r.OptBool(root, "infiniteLevels", d.infiniteLevels, w) && r.OptToggle(root, "gameplayTimer", d.gameplayTimer, w) &&
+            r.OptInt(root, "coinsRewardPerLevel", d.coinsRewardPerLevel, w) &&
+            r.OptToggle(root, "replayingLevelRewardPercent", d.replayingLevelRewardPercent, w) &&
+            r.OptInt(root, "replayStageCost", d.replayStageCost, w) &&
+            r.OptFloat(root, "highlightSizeMultiplier", d.highlightSizeMultiplier, w) &&
+            r.OptBool(root, "highlightBreathingEffect", d.highlightBreathingEffect, w) &&
+            r.OptFloat(root, "screwMovementDuration", d.screwMovementDuration, w) &&
+            r.OptFloat(root, "unscrewAnimationSpeedMultiplier", d.unscrewAnimationSpeedMultiplier, w) &&
+            r.OptFloat(root, "screwInAnimationSpeedMultiplier", d.screwInAnimationSpeedMultiplier, w) &&
+            r.OptFloat(root, "unscrewPUAnimationSpeedMultiplier", d.unscrewPUAnimationSpeedMultiplier, w) &&
+            r.OptFloat(root, "holeVisibleAmountToEnableScrew", d.holeVisibleAmountToEnableScrew, w);
+  if (ok && root.Find("screwShadowColor") != nullptr) ok = r.Color(root.Find("screwShadowColor"), d.screwShadowColor, "screwShadowColor");
+  if (ok && root.Find("screwHighlightColor") != nullptr) {
+    ok = r.Color(root.Find("screwHighlightColor"), d.screwHighlightColor, "screwHighlightColor");
+  }
+  if (ok && !(d.holeVisibleAmountToEnableScrew >= 0.0f && d.holeVisibleAmountToEnableScrew <= 1.0f)) {
+    ok = r.Fail("settings.holeVisibleAmountToEnableScrew", "must lie between 0 and 1");
+  }
+  if (ok && !(d.screwMovementDuration >= 0.0f)) ok = r.Fail("settings.screwMovementDuration", "must not be negative");
+  if (!ok) {
+    error = r.error;
+    return false;
+  }
+  out = std::move(d);
+  return true;
+}
+
+bool BoardAssets::TryParseSkin(const std::string& json, std::shared_ptr<PlanksSkinData>& out, std::string& error) {
+  Reader r{"board skin", {}};
+  JsonValue root;
+  auto skin = std::make_shared<PlanksSkinData>();
+  auto fail = [&] {
+    error = r.error;
+    return false;
+  };
+  if (!ParseRoot(json, root, r)) return fail();
+  const JsonValue* colors = root.Find("layerColors");
+  if (colors == nullptr || !colors->IsArray() || colors->Items().empty()) {
+    r.Fail("layerColors", "expected a non-empty list of colours");
+    return fail();
+  }
+  for (const JsonValue& c : colors->Items()) {
+    Kiln::Color color;
+    if (!r.Color(&c, color, "layerColors")) return fail();
+    skin->layerColors.push_back(color);
+  }
+  const JsonValue* planks = root.Find("planks");
+  if (planks == nullptr || !planks->IsArray()) {
+    r.Fail("planks", "expected a list of plank templates");
+    return fail();
+  }
+  std::set<PlankType> seen;
+  for (size_t i = 0; i < planks->Items().size(); ++i) {
+    PlankData entry;
+    if (!ParsePlankEntry(r, planks->Items()[i], entry, "planks[" + std::to_string(i) + "]")) return fail();
+    if (!seen.insert(entry.type).second) {
+      r.Fail("planks[" + std::to_string(i) + "]", "plank type " + std::string(PlankTypeName(entry.type)) + " is listed twice");
+      return fail();
+    }
+    skin->planks.push_back(std::move(entry));
+  }
+  float holeRadius = 0.2f, outline = 0.05f, baseRadius = 0.24f, headRadius = 0.24f, screwRadius = 0.12f;
+  Kiln::Color holeColor{0.08f, 0.09f, 0.12f, 1}, rimColor{0.3f, 0.32f, 0.38f, 1};
+  Kiln::Color headColor{0.78f, 0.8f, 0.84f, 1}, slotColor{0.35f, 0.37f, 0.42f, 1}, boardColor{0.55f, 0.42f, 0.3f, 1};
+  std::vector<float> boardSize{6.0f, 8.0f};
+  float corner = 0.35f;
+  const JsonValue* ph = root.Find("plankHole");
+  const JsonValue* bh = root.Find("baseHole");
+  const JsonValue* sc = root.Find("screw");
+  const JsonValue* bd = root.Find("board");
+  if (ph == nullptr || bh == nullptr || sc == nullptr || bd == nullptr || !ph->IsObject() || !bh->IsObject() ||
+      !sc->IsObject() || !bd->IsObject()) {
+    r.Fail("templates", "plankHole, baseHole, screw and board must all be objects");
+    return fail();
+  }
+  bool ok = r.OptFloat(*ph, "radius", holeRadius, "plankHole") && r.OptFloat(*ph, "outline", outline, "plankHole") &&
+            r.OptFloat(*bh, "radius", baseRadius, "baseHole") && r.OptFloat(*sc, "headRadius", headRadius, "screw") &&
+            r.OptFloat(*sc, "colliderRadius", screwRadius, "screw") && r.OptFloat(*bd, "corner", corner, "board");
+  if (ok && bh->Find("color") != nullptr) ok = r.Color(bh->Find("color"), holeColor, "baseHole.color");
+  if (ok && bh->Find("rim") != nullptr) ok = r.Color(bh->Find("rim"), rimColor, "baseHole.rim");
+  if (ok && sc->Find("color") != nullptr) ok = r.Color(sc->Find("color"), headColor, "screw.color");
+  if (ok && sc->Find("slot") != nullptr) ok = r.Color(sc->Find("slot"), slotColor, "screw.slot");
+  if (ok && bd->Find("color") != nullptr) ok = r.Color(bd->Find("color"), boardColor, "board.color");
+  if (ok && bd->Find("size") != nullptr && !r.Floats(bd->Find("size"), boardSize, 2, 2)) ok = r.Fail("board.size", "expected [w, h]");
+  if (ok && !(holeRadius > 0 && baseRadius > 0 && headRadius > 0 && screwRadius > 0 && boardSize[0] > 0 && boardSize[1] > 0)) {
+    ok = r.Fail("templates", "radii and sizes must be above 0");
+  }
+  if (!ok) return fail();
+  skin->plankHolePrefab = MakePlankHolePrefab(holeRadius, outline);
+  skin->baseHolePrefab = MakeBaseHolePrefab(baseRadius, holeColor, rimColor);
+  skin->screwPrefab = MakeScrewPrefab(headRadius, screwRadius, headColor, slotColor);
+  skin->backPrefab = MakeBoardPrefab({boardSize[0], boardSize[1]}, corner, boardColor);
+  out = std::move(skin);
+  return true;
+}
+
+bool BoardAssets::TryParseLevels(const std::string& json, LevelDatabase& out, std::string& error) {
+  Reader r{"levels", {}};
+  JsonValue root;
+  if (!ParseRoot(json, root, r)) {
+    error = r.error;
+    return false;
+  }
+  std::vector<LevelData> levels;
+  const JsonValue* list = root.Find("levels");
+  if (list == nullptr && root.Find("stages") != nullptr) {
+    LevelData level;
+    if (!ParseLevel(r, root, level, "level")) {
+      error = r.error;
+      return false;
+    }
+    levels.push_back(std::move(level));
+  } else {
+    if (list == nullptr || !list->IsArray() || list->Items().empty()) {
+      error = "levels: the catalogue needs at least one level";
+      return false;
+    }
+    for (size_t i = 0; i < list->Items().size(); ++i) {
+      LevelData level;
+      if (!ParseLevel(r, list->Items()[i], level, "levels[" + std::to_string(i) + "]")) {
+        error = r.error;
+        return false;
+      }
+      levels.push_back(std::move(level));
+    }
+  }
+  out = LevelDatabase(std::move(levels));
+  return true;
+}
+
+bool BoardAssets::TryLoadLevelsFile(const std::string& path, LevelDatabase& out, std::string& error) {
+  std::string text;
+  if (!TryReadFile(path, text, error)) return false;
+  if (!TryParseLevels(text, out, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+bool BoardAssets::TryLoadShippedSettings(const std::string& assetsRoot, std::shared_ptr<GameData>& out,
+                                         std::string& error) {
+  std::string settingsText, skinText;
+  auto data = std::make_shared<GameData>();
+  std::shared_ptr<PlanksSkinData> skin;
+  if (!TryReadFile(assetsRoot + "/game/game_settings.json", settingsText, error) ||
+      !TryParseGameData(settingsText, *data, error) ||
+      !TryReadFile(assetsRoot + "/game/board_skin.json", skinText, error) || !TryParseSkin(skinText, skin, error)) {
+    return false;
+  }
+  data->boardData = std::move(skin);
+  out = std::move(data);
+  return true;
+}
+
+}  // namespace Velmora

@@ -1,0 +1,104 @@
+#pragma once
+// The game scene's level controller: owns the skin manager and the stage loader for the run of the game,
+// keeps the player's level progression (the "level" record), chooses the real level behind a displayed level
+// number, counts the planks that leave the board, and decides whether the selected screw may move to a tapped
+// spot. The level flow (stage transitions, the timer, rewards) is built on these pieces.
+// One component on the scene root; its state is static, as every board object reaches it. Main thread only.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Engine/Component.h"
+#include "Engine/Vector.h"
+#include "Framework/CallbackList.h"
+#include "Game/LevelDatabase.h"
+
+namespace Velmora {
+
+class IClickableObject;
+class LevelSave;
+class PlanksSkinData;
+class SkinsManager;
+class StageLoader;
+struct StageData;
+
+class LevelController final : public Kiln::Component {
+ public:
+  // Takes the "level" record (an in-memory one when no save is loaded), adds the tap resolution to this
+  // object, makes the skin manager and stage loader and loads the skin. False with a reason when the skin
+  // cannot be loaded.
+  bool Init(std::shared_ptr<const PlanksSkinData> boardData, std::shared_ptr<const LevelDatabase> database,
+            std::string* error = nullptr);
+
+  // The real level for a displayed index, updating the record's indices (the first step of a level load).
+  // A stored real index that no longer exists is dropped for a fresh choice.
+  static int ChooseRealLevel(int levelIndex);
+  // Advances the record after the last stage of a level was cleared; true when the level was completed for
+  // the first time.
+  static bool AdvanceOnCompletion();
+  // MaxReachedLevelIndex clamped to 0 .. AmountOfLevels - 1.
+  static void ClampMaxReachedLevel();
+  // Takes the "level" record from the save controller again (after a snapshot was applied).
+  static void ReloadFromSave();
+
+  // Builds a stage for play: the previous stage unloaded, the plank counter at 0, taps let through.
+  static void PlayStage(StageData& stage);
+  // Counts a plank that left the board; raises StageCleared when every plank of the stage has left.
+  static void UpdateDestroyedPlanks();
+  // The move rule: the selected screw goes into the holes of clickableObjects2D (front to back) when every
+  // plank there has a hole aligned within 0.1 of the first hole.
+  static void ProcessClick(const std::vector<IClickableObject*>& clickableObjects2D);
+  // The extra-hole power-up: a free board hole at (x, y).
+  static void PlaceAdditionalBaseHole(Kiln::Vector3 position);
+
+  static int MaxReachedLevelIndex();
+  static int DisplayedLevelIndex();
+  static const LevelDatabase* Database() { return database.get(); }
+  static LevelSave* Save() { return levelSave.get(); }
+  static StageLoader* GetStageLoader() { return stageLoader.get(); }
+  static SkinsManager* GetSkinsManager() { return skinManager.get(); }
+  static bool IsLevelLoaded() { return isLevelLoaded; }
+  static void SetLevelLoaded(bool value) { isLevelLoaded = value; }
+  static bool IsRaycastEnabled() { return isRaycastEnabled; }
+  static void SetRaycastEnabled(bool value) { isRaycastEnabled = value; }
+  static int DestroyedPlanksCounter() { return destroyedPlanksCounter; }
+  // Raised when the last plank of the stage has left the board.
+  static Brindle::CallbackList<>& StageCleared() { return stageCleared; }
+  // Drops every static (in-process restart, tests); the stage must have been unloaded.
+  static void UnloadStatic();
+
+  void Update() override {}
+  void OnDestroy() override;
+
+ private:
+  static std::shared_ptr<LevelSave> levelSave;
+  static std::shared_ptr<const LevelDatabase> database;
+  static std::unique_ptr<SkinsManager> skinManager;
+  static std::unique_ptr<StageLoader> stageLoader;
+  static bool isLevelLoaded;
+  static bool isRaycastEnabled;
+  static int destroyedPlanksCounter;
+  static Brindle::CallbackList<> stageCleared;
+};
+
+// How far the player has come, as the level map asks for it.
+class MapLinker {
+ public:
+  static int MaxLevelReached();
+};
+
+// A development hook for starting a level automatically; inert in the game.
+class LevelAutoRun {
+ public:
+  static constexpr const char* AutoRunLevelPref = "autoRunLevel";
+  static constexpr const char* AutoRunLevelIndexPref = "autoRunLevelIndex";
+  // Never asks for an automatic start.
+  static bool CheckIfNeedToAutoRunLevel() { return false; }
+  // Always 0.
+  static int GetLevelIndex() { return 0; }
+  // Records nothing.
+  static void EnableAutoRun(int levelIndex) { (void)levelIndex; }
+};
+
+}  // namespace Velmora

@@ -1,0 +1,253 @@
+#include "Game/PlankBehavior.h"
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "Engine/GameObject.h"
+#include "Engine/Quaternion.h"
+#include "Engine/Render/ShapeRenderer.h"
+#include "Engine/Transform.h"
+#include "Framework/Tween.h"
+#include "Game/BoardFeedback.h"
+#include "Game/LevelController.h"
+#include "Game/PlankHoleBehavior.h"
+#include "Game/ScrewJointBehavior.h"
+#include "Game/SkinsManager.h"
+
+namespace Velmora {
+
+namespace {
+
+constexpr float RadToDeg = 180.0f / std::numbers::pi_v<float>;
+
+float DistanceXY(Kiln::Vector3 a, Kiln::Vector3 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+bool CoinFlip() {
+  static std::mt19937 engine{std::random_device{}()};
+  return std::bernoulli_distribution(0.5)(engine);
+}
+
+}  // namespace
+
+void PlankBehavior::Awake() {
+  GetGameObject().SetLayer(BoardLayers::Plank);
+  spriteRenderer = GetGameObject().GetComponentInChildren<Kiln::ShapeRenderer>(true);
+  BoardPhysics& physics = BoardPhysics::Instance();
+  rb = physics.CreateBody(GetTransform(), b2_dynamicBody);
+  rb->SetLinearDamping(shape->linearDrag);
+  rb->SetAngularDamping(shape->angularDrag);
+  for (const auto& pieces : shape->colliders) {
+    colliders.push_back(physics.CreateCollider(*this, rb, BoardLayers::Plank, BoardCollider::Mode::Solid, pieces));
+  }
+  DisableColliders();
+  StopSimulation();
+}
+
+void PlankBehavior::OnDestroy() {
+  disableCase.Kill();
+  swingCase.Kill();
+  if (!BoardPhysics::HasInstance()) return;
+  BoardPhysics& physics = BoardPhysics::Instance();
+  // Holes still on this plank lose their pins with the body; make them let go first.
+  for (PlankHoleBehavior* hole : holes) hole->JointBehavior()->DisableSimulation();
+  for (auto& c : colliders) physics.ReleaseCollider(c);
+  colliders.clear();
+  physics.DestroyBody(rb);
+  rb = nullptr;
+}
+
+void PlankBehavior::Init(const PlankLevelData& record, const Kiln::Color& color, int id) {
+  data = record;
+  Kiln::Transform& t = GetTransform();
+  t.SetPosition({record.position.x, record.position.y, -0.01f * static_cast<float>(record.plankLayer + 1)});
+  t.SetLocalEulerAngles(record.rotation);
+  t.SetLocalScale(record.scale);
+  if (spriteRenderer != nullptr) {
+    spriteRenderer->SetColor(color);
+    spriteRenderer->SetSortingOrder(2 * id);
+  }
+  disableCase.Kill();
+  isBeingDisabled = false;
+  BoardPhysics::ResetMotion(rb);
+  BoardPhysics::Instance().SyncBodyFromTransform(rb);
+}
+
+void PlankBehavior::SetHoles(const std::vector<Kiln::Vector3>& holePostions, SkinsManager& skinsManager) {
+  holes.clear();
+  const Kiln::Vector3 scale = GetTransform().LocalScale();
+  for (const Kiln::Vector3& p : holePostions) {
+    PlankHoleBehavior* hole = skinsManager.GetPlankHole();
+    if (hole == nullptr) continue;
+    hole->GetTransform().SetParent(&GetTransform(), false);
+    // Offsets are world units in the plank's unrotated frame: undo the plank's scale.
+    hole->GetTransform().SetLocalPosition({p.x / scale.x, p.y / scale.y, -0.005f / scale.z});
+    hole->GetTransform().SetLocalEulerAngles({0, 0, 0});
+    hole->GetTransform().SetLocalScale({1.0f / scale.x, 1.0f / scale.y, 1.0f / scale.z});
+    hole->Init(this);
+    holes.push_back(hole);
+  }
+}
+
+void PlankBehavior::EnableColliders() {
+  const Kiln::Vector3 scale = GetTransform().LocalScale();
+  BoardPhysics::Instance().SyncBodyFromTransform(rb);
+  for (auto& c : colliders) {
+    c->SetScale({scale.x, scale.y});
+    c->SetEnabled(true);
+  }
+  // The authored mass holds whatever the scale; Box2D's density-based mass is rescaled to it.
+  b2MassData mass;
+  rb->GetMassData(&mass);
+  if (mass.mass > 0.0f && shape->mass > 0.0f) {
+    const float k = shape->mass / mass.mass;
+    mass.mass *= k;
+    mass.I *= k;
+    rb->SetMassData(&mass);
+  }
+}
+
+void PlankBehavior::DisableColliders() {
+  for (auto& c : colliders) c->SetEnabled(false);
+  BoardPhysics::ResetMotion(rb);
+}
+
+void PlankBehavior::StartSimulation() { BoardPhysics::Instance().SetSimulated(rb, true); }
+
+void PlankBehavior::StopSimulation() { BoardPhysics::Instance().SetSimulated(rb, false); }
+
+void PlankBehavior::IgnorePlank(const PlankBehavior& other) {
+  for (const auto& c : other.colliders) IgnoreCollider(*c);
+}
+
+void PlankBehavior::CollideWithPlank(const PlankBehavior& other) {
+  for (const auto& c : other.colliders) StopIgnoringCollider(*c);
+}
+
+void PlankBehavior::IgnoreCollider(const BoardCollider& c) {
+  BoardPhysics& physics = BoardPhysics::Instance();
+  for (const auto& own : colliders) physics.IgnoreCollision(*own, c, true);
+}
+
+void PlankBehavior::StopIgnoringCollider(const BoardCollider& c) {
+  BoardPhysics& physics = BoardPhysics::Instance();
+  for (const auto& own : colliders) physics.IgnoreCollision(*own, c, false);
+}
+
+int PlankBehavior::OccupiedHoleCount() const {
+  int count = 0;
+  for (const PlankHoleBehavior* h : holes) count += h->IsActive() ? 1 : 0;
+  return count;
+}
+
+void PlankBehavior::OnHoleAboutToBeSnapped(PlankHoleBehavior& hole, Kiln::Vector3 desiredHolePosition) {
+  BoardPhysics& physics = BoardPhysics::Instance();
+  if (physics.PhysicsTime() < 0.1) return;
+  const PlankHoleBehavior* pivot = nullptr;
+  int occupied = 0;
+  for (const PlankHoleBehavior* h : holes) {
+    if (!h->IsActive()) continue;
+    ++occupied;
+    pivot = h;
+  }
+  if (occupied != 1) return;
+  float d = DistanceXY(hole.Position(), desiredHolePosition);
+  if (d < 0.05f) return;
+  const Kiln::Vector3 center = pivot->Position();
+  Kiln::Transform& t = GetTransform();
+  float step = 0.5f;
+  while (std::fabs(step) > 0.02f) {
+    // Turn the plank about the pivot around the view axis.
+    const float rad = step / RadToDeg;
+    const float c = std::cos(rad), s = std::sin(rad);
+    const Kiln::Vector3 p = t.Position();
+    const float rx = p.x - center.x, ry = p.y - center.y;
+    t.SetPosition({center.x + c * rx - s * ry, center.y + s * rx + c * ry, p.z});
+    Kiln::Vector3 e = t.LocalEulerAngles();
+    t.SetLocalEulerAngles({e.x, e.y, e.z + step});
+    const float next = DistanceXY(hole.Position(), desiredHolePosition);
+    if (next > d) step = -0.5f * step;
+    d = next;
+  }
+  physics.SyncBodyFromTransform(rb);
+}
+
+void PlankBehavior::OnHoleUnscrewed() {
+  BoardPhysics& physics = BoardPhysics::Instance();
+  physics.SetBodyType(rb, OccupiedHoleCount() > 1 ? b2_kinematicBody : b2_dynamicBody);
+  swingCase.Kill();
+  Kiln::ObjectPtr<PlankBehavior> self(this);
+  swingCase = Brindle::Tween::NextFrame([self] {
+    PlankBehavior* plank = self.Get();
+    if (plank == nullptr || plank->rb == nullptr || plank->OccupiedHoleCount() != 1) return;
+    plank->rb->ApplyTorque(CoinFlip() ? SwingTorque : -SwingTorque, true);
+  });
+  swingCase.SetUnscaledMode(true);
+}
+
+Kiln::Vector3 PlankBehavior::Position() const { return GetTransform().Position(); }
+
+void PlankBehavior::DestroyPlank() {
+  LevelController::UpdateDestroyedPlanks();
+  Discard(false);
+}
+
+void PlankBehavior::Disable() {
+  isBeingDisabled = true;
+  LevelController::UpdateDestroyedPlanks();
+  disableCase.Kill();
+  Kiln::ObjectPtr<PlankBehavior> self(this);
+  disableCase = Brindle::Tween::DelayedCall(0.3f, [self] {
+    if (PlankBehavior* plank = self.Get()) {
+      plank->Discard(true);
+      BoardFeedback::PlaySound(BoardSound::PlankComplete);
+    }
+  });
+}
+
+void PlankBehavior::Discard(bool withParticle) {
+  if (withParticle) {
+    const Kiln::Vector3 p = GetTransform().Position();
+    const Kiln::Vector3 from{p.x, p.y, 0.0f};
+    const Kiln::Vector3 dir = Kiln::Vector3{0.0f, 10.0f, 0.0f} - from;
+    Kiln::Quaternion rotation = Kiln::Quaternion::Identity();
+    if (dir.Length() > 1e-5f) {
+      // Up (+y) turned about z onto dir (dir has no z part).
+      rotation = Kiln::Quaternion::FromEuler({0, 0, std::atan2(-dir.x, dir.y) * RadToDeg});
+    }
+    BoardFeedback::PlayParticle("Confetti", p, rotation);
+  }
+  for (PlankHoleBehavior* hole : holes) hole->Discard();
+  holes.clear();
+  data.reset();
+  GetGameObject().SetActive(false);
+  DisableColliders();
+  StopSimulation();
+  GetTransform().SetPosition({0, 0, 0});
+  disableCase.Kill();
+  swingCase.Kill();
+  Kiln::ObjectPtr<PlankBehavior> self(this);
+  Brindle::Tween::NextFrame([self] {
+    if (PlankBehavior* plank = self.Get()) plank->isBeingDisabled = false;
+  }).SetUnscaledMode(true);
+}
+
+bool PlankBehavior::IsFlying() const {
+  for (const PlankHoleBehavior* h : holes) {
+    if (h->IsActive()) return false;
+  }
+  return true;
+}
+
+bool PlankBehavior::DoesPointOverlapsCollider(Kiln::Vector3 point) const {
+  for (const auto& c : colliders) {
+    if (c->ContainsPoint({point.x, point.y})) return true;
+  }
+  return false;
+}
+
+int PlankBehavior::SortingOrder() const { return spriteRenderer != nullptr ? spriteRenderer->SortingOrder() : 0; }
+
+Kiln::Color PlankBehavior::Color() const { return spriteRenderer != nullptr ? spriteRenderer->GetColor() : Kiln::Color{}; }
+
+}  // namespace Velmora

@@ -1,0 +1,119 @@
+#pragma once
+// A plank: a coloured 2D body lying on the board, pinned by the screws through its holes. With two or more
+// screws it is fixed (kinematic), with one it hangs and swings, with none it falls into the catch zone.
+// Pooled per plank type by the skin manager; placed by the stage loader. Main thread only.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Engine/Component.h"
+#include "Engine/Render/RenderTypes.h"
+#include "Framework/TweenCase.h"
+#include "Game/BoardPhysics.h"
+#include "Game/IClickableObject.h"
+#include "Game/LevelData.h"
+
+namespace Kiln {
+class ShapeRenderer;
+}
+
+namespace Velmora {
+
+class PlankHoleBehavior;
+class SkinsManager;
+
+// Which collider set a plank uses.
+enum class ColliderType { Primitive = 0, Polygon = 1 };
+
+// The authored body of one plank type: colliders (each a list of convex pieces, in the plank's local units
+// before scale), mass and drag.
+struct PlankPhysicsShape {
+  ColliderType colliderType = ColliderType::Primitive;
+  // Primitive: one entry per collider. Polygon: one entry, the polygon collider's convex pieces.
+  std::vector<std::vector<ColliderPiece>> colliders;
+  float mass = 1.0f;
+  float linearDrag = 0.0f;
+  float angularDrag = 0.05f;
+};
+
+class PlankBehavior final : public Kiln::Component, public IClickableObject {
+ public:
+  // The torque that starts a plank swinging about its last screw.
+  static constexpr float SwingTorque = 100.0f;
+
+  explicit PlankBehavior(std::shared_ptr<const PlankPhysicsShape> shape) : shape(std::move(shape)) {}
+
+  // Places, turns, scales, colours and orders the plank for a stage; clears a pending catch.
+  void Init(const PlankLevelData& data, const Kiln::Color& color, int id);
+  // Gives the plank one hole per entry, at that offset in world units whatever the scale.
+  void SetHoles(const std::vector<Kiln::Vector3>& holePostions, SkinsManager& skinsManager);
+
+  void EnableColliders();
+  void DisableColliders();
+  void StartSimulation();
+  void StopSimulation();
+
+  // Every collider of this plank ignores every collider of other.
+  void IgnorePlank(const PlankBehavior& other);
+  // Every collider of this plank collides with every collider of other again.
+  void CollideWithPlank(const PlankBehavior& other);
+  // Every collider of this plank ignores c.
+  void IgnoreCollider(const BoardCollider& c);
+  // Every collider of this plank collides with c again.
+  void StopIgnoringCollider(const BoardCollider& c);
+
+  // A screw is about to pin hole at desiredHolePosition: a plank hanging on one screw turns about it in
+  // shrinking steps until the hole is as close as such steps can bring it.
+  void OnHoleAboutToBeSnapped(PlankHoleBehavior& hole, Kiln::Vector3 desiredHolePosition);
+  // A screw left one of the holes: kinematic with two or more screws left, dynamic otherwise; with exactly one
+  // left on the next frame, a ±100 torque starts the swing.
+  void OnHoleUnscrewed();
+
+  // Planks ignore plain taps (they are targets of the destroy-plank power-up only).
+  void OnObjectClicked(Kiln::Vector3) override {}
+  Kiln::Vector3 Position() const override;
+  // The destroy-plank power-up's removal: counted, then discarded at once without confetti.
+  void DestroyPlank();
+  // The catch zone's removal: counted, discarded 0.3 s later with confetti and the plank-complete sound.
+  void Disable();
+  // Back to the pool: holes discarded, colliders and simulation off, at the origin.
+  void Discard(bool withParticle);
+  // True when no hole of the plank is occupied.
+  bool IsFlying() const;
+  // True when a collider of the plank contains the point (x, y).
+  bool DoesPointOverlapsCollider(Kiln::Vector3 point) const;
+  bool IsColliderTypePolygon() const { return shape->colliderType == ColliderType::Polygon; }
+
+  // Caught and on its way out.
+  bool IsBeingDisabled() const { return isBeingDisabled; }
+  Kiln::ShapeRenderer* Sprite() const { return spriteRenderer; }
+  int SortingOrder() const;
+  Kiln::Color Color() const;
+  b2Body* Body() const { return rb; }
+  const std::vector<PlankHoleBehavior*>& Holes() const { return holes; }
+  // The layer of the record the plank was built from (0 when none).
+  int Layer() const { return data ? data->plankLayer : 0; }
+  // The record the plank was built from; empty after Discard.
+  const std::optional<PlankLevelData>& Data() const { return data; }
+  // The colliders.
+  const std::vector<std::unique_ptr<BoardCollider>>& Colliders() const { return colliders; }
+  // Number of occupied holes.
+  int OccupiedHoleCount() const;
+
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  std::shared_ptr<const PlankPhysicsShape> shape;
+  Kiln::ShapeRenderer* spriteRenderer = nullptr;
+  std::vector<std::unique_ptr<BoardCollider>> colliders;
+  b2Body* rb = nullptr;
+  std::vector<PlankHoleBehavior*> holes;
+  std::optional<PlankLevelData> data;
+  Brindle::TweenCase disableCase;
+  Brindle::TweenCase swingCase;
+  bool isBeingDisabled = false;
+};
+
+}  // namespace Velmora

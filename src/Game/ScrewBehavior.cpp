@@ -1,0 +1,227 @@
+#include "Game/ScrewBehavior.h"
+
+#include <cmath>
+
+#include "Engine/GameObject.h"
+#include "Engine/Render/ShapeRenderer.h"
+#include "Engine/Time.h"
+#include "Engine/Transform.h"
+#include "Framework/Ease.h"
+#include "Framework/Tween.h"
+#include "Game/BaseHoleBehavior.h"
+#include "Game/BoardFeedback.h"
+#include "Game/GameController.h"
+#include "Game/PlankBehavior.h"
+#include "Game/PlankHoleBehavior.h"
+#include "Game/ScrewAnimator.h"
+
+namespace Velmora {
+
+namespace {
+float DistanceXY(Kiln::Vector3 a, Kiln::Vector3 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+}  // namespace
+
+ScrewBehavior* ScrewBehavior::selectedScrew = nullptr;
+
+void ScrewBehavior::Awake() {
+  GetGameObject().SetLayer(BoardLayers::Screw);
+  visuals = GetTransform().Find("Visuals");
+  if (visuals == nullptr) visuals = &GetTransform();
+  if (Kiln::Transform* shadow = GetTransform().Find("Visuals/Shadow")) {
+    shadowSpriteRenderer = shadow->GetGameObject().GetComponent<Kiln::ShapeRenderer>();
+  }
+  animator = GetGameObject().GetComponentInChildren<ScrewAnimator>(true);
+  if (animator != nullptr) {
+    ScrewAnimCallbackHandler* handler = animator->GetComponent<ScrewAnimCallbackHandler>();
+    if (handler == nullptr) handler = animator->GetGameObject().AddComponent<ScrewAnimCallbackHandler>();
+    handler->behavior = this;
+    animator->SetEndEvent([handler] { handler->OnUnscrewPUAnimEnded(); });
+  }
+  cachedVisualsLocalPos = visuals->LocalPosition();
+  BoardPhysics& physics = BoardPhysics::Instance();
+  body = physics.CreateBody(GetTransform(), b2_staticBody);
+  screwCollider = physics.CreateCollider(*this, body, BoardLayers::Screw, BoardCollider::Mode::Solid,
+                                         {ColliderPiece::Circle({0, 0}, colliderRadius)});
+  screwCollider->SetEnabled(false);
+  physics.SetSimulated(body, true);
+}
+
+void ScrewBehavior::OnDestroy() {
+  moveTweenCase.Kill();
+  if (selectedScrew == this) selectedScrew = nullptr;
+  if (!BoardPhysics::HasInstance()) return;
+  BoardPhysics& physics = BoardPhysics::Instance();
+  physics.ReleaseCollider(screwCollider);
+  physics.DestroyBody(body);
+  body = nullptr;
+}
+
+void ScrewBehavior::Init(const std::vector<BaseHoleBehavior*>& baseHoles, const std::vector<PlankBehavior*>& planks) {
+  const GameData& settings = GameController::Data();
+  isHighlighted = false;
+  unscrewed.Clear();
+  selected.Clear();
+  deselected.Clear();
+  if (shadowSpriteRenderer != nullptr) {
+    shadowSpriteRenderer->SetColor(settings.screwShadowColor);
+    shadowSpriteRenderer->GetTransform().SetLocalScale({1, 1, 1});
+  }
+  highlightBreathingState = 0.0f;
+  BoardPhysics::Instance().SyncBodyFromTransform(body);
+
+  const Kiln::Vector3 here = GetTransform().Position();
+  for (BaseHoleBehavior* hole : baseHoles) {
+    if (DistanceXY(hole->Position(), here) > HoleSnapDistance) continue;
+    hole->SetActive(true);
+    connectedHoles.push_back(hole);
+    break;
+  }
+  for (PlankBehavior* plank : planks) {
+    for (PlankHoleBehavior* hole : plank->Holes()) {
+      if (DistanceXY(hole->Position(), here) > HoleSnapDistance) continue;
+      connectedHoles.push_back(hole);
+      hole->ActivateJoint(screwCollider.get(), here);
+      break;
+    }
+  }
+}
+
+void ScrewBehavior::EnableCollider() {
+  BoardPhysics::Instance().SyncBodyFromTransform(body);
+  screwCollider->SetEnabled(true);
+}
+
+void ScrewBehavior::OnObjectClicked(Kiln::Vector3) {
+  if (IsMoving()) return;
+  if (selectedScrew == this) {
+    Deselect();
+  } else {
+    Select();
+  }
+}
+
+Kiln::Vector3 ScrewBehavior::Position() const { return GetTransform().Position(); }
+
+bool ScrewBehavior::IsMoving() const { return moveTweenCase.IsActive(); }
+
+bool ScrewBehavior::HitsHead(Kiln::Vector3 point) const {
+  return DistanceXY(point, GetTransform().Position()) <= clickRadius;
+}
+
+void ScrewBehavior::Select() {
+  if (selectedScrew != nullptr && selectedScrew != this) selectedScrew->Deselect();
+  selectedScrew = this;
+  if (animator != nullptr) {
+    animator->SetFloat("Unscrew Speed Multiplier", GameController::Data().unscrewAnimationSpeedMultiplier);
+    animator->SetTrigger("Unscrew");
+  }
+  BoardFeedback::PlaySound(BoardSound::ScrewPick);
+  BoardFeedback::LightHaptic();
+  selected.Raise();
+}
+
+void ScrewBehavior::Deselect() {
+  if (animator != nullptr) {
+    animator->SetFloat("Screw In Speed Multiplier", GameController::Data().screwInAnimationSpeedMultiplier);
+    animator->SetTrigger("Screw In");
+  }
+  BoardFeedback::PlaySound(BoardSound::ScrewPlace);
+  selectedScrew = nullptr;
+  deselected.Raise();
+}
+
+void ScrewBehavior::Unscrew() {
+  for (HoleBehavior* hole : connectedHoles) {
+    if (auto* plankHole = dynamic_cast<PlankHoleBehavior*>(hole)) {
+      plankHole->DisableJoint(screwCollider.get(), true);
+    } else if (auto* baseHole = dynamic_cast<BaseHoleBehavior*>(hole)) {
+      baseHole->SetActive(false);
+    }
+  }
+  unscrewed.Raise();
+}
+
+void ScrewBehavior::ChangeHoles(const std::vector<HoleBehavior*>& newHoles) {
+  if (newHoles.empty()) return;
+  Unscrew();
+  connectedHoles = newHoles;
+  Kiln::Transform& t = GetTransform();
+  const Kiln::Vector3 current = t.Position();
+  const Kiln::Vector3 last = newHoles.back()->Position();
+  const Kiln::Vector3 target{last.x, last.y, current.z};
+  // The picture stays where it was while the screw itself jumps; the glide below brings it over.
+  visuals->SetLocalPosition(visuals->LocalPosition() - (target - current));
+  t.SetPosition(target);
+  BoardPhysics::Instance().SyncBodyFromTransform(body);
+  for (HoleBehavior* hole : newHoles) {
+    if (auto* plankHole = dynamic_cast<PlankHoleBehavior*>(hole)) {
+      plankHole->ActivateJoint(screwCollider.get(), target);
+    } else if (auto* baseHole = dynamic_cast<BaseHoleBehavior*>(hole)) {
+      baseHole->SetActive(true);
+    }
+  }
+  BoardFeedback::LightHaptic();
+  moveTweenCase.Kill();
+  Kiln::ObjectPtr<ScrewBehavior> self(this);
+  moveTweenCase = Brindle::Tween::DoLocalPosition(*visuals, cachedVisualsLocalPos, GameController::Data().screwMovementDuration)
+                      .SetEasing(Brindle::Ease::Type::SineInOut)
+                      .OnComplete([self] {
+                        if (ScrewBehavior* screw = self.Get()) screw->Deselect();
+                      });
+}
+
+void ScrewBehavior::UnscrewAndDiscard() {
+  if (animator == nullptr) {
+    OnUnscrewPUAnimEnded();
+    return;
+  }
+  animator->SetFloat("Unscrew PU Speed Multiplier", GameController::Data().unscrewPUAnimationSpeedMultiplier);
+  animator->SetTrigger("Unscrew PU");
+}
+
+void ScrewBehavior::OnUnscrewPUAnimEnded() {
+  Unscrew();
+  Discard();
+}
+
+void ScrewBehavior::Discard() {
+  connectedHoles.clear();
+  GetGameObject().SetActive(false);
+  moveTweenCase.Kill();
+  visuals->SetLocalPosition(cachedVisualsLocalPos);
+  if (animator != nullptr) animator->ResetPose();
+  screwCollider->SetEnabled(false);
+}
+
+void ScrewBehavior::Highlight() {
+  if (isHighlighted) return;
+  isHighlighted = true;
+  if (shadowSpriteRenderer == nullptr) return;
+  const GameData& settings = GameController::Data();
+  shadowSpriteRenderer->SetColor(settings.screwHighlightColor);
+  const float k = settings.highlightSizeMultiplier;
+  shadowSpriteRenderer->GetTransform().SetLocalScale({k, k, k});
+}
+
+void ScrewBehavior::Unhighlight() {
+  if (!isHighlighted) return;
+  isHighlighted = false;
+  highlightBreathingState = 0.0f;
+  if (shadowSpriteRenderer == nullptr) return;
+  shadowSpriteRenderer->SetColor(GameController::Data().screwShadowColor);
+  shadowSpriteRenderer->GetTransform().SetLocalScale({1, 1, 1});
+}
+
+void ScrewBehavior::Update() {
+  const GameData& settings = GameController::Data();
+  if (!isHighlighted || !settings.highlightBreathingEffect || shadowSpriteRenderer == nullptr) return;
+  highlightBreathingState = Brindle::Ease::PingPong(Kiln::Time::GameTime() * HighlightPulseSpeed, 1.0f);
+  const Kiln::Color full = settings.screwHighlightColor;
+  shadowSpriteRenderer->SetColor(full.Lerp(full.WithAlpha(0.5f), highlightBreathingState));
+}
+
+void ScrewAnimCallbackHandler::OnUnscrewPUAnimEnded() {
+  if (behavior != nullptr) behavior->OnUnscrewPUAnimEnded();
+}
+
+}  // namespace Velmora

@@ -1,0 +1,134 @@
+#include "Game/StageLoader.h"
+
+#include <algorithm>
+
+#include "Engine/GameObject.h"
+#include "Engine/Transform.h"
+#include "Framework/Tween.h"
+#include "Game/BaseBehavior.h"
+#include "Game/BaseHoleBehavior.h"
+#include "Game/BoardPhysics.h"
+#include "Game/LevelData.h"
+#include "Game/PlankBehavior.h"
+#include "Game/ScrewBehavior.h"
+#include "Game/SkinsManager.h"
+
+namespace Velmora {
+
+IStageStartedListener* StageLoader::stageStartedListener = nullptr;
+
+StageLoader::~StageLoader() { resumeCase.Kill(); }
+
+void StageLoader::LoadStage(StageData& levelData) {
+  // 1. Pause physics. A load that starts while an earlier pause is still pending keeps the length remembered
+  // then, so the temporary length is never taken for the real one.
+  BoardPhysics& physics = BoardPhysics::Instance();
+  if (!pauseActive) rememberedStepLength = physics.StepLength();
+  pauseActive = true;
+  physics.SetStepLength(PauseStepLength);
+
+  // 2-3. Board holes.
+  baseHoles.clear();
+  planks.clear();
+  screws.clear();
+  for (const HoleData& hole : levelData.holePositions) {
+    BaseHoleBehavior* baseHole = skinsManager.GetBaseHole();
+    if (baseHole == nullptr) continue;
+    baseHole->Init(hole);
+    baseHoles.push_back(baseHole);
+  }
+
+  // 4. Planks by layer, lowest first, on the stage's own list.
+  std::sort(levelData.planksData.begin(), levelData.planksData.end(),
+            [](const PlankLevelData& a, const PlankLevelData& b) { return a.plankLayer - b.plankLayer < 0; });
+
+  // 5. Planks with their colours, orders and holes.
+  int id = 0;
+  for (const PlankLevelData& record : levelData.planksData) {
+    PlankBehavior* plank = skinsManager.GetPlank(record.plankType);
+    if (plank == nullptr) continue;
+    plank->Init(record, skinsManager.GetLayerPlankColor(record.plankLayer), id);
+    plank->SetHoles(record.screwsPositions, skinsManager);
+    planks.push_back(plank);
+    ++id;
+  }
+
+  // 6. Same layer collides, different layers pass through each other.
+  for (size_t a = 0; a < planks.size(); ++a) {
+    for (size_t b = a + 1; b < planks.size(); ++b) {
+      if (planks[a]->Layer() == planks[b]->Layer()) {
+        planks[a]->CollideWithPlank(*planks[b]);
+      } else {
+        planks[a]->IgnorePlank(*planks[b]);
+      }
+    }
+  }
+
+  // 7. Screws, pinning the planks whose holes lie at their spot.
+  for (const HoleData& hole : levelData.holePositions) {
+    if (!hole.hasScrew) continue;
+    ScrewBehavior* screw = skinsManager.GetScrew();
+    if (screw == nullptr) continue;
+    screw->GetTransform().SetPosition({hole.position.x, hole.position.y, 0.0f});
+    screw->Init(baseHoles, planks);
+    screws.push_back(screw);
+  }
+
+  // 8-9. Plank colliders, then the board.
+  for (PlankBehavior* plank : planks) plank->EnableColliders();
+  baseBoard = skinsManager.GetBase();
+  if (baseBoard != nullptr) baseBoard->PlaceAt({0, 0, 1});
+
+  // 10. Physics resumes a moment later.
+  resumeCase.Kill();
+  resumeCase = Brindle::Tween::DelayedCall(ResumeDelaySeconds, [this] { ResumePhysics(); });
+
+  // 11.
+  stageLoaded = true;
+  if (stageStartedListener != nullptr) stageStartedListener->OnStageStarted();
+}
+
+void StageLoader::ResumePhysics() {
+  resumeCase = {};
+  if (pauseActive) BoardPhysics::Instance().SetStepLength(rememberedStepLength);
+  pauseActive = false;
+  for (PlankBehavior* plank : planks) {
+    if (plank->GetGameObject().ActiveInHierarchy()) plank->StartSimulation();
+  }
+  for (ScrewBehavior* screw : screws) {
+    if (screw->GetGameObject().ActiveInHierarchy()) screw->EnableCollider();
+  }
+}
+
+void StageLoader::UnloadStage(bool withParticle) {
+  if (!stageLoaded) return;
+  // A stage unloaded before physics resumed must not leave the world paused.
+  if (resumeCase.IsActive()) resumeCase.Kill();
+  if (pauseActive) BoardPhysics::Instance().SetStepLength(rememberedStepLength);
+  pauseActive = false;
+
+  for (PlankBehavior* plank : planks) {
+    if (plank->GetGameObject().ActiveSelf()) plank->Discard(withParticle);
+  }
+  for (BaseHoleBehavior* hole : baseHoles) hole->Discard();
+  if (ScrewBehavior* selected = ScrewBehavior::SelectedScrew()) selected->Deselect();
+  for (ScrewBehavior* screw : screws) screw->Discard();
+  if (baseBoard != nullptr) baseBoard->Discard();
+  baseHoles.clear();
+  planks.clear();
+  screws.clear();
+  baseBoard = nullptr;
+  stageLoaded = false;
+}
+
+void StageLoader::PlaceAdditionalBaseHole(Kiln::Vector2 position) {
+  HoleData record;
+  record.position = {position.x, position.y, 0.0f};
+  record.hasScrew = false;
+  BaseHoleBehavior* hole = skinsManager.GetBaseHole();
+  if (hole == nullptr) return;
+  hole->Init(record);
+  baseHoles.push_back(hole);
+}
+
+}  // namespace Velmora
