@@ -6,9 +6,9 @@
 namespace OrvaneSDK {
 
 DispatcherDriver* DispatcherDriver::FindOrCreate() {
-  if (Kiln::GameObject* existing = Kiln::GameObject::FindIncludingInactive(ObjectName)) {
-    if (auto* driver = existing->GetComponent<DispatcherDriver>()) return driver;
-  }
+  // Any live driver will do, whatever object carries it; an inactive one would never drain, and one whose
+  // object is being destroyed would be gone at the end of the frame.
+  if (auto* existing = Kiln::GameObject::FindObjectOfType<DispatcherDriver>()) return existing;
   Kiln::GameObject* object = Kiln::GameObject::Create(ObjectName);
   Kiln::DontDestroyOnLoad(object);
   return object->AddComponent<DispatcherDriver>();

@@ -36,6 +36,19 @@ TEST_F(DispatcherTest, BindingCreatesOnePersistentDriverAndRefusesOtherThreads) 
   EXPECT_TRUE(log.Contains(Kiln::LogLevel::Error, "[OrvaneSDK] dispatcher initialization requires Kiln main thread."));
 }
 
+// A driver the game already placed on an object of its own is found and drains; none is added beside it.
+TEST_F(DispatcherTest, BindingReusesADriverOnAnyObjectOfTheScene) {
+  Kiln::GameObject* own = Kiln::GameObject::Create("Game Services");
+  own->AddComponent<DispatcherDriver>();
+  Bind();
+  EXPECT_EQ(Kiln::GameObject::Find(DispatcherDriver::ObjectName), nullptr);
+  EXPECT_EQ(Kiln::GameObject::FindObjectsOfType<DispatcherDriver>().size(), 1u);
+  bool ran = false;
+  Dispatcher::Enqueue([&] { ran = true; });
+  Frame();
+  EXPECT_TRUE(ran);
+}
+
 TEST_F(DispatcherTest, BlockingOnTheMainThreadRunsInlineWithoutTheQueue) {
   Bind();
   bool ran = false;
