@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Engine/GameObject.h"
+#include "Engine/Prefab.h"
+#include "Framework/UI/Canvas.h"
+#include "Framework/UI/UIController.h"
+#include "Framework/UI/UIPage.h"
+#include "Progression/PUBehavior.h"
+#include "Progression/PUDestroyPlankSettings.h"
+#include "Progression/PURemoveScrewSettings.h"
+#include "Progression/PUSave.h"
+#include "Progression/PUTimer.h"
+#include "Progression/PUTimerSettings.h"
+#include "Progression/PUUIClient.h"
+#include "ProgressionFixture.h"
+
+namespace Brindle {
+namespace {
+
+// A power-up that waits for a tap and takes effect when told to.
+class TapBehavior final : public PUBehavior {
+ public:
+  bool accept = true;
+  int applied = 0;
+  void Init() override {}
+  bool Activate() override { return true; }
+  bool ApplyToElement(Velmora::IClickableObject*, Kiln::Vector3) override {
+    ++applied;
+    return accept;
+  }
+  bool IsSelectable() override { return true; }
+};
+
+// A power-up that acts at once.
+class InstantBehavior final : public PUBehavior {
+ public:
+  bool works = true;
+  int resets = 0;
+  void Init() override {}
+  bool Activate() override { return works; }
+  bool ApplyToElement(Velmora::IClickableObject*, Kiln::Vector3) override { return false; }
+  void ResetBehavior() override { ++resets; }
+};
+
+// A bar that records what the controller told it.
+class RecordingBar final : public PUUIClient {
+ public:
+  int built = 0;
+  int redraws = 0;
+  std::vector<PUType> usedTypes;
+  void Initialise(PUController&) override { built = static_cast<int>(PUController::ActivePowerUps().size()); }
+  void RedrawPanels() override { ++redraws; }
+  void OnPowerUpUsed(PUBehavior& behavior) override { usedTypes.push_back(behavior.Settings().type); }
+};
+
+template <class Settings, class Behavior>
+std::shared_ptr<PUSettings> Entry(PUType type, int32_t defaultAmount) {
+  auto settings = std::make_shared<Settings>();
+  settings->type = type;
+  settings->defaultAmount = defaultAmount;
+  settings->price = 100;
+  settings->purchaseAmount = 3;
+  settings->behaviorPrefab = Kiln::Prefab(PUTypeName(type), [](Kiln::GameObject& root) { root.AddComponent<Behavior>(); });
+  return settings;
+}
+
+class PUControllerTest : public Velmora::Testing::ProgressionTest {
+ protected:
+  void SetUp() override {
+    ProgressionTest::SetUp();
+    Velmora::CurrencyController::Init(*CoinsDatabase(100));
+    bar = Kiln::GameObject::Create("Bar")->AddComponent<RecordingBar>();
+    PUController::SetSoundPlayer([this](const std::string& clip) { sounds.push_back(clip); });
+    StartController();
+  }
+  void TearDown() override {
+    PUController::SetSoundPlayer(nullptr);
+    ProgressionTest::TearDown();
+  }
+  void StartController() {
+    auto database = std::make_shared<PUDatabase>();
+    database->powerUps = {Entry<PUDestroyPlankSettings, TapBehavior>(PUType::DestroyPlank, 2),
+                          Entry<PURemoveScrewSettings, TapBehavior>(PUType::RemoveScrew, 1),
+                          Entry<PUTimerSettings, InstantBehavior>(PUType::Timer, 0)};
+    database->powerUps[2]->customAudioClip = {true, "freeze"};
+    controller = Kiln::GameObject::Create("Game")->AddComponent<PUController>();
+    controller->database = database;
+    controller->activateSound = "pop";
+    controller->Init();
+  }
+  static int32_t Count(PUType type) { return PUController::GetPowerUpBehavior(type)->Settings().Amount(); }
+  static TapBehavior& Tap(PUType type) { return *static_cast<TapBehavior*>(PUController::GetPowerUpBehavior(type)); }
+  static InstantBehavior& Instant() { return *static_cast<InstantBehavior*>(PUController::GetPowerUpBehavior(PUType::Timer)); }
+
+  RecordingBar* bar = nullptr;
+  PUController* controller = nullptr;
+  std::vector<std::string> sounds;
+};
+
+TEST_F(PUControllerTest, FreshSaveGivesDefaultsOnceAndTheBarGetsEveryBehaviour) {
+  EXPECT_EQ(bar->built, 3);
+  EXPECT_NE(Kiln::GameObject::Find(PUController::ContainerName), nullptr);
+  EXPECT_EQ(Count(PUType::DestroyPlank), 2);
+  EXPECT_EQ(Count(PUType::RemoveScrew), 1);
+  EXPECT_EQ(Velmora::SaveController::GetSaveObject<PUSave>("powerUp_DestroyPlank")->Amount, 2);
+
+  PUController::SetPowerUpAmount(PUType::DestroyPlank, 0);
+  PUController::RefreshFromSave();
+  EXPECT_EQ(Count(PUType::DestroyPlank), 0) << "a count spent to 0 is not a new record";
+
+  Velmora::SaveController::ClearInMemoryProjection();  // a snapshot without power-up records
+  PUController::RefreshFromSave();
+  EXPECT_EQ(Count(PUType::DestroyPlank), 2);
+  EXPECT_GE(bar->redraws, 2);
+}
+
+TEST_F(PUControllerTest, PurchaseTakesThePriceOrOpensTheStore) {
+  PUController::PurchasePowerUp(PUType::DestroyPlank);
+  EXPECT_EQ(Velmora::CurrencyController::Get(Velmora::CurrencyType::Coins), 0) << "exactly the price succeeds";
+  EXPECT_EQ(Count(PUType::DestroyPlank), 5);
+
+  Kiln::GameObject* canvas = Kiln::GameObject::Create("Main Canvas");
+  canvas->AddComponent<Canvas>();
+  canvas->AddComponent<UIController>();
+  Kiln::GameObject* store = Kiln::GameObject::Create(PUController::StorePageName, &canvas->GetTransform());
+  store->AddComponent<Canvas>();
+  UIPage* page = store->AddComponent<UIPage>();
+  UIController::Init();
+
+  Velmora::CurrencyController::Set(Velmora::CurrencyType::Coins, 99);
+  EXPECT_FALSE(PUController::PurchasePowerUp(PUType::DestroyPlank));
+  EXPECT_EQ(Velmora::CurrencyController::Get(Velmora::CurrencyType::Coins), 99);
+  EXPECT_EQ(Count(PUType::DestroyPlank), 5);
+  EXPECT_TRUE(UIController::IsDisplayed(page)) << "short of coins, the store opens";
+}
+
+TEST_F(PUControllerTest, SelectionTogglesMovesAndRefusesBusyPowerUps) {
+  EXPECT_TRUE(PUController::SelectPowerUp(PUType::DestroyPlank));
+  EXPECT_EQ(PUController::SelectedPU(), &Tap(PUType::DestroyPlank));
+  EXPECT_TRUE(PUController::SelectPowerUp(PUType::RemoveScrew));
+  EXPECT_FALSE(Tap(PUType::DestroyPlank).IsSelected()) << "the selection moves";
+  EXPECT_TRUE(Tap(PUType::RemoveScrew).IsSelected());
+  EXPECT_FALSE(PUController::SelectPowerUp(PUType::RemoveScrew)) << "a second press toggles it off";
+  EXPECT_EQ(PUController::SelectedPU(), nullptr);
+  EXPECT_FALSE(Tap(PUType::RemoveScrew).IsSelected());
+
+  Tap(PUType::DestroyPlank).SetIsBusy(true);
+  EXPECT_FALSE(PUController::SelectPowerUp(PUType::DestroyPlank));
+  EXPECT_EQ(PUController::SelectedPU(), nullptr);
+}
+
+TEST_F(PUControllerTest, ApplicationSpendsOnlyWhenItTookEffectAndAlwaysEndsTheSelection) {
+  std::vector<PUType> used;
+  PUController::Used().Add([&](PUType type) { used.push_back(type); });
+
+  Tap(PUType::DestroyPlank).accept = false;
+  PUController::SelectPowerUp(PUType::DestroyPlank);
+  PUController::ApplyToElement(nullptr, {1, 2, 0});
+  EXPECT_EQ(Count(PUType::DestroyPlank), 2) << "a wrong target spends nothing";
+  EXPECT_EQ(PUController::SelectedPU(), nullptr);
+  EXPECT_TRUE(used.empty());
+
+  Tap(PUType::DestroyPlank).accept = true;
+  PUController::SelectPowerUp(PUType::DestroyPlank);
+  PUController::ApplyToElement(nullptr, {1, 2, 0});
+  EXPECT_EQ(Count(PUType::DestroyPlank), 1);
+  EXPECT_EQ(PUController::SelectedPU(), nullptr);
+  EXPECT_FALSE(Tap(PUType::DestroyPlank).IsSelected());
+  EXPECT_EQ(used, std::vector<PUType>{PUType::DestroyPlank});
+  EXPECT_EQ(bar->usedTypes, std::vector<PUType>{PUType::DestroyPlank});
+  EXPECT_EQ(sounds, std::vector<std::string>{"pop"});
+
+  int before = Tap(PUType::DestroyPlank).applied;
+  PUController::ApplyToElement(nullptr, {0, 0, 0});
+  EXPECT_EQ(Tap(PUType::DestroyPlank).applied, before) << "nothing selected, nothing applied";
+}
+
+TEST_F(PUControllerTest, ImmediateUseRefusesBusyOrIneffectivePowerUps) {
+  PUController::SetPowerUpAmount(PUType::Timer, 2);
+  Instant().SetIsBusy(true);
+  EXPECT_FALSE(PUController::UsePowerUp(PUType::Timer));
+  Instant().SetIsBusy(false);
+  Instant().works = false;
+  EXPECT_FALSE(PUController::UsePowerUp(PUType::Timer));
+  EXPECT_EQ(Count(PUType::Timer), 2);
+  EXPECT_TRUE(sounds.empty());
+
+  Instant().works = true;
+  EXPECT_TRUE(PUController::UsePowerUp(PUType::Timer));
+  EXPECT_EQ(Count(PUType::Timer), 1);
+  EXPECT_EQ(sounds, std::vector<std::string>{"freeze"}) << "the custom clip replaces the default";
+
+  PUController::ResetBehaviors();
+  EXPECT_EQ(Instant().resets, 1);
+}
+
+TEST_F(PUControllerTest, UnlockIsAnnouncedOnceAndKeptInTheSave) {
+  int unlocks = 0;
+  PUController::Unlocked().Add([&](PUType) { ++unlocks; });
+  PUController::UnlockPowerUp(PUType::RemoveScrew);
+  PUController::UnlockPowerUp(PUType::RemoveScrew);
+  EXPECT_EQ(unlocks, 1);
+  EXPECT_TRUE(Velmora::SaveController::GetSaveObject<PUSave>("powerUp_RemoveScrew")->IsUnlocked);
+  PUController::UnlockPowerUp(PUType::AddExtraHole);
+  EXPECT_EQ(Logs().Count("isn't registered"), 0u) << "unlocking an unknown type stays silent";
+}
+
+TEST_F(PUControllerTest, UnregisteredTypesWarnAndChangeNothing) {
+  const std::string warning = "[Power Ups]: Power up with type AddExtraHole isn't registered.";
+  EXPECT_FALSE(PUController::PurchasePowerUp(PUType::AddExtraHole));
+  EXPECT_FALSE(PUController::SelectPowerUp(PUType::AddExtraHole));
+  EXPECT_FALSE(PUController::UsePowerUp(PUType::AddExtraHole));
+  PUController::AddPowerUp(PUType::AddExtraHole, 1);
+  PUController::SetPowerUpAmount(PUType::AddExtraHole, 1);
+  PUController::ResetPowerUp(PUType::AddExtraHole);
+  EXPECT_EQ(PUController::GetPowerUpBehavior(PUType::AddExtraHole), nullptr);
+  EXPECT_EQ(Logs().Count(warning), 7u);
+  EXPECT_EQ(Velmora::CurrencyController::Get(Velmora::CurrencyType::Coins), 100);
+}
+
+TEST_F(PUControllerTest, DebugAmountsAndUnloadStatic) {
+  PUController::GiveDebugAmount();
+  EXPECT_EQ(Count(PUType::RemoveScrew), 999);
+  PUController::ResetDebugAmount();
+  EXPECT_EQ(Count(PUType::RemoveScrew), 0);
+  PUController::SelectPowerUp(PUType::DestroyPlank);
+  PUController::UnloadStatic();
+  EXPECT_TRUE(PUController::ActivePowerUps().empty());
+  EXPECT_EQ(PUController::SelectedPU(), nullptr);
+  EXPECT_EQ(PUController::PowerUpsUIController(), nullptr);
+  EXPECT_EQ(PUController::Instance(), controller);
+}
+
+TEST_F(PUControllerTest, TimerFiresAfterItsGameTimeUnlessDisabled) {
+  int fired = 0;
+  PUTimer timer(1.0f, [&] { ++fired; });
+  EXPECT_TRUE(timer.IsActive());
+  EXPECT_EQ(timer.Seconds(), "1");
+  StepSeconds(0.5);
+  EXPECT_NEAR(timer.State(), 0.5f, 0.05f);
+  StepSeconds(0.6);
+  EXPECT_EQ(fired, 1);
+
+  PUTimer stopped(1.0f, [&] { ++fired; });
+  stopped.Disable();
+  StepSeconds(1.5);
+  EXPECT_EQ(fired, 1);
+  EXPECT_FALSE(stopped.IsActive());
+}
+
+}  // namespace
+}  // namespace Brindle
