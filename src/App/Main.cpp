@@ -1,6 +1,5 @@
 // The velmora program. Options stand in for what a phone's system would supply. Until the game scene exists,
-// it runs the engine's headless smoke run: a few objects with components and a routine, stepped for N frames,
-// and says so on stdout.
+// it runs the demo scene (App/DemoScene.h), windowed or headless; --demo asks for it explicitly.
 #include <unistd.h>
 
 #include <climits>
@@ -13,6 +12,8 @@
 #include <vector>
 
 #include "App/AppRuntime.h"
+#include "App/DemoScene.h"
+#include "App/StageRunner.h"
 #include "Engine/App.h"
 #include "Engine/Application.h"
 #include "Engine/GameObject.h"
@@ -26,14 +27,16 @@ namespace {
 
 const char* const Usage =
     "usage: velmora [--headless] [--frames N] [--script FILE] [--screenshot FILE] [--size WxH]\n"
-    "               [--data-dir DIR] [--sdk-profile FILE] [--help]\n"
+    "               [--data-dir DIR] [--sdk-profile FILE] [--stage FILE] [--demo] [--help]\n"
     "  --headless         run without a window on the fixed 1/60 s frame delta\n"
     "  --frames N         stop after N frames (headless default: 120, or until the script ends)\n"
     "  --script FILE      play taps, waits and screenshots from FILE (see ScriptedInputSource.h)\n"
     "  --screenshot FILE  write a PNG of the last frame to FILE\n"
     "  --size WxH         screen size in pixels (default 540x960)\n"
     "  --data-dir DIR     persistent data directory (default: $XDG_DATA_HOME/velmora)\n"
-    "  --sdk-profile FILE behaviour profile of the host SDK stand-in\n";
+    "  --sdk-profile FILE behaviour profile of the host SDK stand-in\n"
+    "  --stage FILE       play the stages of one level file on the board\n"
+    "  --demo             run the demo scene (planks on hinges, particles, UI, toasts)\n";
 
 struct Options {
   bool headless = false;
@@ -44,6 +47,8 @@ struct Options {
   int height = 960;
   std::string dataDir;
   std::string sdkProfile;
+  std::string stageFile;
+  bool demo = false;
 };
 
 int Fail(const std::string& message) {
@@ -74,6 +79,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(Usage, stdout);
       return 0;
+    } else if (arg == "--demo") {
+      options.demo = true;
     } else if (arg == "--headless") {
       options.headless = true;
     } else if (arg == "--frames") {
@@ -90,6 +97,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
       if (!value(v) || !ParseSize(v, options.width, options.height)) return Fail("--size needs WxH, for example 540x960");
     } else if (arg == "--data-dir") {
       if (!value(options.dataDir)) return Fail("--data-dir needs a directory");
+    } else if (arg == "--stage") {
+      if (!value(options.stageFile)) return Fail("--stage needs a level file");
     } else if (arg == "--sdk-profile") {
       if (!value(options.sdkProfile)) return Fail("--sdk-profile needs a file");
     } else {
@@ -106,31 +115,6 @@ std::string ExecutableDirectory() {
   buffer[n] = '\0';
   return std::filesystem::path(buffer).parent_path().string();
 }
-
-// Smoke-run pieces: a spinning object and a routine that counts seconds of game time.
-class Spinner : public Kiln::Component {
- public:
-  float degreesPerSecond = 90;
-  void Update() override {
-    Kiln::Vector3 e = GetTransform().LocalEulerAngles();
-    e.z += degreesPerSecond * Kiln::Time::DeltaTime();
-    GetTransform().SetLocalEulerAngles(e);
-  }
-};
-
-class SecondCounter : public Kiln::Component {
- public:
-  int ticks = 0;
-  void Start() override { StartRoutine(Count(this)); }
-
- private:
-  static Kiln::Routine Count(SecondCounter* self) {
-    while (true) {
-      co_await Kiln::WaitSeconds(1.0f);
-      ++self->ticks;
-    }
-  }
-};
 
 }  // namespace
 
@@ -166,29 +150,10 @@ int main(int argc, char** argv) {
   runtimeOptions.script = script;
   long long frames = options.frames.value_or(options.headless && script.empty() ? 120 : -1);
 
-  std::printf("Velmora: the game scene does not exist yet; running the engine's smoke run%s.\n",
-              options.headless ? " headless" : " in a window");
-  int64_t ran = 0;
-  int ticks = 0;
-  size_t objects = 0;
-  {
-    Velmora::AppRuntime runtime(runtimeOptions);
-    Kiln::App& app = runtime.GetApp();
-    Kiln::GameObject* board = Kiln::GameObject::Create("Board");
-    for (int i = 0; i < 3; ++i) {
-      Kiln::GameObject* plank = Kiln::GameObject::Create("Plank " + std::to_string(i), &board->GetTransform());
-      plank->GetTransform().SetLocalPosition({static_cast<float>(i) - 1.0f, 0.0f, static_cast<float>(-i)});
-      plank->AddComponent<Spinner>()->degreesPerSecond = 45.0f * static_cast<float>(i + 1);
-    }
-    SecondCounter* counter = board->AddComponent<SecondCounter>();
-    ran = runtime.Run(frames);
-    if (!app.HasQuit()) {
-      ticks = counter->ticks;
-      objects = Kiln::GameObject::RootObjects(true).size() + board->GetTransform().ChildCount();
-    }
-    std::printf("Smoke run finished: %lld frames, %.3f s of game time, %d routine ticks, %zu objects, data in %s\n",
-                static_cast<long long>(ran), Kiln::Time::GameTime(), ticks, objects,
-                Kiln::Application::PersistentDataPath().c_str());
-  }
+  if (!options.stageFile.empty()) return Velmora::StageRunner::Run(options.stageFile, runtimeOptions, frames);
+  // Until the game's own scenes exist, a plain run is the demo as well.
+  int64_t ran = Velmora::DemoScene::Run(runtimeOptions, frames);
+  std::printf("Demo finished: %lld frames, data in %s\n", static_cast<long long>(ran),
+              Kiln::Application::PersistentDataPath().c_str());
   return 0;
 }

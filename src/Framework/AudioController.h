@@ -10,13 +10,13 @@
 #include <string>
 
 #include "Framework/AudioType.h"
+#include "Framework/AudioDevice.h"
 #include "Framework/CallbackList.h"
 
 namespace Brindle {
 
 class AudioClip;
 struct AudioClips;
-class IAudioDevice;
 class IAudioSettingsStorage;
 
 class AudioController {
