@@ -1,12 +1,14 @@
 #pragma once
-// A board hole: a circle collider for taps and overlap checks, and a state-changed event for screws arriving
-// and leaving. Pooled by the skin manager; placed by the stage loader. Main thread only.
-
-#include <memory>
+// A board hole: a circle collider for taps and overlap checks (a trigger, so planks pass over it), and a
+// state-changed event for screws arriving and leaving. Pooled by the skin manager; placed by the stage
+// loader. Main thread only.
 
 #include "Framework/CallbackList.h"
-#include "Game/BoardPhysics.h"
 #include "Game/HoleBehavior.h"
+
+namespace Kiln {
+class CircleCollider2D;
+}
 
 namespace Velmora {
 
@@ -16,9 +18,6 @@ class BaseHoleBehavior final : public HoleBehavior {
  public:
   // Depth of every board hole.
   static constexpr float Depth = 0.9f;
-
-  // radius: the collider's radius, world units.
-  explicit BaseHoleBehavior(float radius) : radius(radius) {}
 
   // Drops every state listener, moves to (x, y, 0.9) and marks the hole free, telling nobody.
   void Init(const HoleData& data);
@@ -30,21 +29,16 @@ class BaseHoleBehavior final : public HoleBehavior {
   // Raised with the new occupied state (and false when the hole is discarded).
   Brindle::CallbackList<bool>& StateChanged() { return stateChanged; }
   // The collider's radius.
-  float ColliderRadius() const { return radius; }
+  float ColliderRadius() const;
   // The radius that must be clear of unaligned planks: ColliderRadius × holeVisibleAmountToEnableScrew.
   float PhysicsRadius() const;
   // The tap and overlap collider.
-  BoardCollider* Collider() const { return collider.get(); }
+  Kiln::CircleCollider2D* Collider() const { return circleCollider; }
 
   void Awake() override;
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnDestroy() override;
 
  private:
-  float radius;
-  b2Body* body = nullptr;
-  std::unique_ptr<BoardCollider> collider;
+  Kiln::CircleCollider2D* circleCollider = nullptr;
   Brindle::CallbackList<bool> stateChanged;
 };
 

@@ -5,6 +5,11 @@
 #include <sstream>
 
 #include "Engine/GameObject.h"
+#include "Engine/Physics/BoxCollider2D.h"
+#include "Engine/Physics/CircleCollider2D.h"
+#include "Engine/Physics/HingeJoint2D.h"
+#include "Engine/Physics/PolygonCollider2D.h"
+#include "Engine/Physics/Rigidbody2D.h"
 #include "Engine/Render/ShapeRenderer.h"
 #include "Engine/Render/SpriteMask.h"
 #include "Game/BaseBehavior.h"
@@ -178,48 +183,96 @@ bool ConvexCounterClockwise(const std::vector<Kiln::Vector2>& pts) {
   return true;
 }
 
-bool ParsePiece(Reader& r, const JsonValue& v, ColliderPiece& out, const std::string& where) {
+// One authored collider piece of a plank template, in the plank's local units before scale.
+struct PieceDef {
+  enum class Kind { Circle, Box, Polygon };
+  Kind kind = Kind::Box;
+  Kiln::Vector2 center;
+  float radius = 0.5f;
+  Kiln::Vector2 size{1.0f, 1.0f};
+  std::vector<Kiln::Vector2> points;
+};
+
+// The authored body of one plank type.
+struct PlankBodyDef {
+  ColliderType colliderType = ColliderType::Primitive;
+  std::vector<PieceDef> pieces;
+  float mass = 1.0f;
+  float linearDrag = 0.0f;
+  float angularDrag = 0.05f;
+};
+
+bool ParsePiece(Reader& r, const JsonValue& v, PieceDef& out, const std::string& where) {
   std::vector<float> f;
   if (const JsonValue* c = v.Find("circle")) {
     if (!r.Floats(c, f, 3, 3) || f[2] <= 0) return r.Fail(where, "circle needs [cx, cy, r] with r > 0");
-    out = ColliderPiece::Circle({f[0], f[1]}, f[2]);
+    out.kind = PieceDef::Kind::Circle;
+    out.center = {f[0], f[1]};
+    out.radius = f[2];
     return true;
   }
   if (const JsonValue* b = v.Find("box")) {
-    if (!r.Floats(b, f, 4, 5) || f[2] <= 0 || f[3] <= 0) return r.Fail(where, "box needs [cx, cy, w, h, angle?]");
-    out = ColliderPiece::Box({f[0], f[1]}, {f[2], f[3]}, f.size() > 4 ? f[4] : 0.0f);
+    if (!r.Floats(b, f, 4, 4) || f[2] <= 0 || f[3] <= 0) return r.Fail(where, "box needs [cx, cy, w, h] with w, h > 0");
+    out.kind = PieceDef::Kind::Box;
+    out.center = {f[0], f[1]};
+    out.size = {f[2], f[3]};
     return true;
   }
   if (const JsonValue* p = v.Find("polygon")) {
-    std::vector<Kiln::Vector2> pts;
-    if (!r.Points(p, pts, where)) return false;
-    if (pts.size() < 3 || pts.size() > static_cast<size_t>(b2_maxPolygonVertices) || !ConvexCounterClockwise(pts)) {
+    if (!r.Points(p, out.points, where)) return false;
+    if (out.points.size() < 3 || out.points.size() > 8 || !ConvexCounterClockwise(out.points)) {
       return r.Fail(where, "a polygon piece must be convex, counter-clockwise, with 3 to 8 points");
     }
-    out = ColliderPiece::Polygon(std::move(pts));
+    out.kind = PieceDef::Kind::Polygon;
     return true;
   }
   return r.Fail(where, "expected {\"circle\"}, {\"box\"} or {\"polygon\"}");
 }
 
-Kiln::Prefab MakePlankPrefab(const std::string& name, Kiln::ShapeGeometry sprite,
-                             std::shared_ptr<const PlankPhysicsShape> shape) {
-  return Kiln::Prefab(name, [sprite = std::move(sprite), shape](Kiln::GameObject& root) {
+Kiln::Prefab MakePlankPrefab(const std::string& name, Kiln::ShapeGeometry sprite, PlankBodyDef body) {
+  return Kiln::Prefab(name, [sprite = std::move(sprite), body = std::move(body)](Kiln::GameObject& root) {
+    auto* rb = root.AddComponent<Kiln::Rigidbody2D>();
+    rb->SetMass(body.mass);
+    rb->SetDrag(body.linearDrag);
+    rb->SetAngularDrag(body.angularDrag);
+    if (body.colliderType == ColliderType::Polygon) {
+      std::vector<std::vector<Kiln::Vector2>> pieces;
+      for (const PieceDef& piece : body.pieces) pieces.push_back(piece.points);
+      root.AddComponent<Kiln::PolygonCollider2D>()->SetPieces(std::move(pieces));
+    } else {
+      for (const PieceDef& piece : body.pieces) {
+        if (piece.kind == PieceDef::Kind::Circle) {
+          auto* circle = root.AddComponent<Kiln::CircleCollider2D>();
+          circle->SetRadius(piece.radius);
+          circle->SetOffset(piece.center);
+        } else {
+          auto* box = root.AddComponent<Kiln::BoxCollider2D>();
+          box->SetSize(piece.size);
+          box->SetOffset(piece.center);
+        }
+      }
+    }
+    for (int i = 0; i < PlankHingeSlots; ++i) root.AddComponent<Kiln::HingeJoint2D>()->SetEnabled(false);
     auto* renderer = root.AddComponent<Kiln::ShapeRenderer>();
     renderer->SetShape(sprite);
     renderer->SetMaskInteraction(Kiln::SpriteMaskInteraction::VisibleOutsideMask);
-    root.AddComponent<PlankBehavior>(shape);
+    root.AddComponent<PlankBehavior>(body.colliderType);
   });
 }
 
 Kiln::Prefab MakePlankHolePrefab(float radius, float outline) {
   return Kiln::Prefab("Plank Hole", [radius, outline](Kiln::GameObject& root) {
+    // A massless trigger: it rides on the plank's body for taps and checks and never pushes anything.
+    auto* collider = root.AddComponent<Kiln::CircleCollider2D>();
+    collider->SetRadius(radius);
+    collider->SetIsTrigger(true);
+    collider->SetDensity(0.0f);
     root.AddComponent<ScrewJointBehavior>();
     Kiln::GameObject* ring = Kiln::GameObject::Create("Outline", &root.GetTransform());
     ring->AddComponent<Kiln::ShapeRenderer>()->SetShape(Kiln::ShapeGeometry::Ring(radius + outline, radius));
     Kiln::GameObject* cut = Kiln::GameObject::Create("Mask", &root.GetTransform());
     cut->AddComponent<Kiln::SpriteMask>()->SetShape(Kiln::ShapeGeometry::Circle(radius));
-    root.AddComponent<PlankHoleBehavior>(radius);
+    root.AddComponent<PlankHoleBehavior>();
   });
 }
 
@@ -234,7 +287,10 @@ Kiln::Prefab MakeBaseHolePrefab(float radius, Kiln::Color hole, Kiln::Color rim)
     holeRenderer->SetShape(Kiln::ShapeGeometry::Circle(radius));
     holeRenderer->SetColor(hole);
     holeRenderer->SetSortingOrder(BaseHoleOrder + 1);
-    root.AddComponent<BaseHoleBehavior>(radius);
+    auto* collider = root.AddComponent<Kiln::CircleCollider2D>();
+    collider->SetRadius(radius);
+    collider->SetIsTrigger(true);
+    root.AddComponent<BaseHoleBehavior>();
   });
 }
 
@@ -262,7 +318,8 @@ Kiln::Prefab MakeScrewPrefab(float headRadius, float colliderRadius, Kiln::Color
     slotRenderer->SetShape(slots);
     slotRenderer->SetColor(slot);
     slotRenderer->SetSortingOrder(ScrewHeadOrder + 1);
-    root.AddComponent<ScrewBehavior>(colliderRadius, headRadius);
+    root.AddComponent<Kiln::CircleCollider2D>()->SetRadius(colliderRadius);
+    root.AddComponent<ScrewBehavior>(headRadius);
   });
 }
 
@@ -272,7 +329,10 @@ Kiln::Prefab MakeBoardPrefab(Kiln::Vector2 size, float corner, Kiln::Color color
     renderer->SetShape(Kiln::ShapeGeometry::RoundedRect(size, corner));
     renderer->SetColor(color);
     renderer->SetSortingOrder(BoardOrder);
-    root.AddComponent<BaseBehavior>(size);
+    auto* box = root.AddComponent<Kiln::BoxCollider2D>();
+    box->SetSize(size);
+    box->SetIsTrigger(true);
+    root.AddComponent<BaseBehavior>();
   });
 }
 
@@ -287,37 +347,33 @@ bool ParsePlankEntry(Reader& r, const JsonValue& v, PlankData& out, const std::s
   const std::string w = where + "(" + std::string(PlankTypeName(*type)) + ")";
   Kiln::ShapeGeometry sprite;
   if (!ParseSprite(r, v.Find("sprite"), sprite, w + ".sprite")) return false;
-  auto shape = std::make_shared<PlankPhysicsShape>();
+  PlankBodyDef body;
   const JsonValue* ct = v.Find("colliderType");
   if (ct != nullptr && ct->IsString() && ct->StringValue() == "Polygon") {
-    shape->colliderType = ColliderType::Polygon;
+    body.colliderType = ColliderType::Polygon;
   } else if (ct != nullptr && !(ct->IsString() && ct->StringValue() == "Primitive")) {
     return r.Fail(w + ".colliderType", "expected \"Primitive\" or \"Polygon\"");
   }
   const JsonValue* colliders = v.Find("colliders");
   if (colliders == nullptr || !colliders->IsArray() || colliders->Items().empty()) {
-    return r.Fail(w + ".colliders", "expected a list of colliders, each a list of pieces");
+    return r.Fail(w + ".colliders", "expected a list of collider pieces");
   }
-  for (const JsonValue& collider : colliders->Items()) {
-    if (!collider.IsArray() || collider.Items().empty()) return r.Fail(w + ".colliders", "a collider needs pieces");
-    std::vector<ColliderPiece> pieces;
-    for (const JsonValue& piece : collider.Items()) {
-      ColliderPiece p;
-      if (!ParsePiece(r, piece, p, w + ".colliders")) return false;
-      pieces.push_back(std::move(p));
+  for (const JsonValue& piece : colliders->Items()) {
+    PieceDef p;
+    if (!ParsePiece(r, piece, p, w + ".colliders")) return false;
+    const bool polygon = p.kind == PieceDef::Kind::Polygon;
+    if (polygon != (body.colliderType == ColliderType::Polygon)) {
+      return r.Fail(w + ".colliders", "a Polygon plank has polygon pieces only, a Primitive plank circles and boxes only");
     }
-    shape->colliders.push_back(std::move(pieces));
+    body.pieces.push_back(std::move(p));
   }
-  if (shape->colliderType == ColliderType::Polygon && shape->colliders.size() != 1) {
-    return r.Fail(w + ".colliders", "a polygon plank has exactly one collider");
-  }
-  if (!r.OptFloat(v, "mass", shape->mass, w) || !r.OptFloat(v, "linearDrag", shape->linearDrag, w) ||
-      !r.OptFloat(v, "angularDrag", shape->angularDrag, w) || !r.OptBool(v, "useInQuickMode", out.useInQuickMode, w) ||
+  if (!r.OptFloat(v, "mass", body.mass, w) || !r.OptFloat(v, "linearDrag", body.linearDrag, w) ||
+      !r.OptFloat(v, "angularDrag", body.angularDrag, w) || !r.OptBool(v, "useInQuickMode", out.useInQuickMode, w) ||
       !r.OptFloat(v, "quickModeSize", out.quickModeSize, w)) {
     return false;
   }
-  if (!(shape->mass > 0)) return r.Fail(w + ".mass", "must be above 0");
-  out.prefab = MakePlankPrefab(std::string(PlankTypeName(*type)), std::move(sprite), std::move(shape));
+  if (!(body.mass > 0)) return r.Fail(w + ".mass", "must be above 0");
+  out.prefab = MakePlankPrefab(std::string(PlankTypeName(*type)), std::move(sprite), std::move(body));
   return true;
 }
 

@@ -5,11 +5,17 @@
 #include <random>
 
 #include "Engine/GameObject.h"
+#include "Engine/Physics/Collider2D.h"
+#include "Engine/Physics/Physics2D.h"
+#include "Engine/Physics/PolygonCollider2D.h"
+#include "Engine/Physics/Rigidbody2D.h"
+#include "Engine/Time.h"
 #include "Engine/Quaternion.h"
 #include "Engine/Render/ShapeRenderer.h"
 #include "Engine/Transform.h"
 #include "Framework/Tween.h"
 #include "Game/BoardFeedback.h"
+#include "Game/BoardLayers.h"
 #include "Game/LevelController.h"
 #include "Game/PlankHoleBehavior.h"
 #include "Game/ScrewJointBehavior.h"
@@ -33,12 +39,14 @@ bool CoinFlip() {
 void PlankBehavior::Awake() {
   GetGameObject().SetLayer(BoardLayers::Plank);
   spriteRenderer = GetGameObject().GetComponentInChildren<Kiln::ShapeRenderer>(true);
-  BoardPhysics& physics = BoardPhysics::Instance();
-  rb = physics.CreateBody(GetTransform(), b2_dynamicBody);
-  rb->SetLinearDamping(shape->linearDrag);
-  rb->SetAngularDamping(shape->angularDrag);
-  for (const auto& pieces : shape->colliders) {
-    colliders.push_back(physics.CreateCollider(*this, rb, BoardLayers::Plank, BoardCollider::Mode::Solid, pieces));
+  rb = GetComponent<Kiln::Rigidbody2D>();
+  polygonCollider = GetComponent<Kiln::PolygonCollider2D>();
+  if (colliderType == ColliderType::Polygon) {
+    if (polygonCollider != nullptr) colliders.push_back(polygonCollider);
+  } else {
+    for (Kiln::Collider2D* c : GetGameObject().GetComponents<Kiln::Collider2D>()) {
+      if (c != polygonCollider) colliders.push_back(c);
+    }
   }
   DisableColliders();
   StopSimulation();
@@ -47,14 +55,13 @@ void PlankBehavior::Awake() {
 void PlankBehavior::OnDestroy() {
   disableCase.Kill();
   swingCase.Kill();
-  if (!BoardPhysics::HasInstance()) return;
-  BoardPhysics& physics = BoardPhysics::Instance();
-  // Holes still on this plank lose their pins with the body; make them let go first.
-  for (PlankHoleBehavior* hole : holes) hole->JointBehavior()->DisableSimulation();
-  for (auto& c : colliders) physics.ReleaseCollider(c);
-  colliders.clear();
-  physics.DestroyBody(rb);
-  rb = nullptr;
+}
+
+void PlankBehavior::ResetMotion() {
+  if (rb == nullptr) return;
+  rb->ResetAccumulatedForces();
+  rb->SetVelocity({0, 0});
+  rb->SetAngularVelocity(0);
 }
 
 void PlankBehavior::Init(const PlankLevelData& record, const Kiln::Color& color, int id) {
@@ -69,8 +76,7 @@ void PlankBehavior::Init(const PlankLevelData& record, const Kiln::Color& color,
   }
   disableCase.Kill();
   isBeingDisabled = false;
-  BoardPhysics::ResetMotion(rb);
-  BoardPhysics::Instance().SyncBodyFromTransform(rb);
+  ResetMotion();
 }
 
 void PlankBehavior::SetHoles(const std::vector<Kiln::Vector3>& holePostions, SkinsManager& skinsManager) {
@@ -90,48 +96,36 @@ void PlankBehavior::SetHoles(const std::vector<Kiln::Vector3>& holePostions, Ski
 }
 
 void PlankBehavior::EnableColliders() {
-  const Kiln::Vector3 scale = GetTransform().LocalScale();
-  BoardPhysics::Instance().SyncBodyFromTransform(rb);
-  for (auto& c : colliders) {
-    c->SetScale({scale.x, scale.y});
-    c->SetEnabled(true);
-  }
-  // The authored mass holds whatever the scale; Box2D's density-based mass is rescaled to it.
-  b2MassData mass;
-  rb->GetMassData(&mass);
-  if (mass.mass > 0.0f && shape->mass > 0.0f) {
-    const float k = shape->mass / mass.mass;
-    mass.mass *= k;
-    mass.I *= k;
-    rb->SetMassData(&mass);
-  }
+  for (Kiln::Collider2D* c : colliders) c->SetEnabled(true);
 }
 
 void PlankBehavior::DisableColliders() {
-  for (auto& c : colliders) c->SetEnabled(false);
-  BoardPhysics::ResetMotion(rb);
+  for (Kiln::Collider2D* c : colliders) c->SetEnabled(false);
+  ResetMotion();
 }
 
-void PlankBehavior::StartSimulation() { BoardPhysics::Instance().SetSimulated(rb, true); }
+void PlankBehavior::StartSimulation() {
+  if (rb != nullptr) rb->SetSimulated(true);
+}
 
-void PlankBehavior::StopSimulation() { BoardPhysics::Instance().SetSimulated(rb, false); }
+void PlankBehavior::StopSimulation() {
+  if (rb != nullptr) rb->SetSimulated(false);
+}
 
 void PlankBehavior::IgnorePlank(const PlankBehavior& other) {
-  for (const auto& c : other.colliders) IgnoreCollider(*c);
+  for (Kiln::Collider2D* c : other.colliders) IgnoreCollider(*c);
 }
 
 void PlankBehavior::CollideWithPlank(const PlankBehavior& other) {
-  for (const auto& c : other.colliders) StopIgnoringCollider(*c);
+  for (Kiln::Collider2D* c : other.colliders) StopIgnoringCollider(*c);
 }
 
-void PlankBehavior::IgnoreCollider(const BoardCollider& c) {
-  BoardPhysics& physics = BoardPhysics::Instance();
-  for (const auto& own : colliders) physics.IgnoreCollision(*own, c, true);
+void PlankBehavior::IgnoreCollider(Kiln::Collider2D& c) {
+  for (Kiln::Collider2D* own : colliders) Kiln::Physics2D::IgnoreCollision(*own, c, true);
 }
 
-void PlankBehavior::StopIgnoringCollider(const BoardCollider& c) {
-  BoardPhysics& physics = BoardPhysics::Instance();
-  for (const auto& own : colliders) physics.IgnoreCollision(*own, c, false);
+void PlankBehavior::StopIgnoringCollider(Kiln::Collider2D& c) {
+  for (Kiln::Collider2D* own : colliders) Kiln::Physics2D::IgnoreCollision(*own, c, false);
 }
 
 int PlankBehavior::OccupiedHoleCount() const {
@@ -141,8 +135,7 @@ int PlankBehavior::OccupiedHoleCount() const {
 }
 
 void PlankBehavior::OnHoleAboutToBeSnapped(PlankHoleBehavior& hole, Kiln::Vector3 desiredHolePosition) {
-  BoardPhysics& physics = BoardPhysics::Instance();
-  if (physics.PhysicsTime() < 0.1) return;
+  if (Kiln::Time::GameTime() < 0.1f) return;
   const PlankHoleBehavior* pivot = nullptr;
   int occupied = 0;
   for (const PlankHoleBehavior* h : holes) {
@@ -169,18 +162,25 @@ void PlankBehavior::OnHoleAboutToBeSnapped(PlankHoleBehavior& hole, Kiln::Vector
     if (next > d) step = -0.5f * step;
     d = next;
   }
-  physics.SyncBodyFromTransform(rb);
 }
 
 void PlankBehavior::OnHoleUnscrewed() {
-  BoardPhysics& physics = BoardPhysics::Instance();
-  physics.SetBodyType(rb, OccupiedHoleCount() > 1 ? b2_kinematicBody : b2_dynamicBody);
+  if (rb == nullptr) return;
+  if (OccupiedHoleCount() > 1) {
+    // Held by two or more screws: it stays where it is.
+    rb->SetBodyType(Kiln::RigidbodyType2D::Kinematic);
+    rb->SetVelocity({0, 0});
+    rb->SetAngularVelocity(0);
+  } else {
+    rb->SetBodyType(Kiln::RigidbodyType2D::Dynamic);
+    rb->WakeUp();
+  }
   swingCase.Kill();
   Kiln::ObjectPtr<PlankBehavior> self(this);
   swingCase = Brindle::Tween::NextFrame([self] {
     PlankBehavior* plank = self.Get();
     if (plank == nullptr || plank->rb == nullptr || plank->OccupiedHoleCount() != 1) return;
-    plank->rb->ApplyTorque(CoinFlip() ? SwingTorque : -SwingTorque, true);
+    plank->rb->AddTorque(CoinFlip() ? SwingTorque : -SwingTorque);
   });
   swingCase.SetUnscaledMode(true);
 }
@@ -240,8 +240,8 @@ bool PlankBehavior::IsFlying() const {
 }
 
 bool PlankBehavior::DoesPointOverlapsCollider(Kiln::Vector3 point) const {
-  for (const auto& c : colliders) {
-    if (c->ContainsPoint({point.x, point.y})) return true;
+  for (const Kiln::Collider2D* c : colliders) {
+    if (c->OverlapPoint({point.x, point.y})) return true;
   }
   return false;
 }

@@ -10,13 +10,15 @@
 #include "Engine/Component.h"
 #include "Engine/Render/RenderTypes.h"
 #include "Framework/TweenCase.h"
-#include "Game/BoardPhysics.h"
 #include "Game/IClickableObject.h"
 #include "Game/LevelData.h"
 
 namespace Kiln {
+class Collider2D;
+class PolygonCollider2D;
+class Rigidbody2D;
 class ShapeRenderer;
-}
+}  // namespace Kiln
 
 namespace Velmora {
 
@@ -26,23 +28,17 @@ class SkinsManager;
 // Which collider set a plank uses.
 enum class ColliderType { Primitive = 0, Polygon = 1 };
 
-// The authored body of one plank type: colliders (each a list of convex pieces, in the plank's local units
-// before scale), mass and drag.
-struct PlankPhysicsShape {
-  ColliderType colliderType = ColliderType::Primitive;
-  // Primitive: one entry per collider. Polygon: one entry, the polygon collider's convex pieces.
-  std::vector<std::vector<ColliderPiece>> colliders;
-  float mass = 1.0f;
-  float linearDrag = 0.0f;
-  float angularDrag = 0.05f;
-};
+// Hinges a plank template carries, one per screw that may hold it at once.
+constexpr int PlankHingeSlots = 8;
+
 
 class PlankBehavior final : public Kiln::Component, public IClickableObject {
  public:
   // The torque that starts a plank swinging about its last screw.
   static constexpr float SwingTorque = 100.0f;
 
-  explicit PlankBehavior(std::shared_ptr<const PlankPhysicsShape> shape) : shape(std::move(shape)) {}
+  // colliderType: which of the template's colliders the plank uses.
+  explicit PlankBehavior(ColliderType colliderType) : colliderType(colliderType) {}
 
   // Places, turns, scales, colours and orders the plank for a stage; clears a pending catch.
   void Init(const PlankLevelData& data, const Kiln::Color& color, int id);
@@ -59,9 +55,9 @@ class PlankBehavior final : public Kiln::Component, public IClickableObject {
   // Every collider of this plank collides with every collider of other again.
   void CollideWithPlank(const PlankBehavior& other);
   // Every collider of this plank ignores c.
-  void IgnoreCollider(const BoardCollider& c);
+  void IgnoreCollider(Kiln::Collider2D& c);
   // Every collider of this plank collides with c again.
-  void StopIgnoringCollider(const BoardCollider& c);
+  void StopIgnoringCollider(Kiln::Collider2D& c);
 
   // A screw is about to pin hole at desiredHolePosition: a plank hanging on one screw turns about it in
   // shrinking steps until the hole is as close as such steps can bring it.
@@ -83,21 +79,21 @@ class PlankBehavior final : public Kiln::Component, public IClickableObject {
   bool IsFlying() const;
   // True when a collider of the plank contains the point (x, y).
   bool DoesPointOverlapsCollider(Kiln::Vector3 point) const;
-  bool IsColliderTypePolygon() const { return shape->colliderType == ColliderType::Polygon; }
+  bool IsColliderTypePolygon() const { return colliderType == ColliderType::Polygon; }
 
   // Caught and on its way out.
   bool IsBeingDisabled() const { return isBeingDisabled; }
   Kiln::ShapeRenderer* Sprite() const { return spriteRenderer; }
   int SortingOrder() const;
   Kiln::Color Color() const;
-  b2Body* Body() const { return rb; }
+  Kiln::Rigidbody2D* Body() const { return rb; }
   const std::vector<PlankHoleBehavior*>& Holes() const { return holes; }
   // The layer of the record the plank was built from (0 when none).
   int Layer() const { return data ? data->plankLayer : 0; }
   // The record the plank was built from; empty after Discard.
   const std::optional<PlankLevelData>& Data() const { return data; }
-  // The colliders.
-  const std::vector<std::unique_ptr<BoardCollider>>& Colliders() const { return colliders; }
+  // The plank's colliders: the polygon collider alone for Polygon, the primitive colliders otherwise.
+  const std::vector<Kiln::Collider2D*>& Colliders() const { return colliders; }
   // Number of occupied holes.
   int OccupiedHoleCount() const;
 
@@ -105,10 +101,12 @@ class PlankBehavior final : public Kiln::Component, public IClickableObject {
   void OnDestroy() override;
 
  private:
-  std::shared_ptr<const PlankPhysicsShape> shape;
+  void ResetMotion();
+  ColliderType colliderType;
   Kiln::ShapeRenderer* spriteRenderer = nullptr;
-  std::vector<std::unique_ptr<BoardCollider>> colliders;
-  b2Body* rb = nullptr;
+  Kiln::PolygonCollider2D* polygonCollider = nullptr;
+  std::vector<Kiln::Collider2D*> colliders;
+  Kiln::Rigidbody2D* rb = nullptr;
   std::vector<PlankHoleBehavior*> holes;
   std::optional<PlankLevelData> data;
   Brindle::TweenCase disableCase;

@@ -9,25 +9,26 @@
 #include "Engine/Render/RenderSystem.h"
 #include "Framework/UI/UIController.h"
 #include "Game/BaseHoleBehavior.h"
-#include "Game/BoardPhysics.h"
-#include "Game/IPowerUpTarget.h"
+#include "Engine/Physics/Collider2D.h"
+#include "Engine/Physics/Physics2D.h"
+#include "Game/BoardLayers.h"
 #include "Game/InputController.h"
 #include "Game/LevelController.h"
 #include "Game/ScrewBehavior.h"
 #include "Game/StageLoader.h"
+#include "Progression/PUController.h"
 
 namespace Velmora {
 
 bool RaycastController::isActive = false;
 Brindle::CallbackList<> RaycastController::onInputActivated;
-IPowerUpTarget* RaycastController::powerUpTarget = nullptr;
 
 namespace {
 
-void CollectClickables(const std::vector<BoardCollider*>& colliders, std::vector<IClickableObject*>& out) {
+void CollectClickables(const std::vector<Kiln::Collider2D*>& colliders, std::vector<IClickableObject*>& out) {
   out.clear();
-  for (BoardCollider* c : colliders) {
-    auto* clickable = dynamic_cast<IClickableObject*>(&c->Owner());
+  for (Kiln::Collider2D* c : colliders) {
+    auto* clickable = c->GetGameObject().GetComponent<IClickableObject>();
     if (clickable == nullptr) continue;
     // A plank reached through two of its colliders is still one plank.
     if (std::find(out.begin(), out.end(), clickable) != out.end()) continue;
@@ -45,7 +46,6 @@ void RaycastController::Enable() {
 void RaycastController::UnloadStatic() {
   isActive = false;
   onInputActivated.Clear();
-  powerUpTarget = nullptr;
 }
 
 void RaycastController::SortByDepth(std::vector<IClickableObject*>& list) {
@@ -54,18 +54,16 @@ void RaycastController::SortByDepth(std::vector<IClickableObject*>& list) {
   });
 }
 
-std::vector<IClickableObject*> RaycastController::HasOverlapCircle2D(Kiln::Vector2 point, float radius, uint32_t mask) {
-  std::vector<BoardCollider*> hits;
-  BoardPhysics::Instance().OverlapCircle(point, radius, mask, hits);
+std::vector<IClickableObject*> RaycastController::HasOverlapCircle2D(Kiln::Vector2 point, float radius, int mask) {
+  const std::vector<Kiln::Collider2D*> hits = Kiln::Physics2D::OverlapCircle(point, radius, mask);
   std::vector<IClickableObject*> result;
   CollectClickables(hits, result);
   SortByDepth(result);
   return result;
 }
 
-std::vector<IClickableObject*> RaycastController::OverlapPoint2D(Kiln::Vector2 point, uint32_t mask) {
-  std::vector<BoardCollider*> hits;
-  BoardPhysics::Instance().OverlapPoint(point, mask, hits);
+std::vector<IClickableObject*> RaycastController::OverlapPoint2D(Kiln::Vector2 point, int mask) {
+  const std::vector<Kiln::Collider2D*> hits = Kiln::Physics2D::OverlapPoint(point, mask);
   std::vector<IClickableObject*> result;
   CollectClickables(hits, result);
   SortByDepth(result);
@@ -78,8 +76,8 @@ bool RaycastController::GatesOpen() {
 }
 
 void RaycastController::Deliver(IClickableObject& target, Kiln::Vector3 position) {
-  if (powerUpTarget != nullptr && powerUpTarget->HasSelectedPU()) {
-    powerUpTarget->ApplyToElement(target, position);
+  if (Brindle::PUController::SelectedPU() != nullptr) {
+    Brindle::PUController::ApplyToElement(&target, position);
   } else {
     target.OnObjectClicked(position);
   }
@@ -105,6 +103,9 @@ void RaycastController::ProcessTap(Kiln::Vector3 worldPoint) {
     }
   }
 
+  // Until physics resumes after a stage load the planks are out of the physics world and queries would not
+  // see them: a move now could go into a covered hole, so only screws take taps in that moment.
+  if (StageLoader* loader = LevelController::GetStageLoader(); loader != nullptr && loader->IsPhysicsPaused()) return;
   const Kiln::Vector2 point{worldPoint.x, worldPoint.y};
   std::vector<IClickableObject*> list = OverlapPoint2D(point, BoardLayers::ClickQueryMask);
   if (list.empty()) return;

@@ -3,6 +3,7 @@
 // may move to, or the target of an armed power-up. Screws are hit first: a tap on a screw's head reaches that
 // screw whatever lies in front of it. Otherwise the clickables under the pointer are listed front to back by
 // depth, and a tap on a board hole goes to the front-most object over the hole's inner circle.
+// While a power-up is armed the receiver gets the power-up instead of the tap.
 // Added by the level controller to its object. Main thread only.
 
 #include <vector>
@@ -14,7 +15,6 @@
 namespace Velmora {
 
 class IClickableObject;
-class IPowerUpTarget;
 
 class RaycastController final : public Kiln::Component {
  public:
@@ -30,16 +30,14 @@ class RaycastController final : public Kiln::Component {
   static Brindle::CallbackList<>& OnInputActivated() { return onInputActivated; }
 
   // The clickables of every collider in the layer mask that overlaps the circle, in depth order.
-  static std::vector<IClickableObject*> HasOverlapCircle2D(Kiln::Vector2 point, float radius, uint32_t mask);
+  static std::vector<IClickableObject*> HasOverlapCircle2D(Kiln::Vector2 point, float radius, int mask);
   // The clickables of every collider in the layer mask that contains the point, in depth order.
-  static std::vector<IClickableObject*> OverlapPoint2D(Kiln::Vector2 point, uint32_t mask);
+  static std::vector<IClickableObject*> OverlapPoint2D(Kiln::Vector2 point, int mask);
   // Sorts front (smallest z) first by the truncated comparison value (int)((a.z - b.z) * 100); equal values
   // keep their order.
   static void SortByDepth(std::vector<IClickableObject*>& list);
   // Resolves one tap at a world point (what Update does for a pointer press that passed the gates).
   static void ProcessTap(Kiln::Vector3 worldPoint);
-  // The power-up controller (not owned; nullptr: no power-ups).
-  static void SetPowerUps(IPowerUpTarget* powerUps) { powerUpTarget = powerUps; }
   // True when every gate lets taps through this frame (a press aside).
   static bool GatesOpen();
   // Clears the static state (in-process restart, tests).
@@ -51,7 +49,6 @@ class RaycastController final : public Kiln::Component {
   static void Deliver(IClickableObject& target, Kiln::Vector3 position);
   static bool isActive;
   static Brindle::CallbackList<> onInputActivated;
-  static IPowerUpTarget* powerUpTarget;
 };
 
 }  // namespace Velmora

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Engine/GameObject.h"
+#include "Engine/Physics/CircleCollider2D.h"
 #include "Engine/Render/ShapeRenderer.h"
 #include "Engine/Time.h"
 #include "Engine/Transform.h"
@@ -10,6 +11,7 @@
 #include "Framework/Tween.h"
 #include "Game/BaseHoleBehavior.h"
 #include "Game/BoardFeedback.h"
+#include "Game/BoardLayers.h"
 #include "Game/GameController.h"
 #include "Game/PlankBehavior.h"
 #include "Game/PlankHoleBehavior.h"
@@ -38,22 +40,13 @@ void ScrewBehavior::Awake() {
     animator->SetEndEvent([handler] { handler->OnUnscrewPUAnimEnded(); });
   }
   cachedVisualsLocalPos = visuals->LocalPosition();
-  BoardPhysics& physics = BoardPhysics::Instance();
-  body = physics.CreateBody(GetTransform(), b2_staticBody);
-  screwCollider = physics.CreateCollider(*this, body, BoardLayers::Screw, BoardCollider::Mode::Solid,
-                                         {ColliderPiece::Circle({0, 0}, colliderRadius)});
-  screwCollider->SetEnabled(false);
-  physics.SetSimulated(body, true);
+  screwCollider = GetComponent<Kiln::CircleCollider2D>();
+  if (screwCollider != nullptr) screwCollider->SetEnabled(false);
 }
 
 void ScrewBehavior::OnDestroy() {
   moveTweenCase.Kill();
   if (selectedScrew == this) selectedScrew = nullptr;
-  if (!BoardPhysics::HasInstance()) return;
-  BoardPhysics& physics = BoardPhysics::Instance();
-  physics.ReleaseCollider(screwCollider);
-  physics.DestroyBody(body);
-  body = nullptr;
 }
 
 void ScrewBehavior::Init(const std::vector<BaseHoleBehavior*>& baseHoles, const std::vector<PlankBehavior*>& planks) {
@@ -67,7 +60,6 @@ void ScrewBehavior::Init(const std::vector<BaseHoleBehavior*>& baseHoles, const 
     shadowSpriteRenderer->GetTransform().SetLocalScale({1, 1, 1});
   }
   highlightBreathingState = 0.0f;
-  BoardPhysics::Instance().SyncBodyFromTransform(body);
 
   const Kiln::Vector3 here = GetTransform().Position();
   for (BaseHoleBehavior* hole : baseHoles) {
@@ -80,15 +72,14 @@ void ScrewBehavior::Init(const std::vector<BaseHoleBehavior*>& baseHoles, const 
     for (PlankHoleBehavior* hole : plank->Holes()) {
       if (DistanceXY(hole->Position(), here) > HoleSnapDistance) continue;
       connectedHoles.push_back(hole);
-      hole->ActivateJoint(screwCollider.get(), here);
+      hole->ActivateJoint(screwCollider, here);
       break;
     }
   }
 }
 
 void ScrewBehavior::EnableCollider() {
-  BoardPhysics::Instance().SyncBodyFromTransform(body);
-  screwCollider->SetEnabled(true);
+  if (screwCollider != nullptr) screwCollider->SetEnabled(true);
 }
 
 void ScrewBehavior::OnObjectClicked(Kiln::Vector3) {
@@ -133,7 +124,7 @@ void ScrewBehavior::Deselect() {
 void ScrewBehavior::Unscrew() {
   for (HoleBehavior* hole : connectedHoles) {
     if (auto* plankHole = dynamic_cast<PlankHoleBehavior*>(hole)) {
-      plankHole->DisableJoint(screwCollider.get(), true);
+      plankHole->DisableJoint(screwCollider, true);
     } else if (auto* baseHole = dynamic_cast<BaseHoleBehavior*>(hole)) {
       baseHole->SetActive(false);
     }
@@ -152,10 +143,9 @@ void ScrewBehavior::ChangeHoles(const std::vector<HoleBehavior*>& newHoles) {
   // The picture stays where it was while the screw itself jumps; the glide below brings it over.
   visuals->SetLocalPosition(visuals->LocalPosition() - (target - current));
   t.SetPosition(target);
-  BoardPhysics::Instance().SyncBodyFromTransform(body);
   for (HoleBehavior* hole : newHoles) {
     if (auto* plankHole = dynamic_cast<PlankHoleBehavior*>(hole)) {
-      plankHole->ActivateJoint(screwCollider.get(), target);
+      plankHole->ActivateJoint(screwCollider, target);
     } else if (auto* baseHole = dynamic_cast<BaseHoleBehavior*>(hole)) {
       baseHole->SetActive(true);
     }
@@ -190,7 +180,7 @@ void ScrewBehavior::Discard() {
   moveTweenCase.Kill();
   visuals->SetLocalPosition(cachedVisualsLocalPos);
   if (animator != nullptr) animator->ResetPose();
-  screwCollider->SetEnabled(false);
+  if (screwCollider != nullptr) screwCollider->SetEnabled(false);
 }
 
 void ScrewBehavior::Highlight() {

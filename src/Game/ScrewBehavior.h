@@ -11,10 +11,10 @@
 #include "Engine/Render/RenderTypes.h"
 #include "Framework/CallbackList.h"
 #include "Framework/TweenCase.h"
-#include "Game/BoardPhysics.h"
 #include "Game/IClickableObject.h"
 
 namespace Kiln {
+class CircleCollider2D;
 class ShapeRenderer;
 class Transform;
 }  // namespace Kiln
@@ -33,8 +33,8 @@ class ScrewBehavior final : public Kiln::Component, public IClickableObject {
   // Speed of the highlight pulse.
   static constexpr float HighlightPulseSpeed = 1.2f;
 
-  // colliderRadius: the screw's physical shape; clickRadius: the head a tap hits (world units).
-  ScrewBehavior(float colliderRadius, float clickRadius) : colliderRadius(colliderRadius), clickRadius(clickRadius) {}
+  // clickRadius: the head a tap hits (world units).
+  explicit ScrewBehavior(float clickRadius) : clickRadius(clickRadius) {}
 
   // Takes the first board hole within 0.1 and, per plank, its first hole within 0.1, pinning those planks.
   void Init(const std::vector<BaseHoleBehavior*>& baseHoles, const std::vector<PlankBehavior*>& planks);
@@ -67,7 +67,7 @@ class ScrewBehavior final : public Kiln::Component, public IClickableObject {
   const std::vector<HoleBehavior*>& ConnectedHoles() const { return connectedHoles; }
   bool IsHighlighted() const { return isHighlighted; }
   bool IsMoving() const;
-  BoardCollider* Collider() const { return screwCollider.get(); }
+  Kiln::CircleCollider2D* Collider() const { return screwCollider; }
   Kiln::ShapeRenderer* Shadow() const { return shadowSpriteRenderer; }
   Kiln::Transform* Visuals() const { return visuals; }
   ScrewAnimator* Animator() const { return animator; }
@@ -82,10 +82,8 @@ class ScrewBehavior final : public Kiln::Component, public IClickableObject {
  private:
   void Unscrew();
 
-  float colliderRadius;
   float clickRadius;
-  b2Body* body = nullptr;
-  std::unique_ptr<BoardCollider> screwCollider;
+  Kiln::CircleCollider2D* screwCollider = nullptr;
   Kiln::ShapeRenderer* shadowSpriteRenderer = nullptr;
   Kiln::Transform* visuals = nullptr;
   ScrewAnimator* animator = nullptr;

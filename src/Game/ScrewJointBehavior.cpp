@@ -1,32 +1,44 @@
 #include "Game/ScrewJointBehavior.h"
 
+#include "Engine/GameObject.h"
+#include "Engine/Log.h"
+#include "Engine/Physics/HingeJoint2D.h"
+#include "Engine/Physics/Rigidbody2D.h"
 #include "Engine/Transform.h"
-#include "Game/BoardPhysics.h"
 
 namespace Velmora {
 
-void ScrewJointBehavior::SetConnectedBody(b2Body* body) {
-  if (body == connected) return;
+void ScrewJointBehavior::SetConnectedBody(Kiln::Rigidbody2D* body) {
+  if (body == connected.Get()) return;
   DisableSimulation();
   connected = body;
 }
 
 void ScrewJointBehavior::EnableSimulation() {
-  if (connected == nullptr || pin != nullptr) return;
-  Kiln::Vector3 p = GetTransform().Position();
-  pin = BoardPhysics::Instance().Pin(connected, {p.x, p.y});
+  Kiln::Rigidbody2D* body = connected.Get();
+  if (body == nullptr || joint.Get() != nullptr) return;
+  Kiln::HingeJoint2D* free = nullptr;
+  for (Kiln::HingeJoint2D* hinge : body->GetGameObject().GetComponents<Kiln::HingeJoint2D>()) {
+    if (!hinge->Enabled()) {
+      free = hinge;
+      break;
+    }
+  }
+  if (free == nullptr) {
+    Kiln::Log::Error("[Board] plank \"" + body->GetGameObject().Name() + "\" has no free hinge for another screw");
+    return;
+  }
+  const Kiln::Vector3 local = body->GetTransform().InverseTransformPoint(GetTransform().Position());
+  free->SetConnectedBody(nullptr);
+  free->SetAutoConfigureConnectedAnchor(true);
+  free->SetAnchor({local.x, local.y});
+  free->SetEnabled(true);
+  joint = free;
 }
 
 void ScrewJointBehavior::DisableSimulation() {
-  if (pin == nullptr) return;
-  if (BoardPhysics::HasInstance()) BoardPhysics::Instance().Unpin(pin);
-  pin = nullptr;
-}
-
-void ScrewJointBehavior::OnDestroy() {
-  // The plank's body may already be gone (destroying a body destroys its joints); only unpin a live one.
-  pin = nullptr;
-  connected = nullptr;
+  if (Kiln::HingeJoint2D* hinge = joint.Get()) hinge->SetEnabled(false);
+  joint = nullptr;
 }
 
 }  // namespace Velmora

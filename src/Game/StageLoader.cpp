@@ -7,7 +7,7 @@
 #include "Framework/Tween.h"
 #include "Game/BaseBehavior.h"
 #include "Game/BaseHoleBehavior.h"
-#include "Game/BoardPhysics.h"
+#include "Engine/Physics/Physics2D.h"
 #include "Game/LevelData.h"
 #include "Game/PlankBehavior.h"
 #include "Game/ScrewBehavior.h"
@@ -22,10 +22,9 @@ StageLoader::~StageLoader() { resumeCase.Kill(); }
 void StageLoader::LoadStage(StageData& levelData) {
   // 1. Pause physics. A load that starts while an earlier pause is still pending keeps the length remembered
   // then, so the temporary length is never taken for the real one.
-  BoardPhysics& physics = BoardPhysics::Instance();
-  if (!pauseActive) rememberedStepLength = physics.StepLength();
+  if (!pauseActive) rememberedStepLength = Kiln::Physics2D::StepLength();
   pauseActive = true;
-  physics.SetStepLength(PauseStepLength);
+  Kiln::Physics2D::SetStepLength(PauseStepLength);
 
   // 2-3. Board holes.
   baseHoles.clear();
@@ -77,7 +76,7 @@ void StageLoader::LoadStage(StageData& levelData) {
   // 8-9. Plank colliders, then the board.
   for (PlankBehavior* plank : planks) plank->EnableColliders();
   baseBoard = skinsManager.GetBase();
-  if (baseBoard != nullptr) baseBoard->PlaceAt({0, 0, 1});
+  if (baseBoard != nullptr) baseBoard->GetTransform().SetPosition({0, 0, 1});
 
   // 10. Physics resumes a moment later.
   resumeCase.Kill();
@@ -90,7 +89,7 @@ void StageLoader::LoadStage(StageData& levelData) {
 
 void StageLoader::ResumePhysics() {
   resumeCase = {};
-  if (pauseActive) BoardPhysics::Instance().SetStepLength(rememberedStepLength);
+  if (pauseActive) Kiln::Physics2D::SetStepLength(rememberedStepLength);
   pauseActive = false;
   for (PlankBehavior* plank : planks) {
     if (plank->GetGameObject().ActiveInHierarchy()) plank->StartSimulation();
@@ -104,7 +103,7 @@ void StageLoader::UnloadStage(bool withParticle) {
   if (!stageLoaded) return;
   // A stage unloaded before physics resumed must not leave the world paused.
   if (resumeCase.IsActive()) resumeCase.Kill();
-  if (pauseActive) BoardPhysics::Instance().SetStepLength(rememberedStepLength);
+  if (pauseActive) Kiln::Physics2D::SetStepLength(rememberedStepLength);
   pauseActive = false;
 
   for (PlankBehavior* plank : planks) {

@@ -1,0 +1,99 @@
+#include "App/StageRunner.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "Engine/Application.h"
+#include "Engine/GameObject.h"
+#include "Engine/Log.h"
+#include "Engine/Physics/BoxCollider2D.h"
+#include "Engine/Transform.h"
+#include "Framework/Tween.h"
+#include "Game/BaseBehavior.h"
+#include "Game/BoardAssets.h"
+#include "Game/GameController.h"
+#include "Game/InputController.h"
+#include "Game/LevelController.h"
+#include "Game/StageLoader.h"
+
+namespace Velmora {
+
+namespace {
+
+// Half-height of the view in world units: the whole board fits a portrait screen with a margin.
+constexpr float CameraSize = 6.0f;
+// The catch zone lies below the visible board, wide enough for any plank that falls off it.
+constexpr float CatcherY = -8.0f;
+
+struct Session {
+  std::shared_ptr<LevelDatabase> levels;
+  int stageIndex = 0;
+  int caught = 0;
+  StageData stage;
+
+  void Build() {
+    const LevelData& level = *levels->GetLevel(0);
+    stage = level.stages[static_cast<size_t>(stageIndex)];
+    LevelController::PlayStage(stage);
+    caught = 0;
+    StageLoader* loader = LevelController::GetStageLoader();
+    std::printf("Stage %d of %zu built: %d planks, %zu screws, %zu board holes\n", stageIndex + 1, level.stages.size(),
+                loader->AmountOfPlanks(), loader->Screws().size(), loader->BaseHoles().size());
+    std::fflush(stdout);
+  }
+
+  void OnCleared() {
+    const size_t count = levels->GetLevel(0)->stages.size();
+    std::printf("Stage %d cleared\n", stageIndex + 1);
+    stageIndex = (stageIndex + 1) % static_cast<int>(count);
+    if (stageIndex == 0) std::printf("Level complete; starting over\n");
+    std::fflush(stdout);
+    // The stage that just emptied is still running its last callbacks; build the next one once its
+    // last plank has gone.
+    Brindle::Tween::DelayedCall(0.6f, [this] { Build(); });
+  }
+};
+
+}  // namespace
+
+int StageRunner::Run(const std::string& levelFile, const RuntimeOptions& options, int64_t maxFrames) {
+  std::string error;
+  auto levels = std::make_shared<LevelDatabase>();
+  if (!BoardAssets::TryLoadLevelsFile(levelFile, *levels, error)) {
+    std::fprintf(stderr, "velmora: %s\n", error.c_str());
+    return 1;
+  }
+  AppRuntime runtime(options);
+  std::shared_ptr<GameData> settings;
+  if (!BoardAssets::TryLoadShippedSettings(Kiln::Application::AssetsPath(), settings, error)) {
+    std::fprintf(stderr, "velmora: %s\n", error.c_str());
+    return 1;
+  }
+  GameController::SetData(settings);
+  runtime.GetRender().Camera().SetSize(CameraSize);
+
+  Kiln::GameObject* root = Kiln::GameObject::Create("Level Controller");
+  root->AddComponent<InputController>();
+  LevelController* controller = root->AddComponent<LevelController>();
+  if (!controller->Init(settings->boardData, levels, &error)) {
+    std::fprintf(stderr, "velmora: board skin: %s\n", error.c_str());
+    return 1;
+  }
+  Kiln::GameObject* catcher = Kiln::GameObject::Create("Planks Catcher");
+  catcher->GetTransform().SetPosition({0.0f, CatcherY, 0.0f});
+  auto* zone = catcher->AddComponent<Kiln::BoxCollider2D>();
+  zone->SetSize({40.0f, 3.0f});
+  zone->SetIsTrigger(true);
+  catcher->AddComponent<PlanksCatcherBehavior>();
+
+  Session session;
+  session.levels = levels;
+  const int clearedId = LevelController::StageCleared().Add([&session] { session.OnCleared(); });
+  session.Build();
+  const int64_t ran = runtime.Run(maxFrames);
+  LevelController::StageCleared().Remove(clearedId);
+  std::printf("Stage run finished after %lld frames\n", static_cast<long long>(ran));
+  return 0;
+}
+
+}  // namespace Velmora
