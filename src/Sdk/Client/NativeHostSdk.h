@@ -39,7 +39,7 @@ class IKilnStoreCatalogCallback {
 };
 
 // com.orvane.sdk.kiln.OrvaneSdkKilnBridge. Strings that the platform may return as null come back as
-// std::nullopt; the facade reads them as the Part's defaults. Listener, provider and callback pointers are
+// std::nullopt; the facade reads them as its defaults ("" or "{}"). Listener, provider and callback pointers are
 // shared: the native side keeps them alive as long as it may call them.
 class INativeHostSdk {
  public:

@@ -209,6 +209,25 @@ TEST_F(SampleBootstrapFlowTest, BootsFromTheShippedConfigurationAndGrantsAVerifi
   EXPECT_EQ(OrvaneSdkKiln::HandlerCount(), 1u);  // the destroyed component's handler is gone
 }
 
+// The ready line names the account by its short hash, never by the user id; without an account it names none.
+TEST_F(SampleBootstrapFlowTest, ReadyAndExitEventsAreLoggedWithoutTheUserId) {
+  Boot();
+  FakeNativeHostSdk& fake = factory.Last();
+  fake.userId = "player-1";
+  fake.SendEvent("TermsRequired", "{}");
+  fake.SendEvent("BootstrapReady", "{}");
+  fake.SendEvent("BootstrapExitRequested", "{}");
+  Frame();
+  EXPECT_TRUE(log.Contains(Kiln::LogLevel::Info, "[OrvaneSDK] ready: 151e56acf6e97547"));
+  EXPECT_FALSE(log.ContainsFragment(Kiln::LogLevel::Info, "player-1"));
+  EXPECT_TRUE(log.Contains(Kiln::LogLevel::Info, "[OrvaneSDK] exit requested \xE2\x80\x94 host decides the action"));
+
+  fake.userId.reset();
+  fake.SendEvent("BootstrapReady", "{}");
+  Frame();
+  EXPECT_TRUE(log.Contains(Kiln::LogLevel::Info, "[OrvaneSDK] ready: "));
+}
+
 TEST_F(SampleBootstrapFlowTest, UnhandledVerificationStaysUnfinishedAndServerGrantsFinish) {
   Boot();
   FakeNativeHostSdk& fake = factory.Last();

@@ -91,8 +91,9 @@ bool IsCatalog(const std::string& text) {
   return products != nullptr && products->IsArray();
 }
 
-// The first 16 hex digits of the text's SHA-256: what logs carry instead of a user id.
+// The first 16 hex digits of the text's SHA-256 ("" for an empty text): what logs carry instead of a user id.
 std::string ShortHash(const std::string& text) {
+  if (text.empty()) return "";
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) return "";
