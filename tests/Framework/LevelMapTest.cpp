@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/App.h"
+#include "Engine/GameObject.h"
+#include "Engine/Input/ScriptedInputSource.h"
+#include "Framework/LevelMap.h"
+#include "Framework/LevelMapNode.h"
+#include "Framework/UI/Canvas.h"
+#include "Framework/UI/CanvasScaler.h"
+#include "Framework/UI/EventSystem.h"
+#include "Framework/UI/RectTransform.h"
+#include "Framework/UI/Screen.h"
+#include "Support/TestApp.h"
+
+namespace Brindle {
+namespace {
+
+class LevelMapTest : public Kiln::Testing::TestApp {
+ protected:
+  void SetUp() override {
+    TestApp::SetUp();
+    Screen::ResetStatic();
+    EventSystem::ResetStatic();
+    Kiln::GameObject* ui = Kiln::GameObject::Create("Map Canvas");
+    RectTransform::Ensure(*ui);
+    ui->AddComponent<Canvas>();
+    ui->AddComponent<CanvasScaler>();
+    Kiln::GameObject* object = Kiln::GameObject::Create("Level Map", &ui->GetTransform());
+    RectTransform::Ensure(*object)->Stretch();
+    map = object->AddComponent<LevelMap>();
+    map->Init(10, [this] { return reached; });
+    map->OnLevelClicked.Add([this](int level) { taps.push_back(level); });
+  }
+  void TearDown() override {
+    TestApp::TearDown();
+    EventSystem::ResetStatic();
+  }
+  void Play(const std::string& script) {
+    std::vector<Kiln::ScriptedInputSource::Command> commands;
+    std::string error;
+    ASSERT_TRUE(Kiln::ScriptedInputSource::TryParse(script, commands, error)) << error;
+    GetApp().SetPlatformSource(std::make_unique<Kiln::ScriptedInputSource>(commands));
+    StepFrames(static_cast<int>(commands.size()) + 3);
+  }
+  std::string TapOn(int level) {
+    Kiln::RectF r = map->NodeOf(level)->Rect().ScreenRect();
+    return "tap " + std::to_string(r.x + r.w / 2) + " " + std::to_string(r.y + r.h / 2) + "\n";
+  }
+
+  int reached = 3;
+  LevelMap* map = nullptr;
+  std::vector<int> taps;
+};
+
+TEST_F(LevelMapTest, HighlightsTheCurrentLevelAndReportsTapsOnUnlockedLevels) {
+  ASSERT_EQ(map->NodeCount(), 10);
+  EXPECT_EQ(map->NodeOf(2)->state, LevelMapNode::State::Completed);
+  EXPECT_EQ(map->NodeOf(3)->state, LevelMapNode::State::Current);
+  EXPECT_EQ(map->NodeOf(4)->state, LevelMapNode::State::Locked);
+
+  Play(TapOn(2) + "wait 2\n" + TapOn(3) + "wait 2\n" + TapOn(5) + "wait 2\n");
+  EXPECT_EQ(taps, (std::vector<int>{2, 3})) << "a locked level is not reported";
+
+  // Progress moves on: Refresh re-reads it.
+  reached = 5;
+  map->Refresh();
+  EXPECT_EQ(map->NodeOf(5)->state, LevelMapNode::State::Current);
+}
+
+TEST_F(LevelMapTest, DragScrollsWithoutTappingAndStopsAtTheEnds) {
+  const float before = map->ScrollOffset();
+  Kiln::RectF r = map->NodeOf(2)->Rect().ScreenRect();
+  const std::string x = std::to_string(r.x + r.w / 2);
+  const float y = r.y + r.h / 2;
+  Play("press " + x + " " + std::to_string(y) + "\nwait 1\nmove " + x + " " + std::to_string(y + 60) +
+       "\nwait 1\nmove " + x + " " + std::to_string(y + 100) + "\nwait 1\nrelease " + x + " " +
+       std::to_string(y + 100) + "\nwait 1\n");
+  EXPECT_NEAR(map->ScrollOffset() - before, 100.0f / 0.5f, 1.0f) << "the map follows the finger (0.5 px per unit)";
+  EXPECT_TRUE(taps.empty()) << "a drag that started on a node is not a tap";
+
+  map->SetScrollOffset(-500.0f);
+  EXPECT_EQ(map->ScrollOffset(), 0.0f);
+  map->SetScrollOffset(1e6f);
+  EXPECT_EQ(map->ScrollOffset(), 320.0f + 9 * LevelMap::NodeSpacing + 420.0f - 1920.0f);
+
+  map->SetScrollEnabled(false);
+  const float locked = map->ScrollOffset();
+  Play("press 270 500\nwait 1\nmove 270 700\nwait 1\nrelease 270 700\nwait 1\n");
+  EXPECT_EQ(map->ScrollOffset(), locked);
+}
+
+}  // namespace
+}  // namespace Brindle
