@@ -36,6 +36,7 @@
 #include "Framework/UI/Canvas.h"
 #include "Framework/UI/CanvasScaler.h"
 #include "Framework/UI/EventSystem.h"
+#include "Framework/UI/GraphicRaycaster.h"
 #include "Framework/UI/Image.h"
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/Text.h"
@@ -280,6 +281,7 @@ void DemoScene::BuildBoard() {
   Brindle::RectTransform::Ensure(*ui);
   ui->AddComponent<Brindle::Canvas>();
   ui->AddComponent<Brindle::CanvasScaler>();
+  ui->AddComponent<Brindle::GraphicRaycaster>();
   MakeLabel(ui->GetTransform(), "VELMORA DEMO", {0.5f, 1.0f}, {0.0f, -120.0f}, 84.0f)->SetColor(Color::FromBytes(255, 204, 72));
   director->caughtLabel = MakeLabel(ui->GetTransform(), "Planks caught: 0", {0.5f, 1.0f}, {0.0f, -220.0f}, 48.0f);
   director->coinLabel = MakeLabel(ui->GetTransform(), "Coins: 0", {0.5f, 1.0f}, {0.0f, -300.0f}, 48.0f);

@@ -12,6 +12,7 @@
 #include "Framework/UI/Canvas.h"
 #include "Framework/UI/CanvasScaler.h"
 #include "Framework/UI/EventSystem.h"
+#include "Framework/UI/GraphicRaycaster.h"
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/Screen.h"
 #include "Support/TestApp.h"
@@ -29,6 +30,7 @@ class LevelMapTest : public Kiln::Testing::TestApp {
     RectTransform::Ensure(*ui);
     ui->AddComponent<Canvas>();
     ui->AddComponent<CanvasScaler>();
+    ui->AddComponent<GraphicRaycaster>();
     Kiln::GameObject* object = Kiln::GameObject::Create("Level Map", &ui->GetTransform());
     RectTransform::Ensure(*object)->Stretch();
     map = object->AddComponent<LevelMap>();
