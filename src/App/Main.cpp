@@ -134,6 +134,13 @@ int main(int argc, char** argv) {
     }
   }
   if (!options.screenshot.empty()) {
+    // Without a script the screenshot shows the last of the --frames frames, not the first.
+    if (options.script.empty() && options.frames && *options.frames > 1) {
+      Kiln::ScriptedInputSource::Command wait;
+      wait.kind = Kiln::ScriptedInputSource::Command::Kind::Wait;
+      wait.amount = static_cast<double>(*options.frames - 1);
+      script.push_back(wait);
+    }
     Kiln::ScriptedInputSource::Command shot;
     shot.kind = Kiln::ScriptedInputSource::Command::Kind::Screenshot;
     shot.path = options.screenshot;
