@@ -160,7 +160,6 @@ int main(int argc, char** argv) {
   if (!options.stageFile.empty()) return Velmora::StageRunner::Run(options.stageFile, runtimeOptions, frames);
   // Until the game's own scenes exist, a plain run is the demo as well.
   int64_t ran = Velmora::DemoScene::Run(runtimeOptions, frames);
-  std::printf("Demo finished: %lld frames, data in %s\n", static_cast<long long>(ran),
-              Kiln::Application::PersistentDataPath().c_str());
+  std::printf("Demo finished: %lld frames\n", static_cast<long long>(ran));
   return 0;
 }
