@@ -1,5 +1,7 @@
 #include "App/AppRuntime.h"
 
+#include <cstdlib>
+
 #include "Engine/Input/SdlPlatformSource.h"
 #include "Engine/Log.h"
 #include "Framework/UI/Canvas.h"
@@ -13,6 +15,9 @@ namespace Velmora {
 AppRuntime::AppRuntime(const RuntimeOptions& options) : headless(options.headless) {
   // Preferences and every other engine file go through the crash-safe store from the first write on.
   Velmora::Sdk::InstallHostAtomicFileStore();
+  // A headless run has no one listening: unless told otherwise, mix into the silent driver rather than probe
+  // the machine's sound cards (which fills the console with driver errors on servers).
+  if (options.headless) ::setenv("SDL_AUDIODRIVER", "dummy", 0);
 
   Kiln::AppOptions appOptions;
   appOptions.headless = options.headless;
