@@ -119,6 +119,11 @@ void LevelController::ReloadFromSave() {
   if (auto record = SaveController::GetSaveObject<LevelSave>("level")) levelSave = record;
 }
 
+LevelSave* LevelController::Save() {
+  if (levelSave == nullptr) levelSave = FetchLevelSave();
+  return levelSave.get();
+}
+
 int LevelController::MaxReachedLevelIndex() { return levelSave != nullptr ? levelSave->MaxReachedLevelIndex : 0; }
 
 int LevelController::DisplayedLevelIndex() { return levelSave != nullptr ? levelSave->DisplayLevelIndex : 0; }

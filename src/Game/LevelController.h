@@ -55,7 +55,8 @@ class LevelController final : public Kiln::Component {
   static int MaxReachedLevelIndex();
   static int DisplayedLevelIndex();
   static const LevelDatabase* Database() { return database.get(); }
-  static LevelSave* Save() { return levelSave.get(); }
+  // The "level" record (taken from the save controller on first use when Init has not run).
+  static LevelSave* Save();
   static StageLoader* GetStageLoader() { return stageLoader.get(); }
   static SkinsManager* GetSkinsManager() { return skinManager.get(); }
   static bool IsLevelLoaded() { return isLevelLoaded; }
@@ -65,6 +66,8 @@ class LevelController final : public Kiln::Component {
   static int DestroyedPlanksCounter() { return destroyedPlanksCounter; }
   // Raised when the last plank of the stage has left the board.
   static Brindle::CallbackList<>& StageCleared() { return stageCleared; }
+  // Replaces the catalogue (Init sets it; the progression rules also run without a scene).
+  static void SetDatabase(std::shared_ptr<const LevelDatabase> levels) { database = std::move(levels); }
   // Drops every static (in-process restart, tests); the stage must have been unloaded.
   static void UnloadStatic();
 
