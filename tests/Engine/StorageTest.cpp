@@ -61,6 +61,21 @@ TEST_F(StorageTest, DamagedPrefsFileStartsEmptyAndIsKept) {
   }
 }
 
+TEST_F(StorageTest, PrefsGoThroughTheCrashSafeStoreAndFallBackToItsBackup) {
+  PlayerPrefs::SetInt("coins", 10);
+  ASSERT_TRUE(PlayerPrefs::Save());
+  PlayerPrefs::SetInt("coins", 20);
+  ASSERT_TRUE(PlayerPrefs::Save());
+  // The previous file is kept beside the new one.
+  ASSERT_TRUE(std::filesystem::exists(PrefsFile() + ".bak"));
+
+  // A main file that cannot be read at all (here: a directory in its place) falls back to the backup.
+  std::filesystem::remove(PrefsFile());
+  std::filesystem::create_directory(PrefsFile());
+  PlayerPrefs::ResetStatic();
+  EXPECT_EQ(PlayerPrefs::GetInt("coins"), 10);
+}
+
 TEST_F(StorageTest, AssetReadCompletesOnALaterFrame) {
   std::filesystem::path assets = std::filesystem::path(DataDir()) / "assets";
   std::filesystem::create_directories(assets / "config");

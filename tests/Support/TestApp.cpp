@@ -7,6 +7,7 @@
 
 #include "Engine/Application.h"
 #include "Engine/DurableFileStore.h"
+#include "Sdk/Host/HostAtomicFileStore.h"
 
 namespace Kiln::Testing {
 namespace {
@@ -24,7 +25,8 @@ std::string MakeTempDirectory() {
 
 TestAppEnvironment::TestAppEnvironment(AppOptions appOptions) : options(std::move(appOptions)) {
   App::ResetEngineState();
-  DurableFileStore::SetCurrent(nullptr);
+  // The same crash-safe store the game installs at start-up, so engine files in tests are written as in play.
+  Velmora::Sdk::InstallHostAtomicFileStore();
   Log::SetConsoleEnabled(false);
   dataDir = MakeTempDirectory();
   options.headless = true;

@@ -1,7 +1,7 @@
 #pragma once
-// Test fixture for anything that runs on the engine: a fresh temporary data directory, a fake wall clock, a
-// headless App whose frames the test steps, and a log capture (console output off). Every engine static is
-// reset before and after each test, so tests never see each other's objects, routines, scenes or prefs.
+// Test fixture for anything that runs on the engine: a fresh temporary data directory, a fake wall clock, the
+// game's crash-safe file store (HostAtomicFileStore) for engine files, a headless App whose frames the test
+// steps, and a log capture (console output off). Every engine static is reset before and after each test, so tests never see each other's objects, routines, scenes or prefs.
 //
 //   class MyTest : public Kiln::Testing::TestApp {};
 //   TEST_F(MyTest, Something) { ...; StepFrames(3); EXPECT_TRUE(Logs().Contains(...)); }
