@@ -21,6 +21,14 @@ void Destroy(Component* component) {
   if (component != nullptr) World::MarkDestroy(*component);
 }
 
+void DestroyImmediate(GameObject* object) {
+  if (object != nullptr) World::DestroyNow(object, nullptr);
+}
+
+void DestroyImmediate(Component* component) {
+  if (component != nullptr) World::DestroyNow(nullptr, component);
+}
+
 void DontDestroyOnLoad(GameObject* object) {
   if (object == nullptr) return;
   Transform& root = object->GetTransform().Root();

@@ -73,6 +73,12 @@ class ObjectPtr {
 void Destroy(GameObject* object);
 // Destroys one component at the end of the current frame.
 void Destroy(Component* component);
+// Destroys a game object (with its children and components) right now: OnDisable and OnDestroy run and the
+// memory is freed before the call returns, so every pointer to it is dangling afterwards (ObjectPtrs read
+// empty). For tools and tests; game code uses Destroy. Does nothing with nullptr or an object being freed.
+void DestroyImmediate(GameObject* object);
+// Destroys one component right now (see the GameObject overload).
+void DestroyImmediate(Component* component);
 // Keeps the object's root (and so the whole tree) alive across scene loads.
 void DontDestroyOnLoad(GameObject* object);
 

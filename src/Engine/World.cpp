@@ -23,6 +23,7 @@ struct WorldState {
   std::vector<Component*> deferredSync;
   std::vector<Component*> scratch;
   int buildDepth = 0;
+  int passDepth = 0;  // > 0 while a per-frame pass walks `components`
   bool anyFreed = false;
 };
 
@@ -44,6 +45,14 @@ void Guarded(Component& component, const char* what, Fn&& fn) {
                "\" failed: unknown error");
   }
 }
+
+// Marks a pass over the component list: an immediate destroy inside it blanks entries instead of erasing
+// them, so the pass's indices stay valid.
+struct PassScope {
+  explicit PassScope(WorldState& state) : s(state) { ++s.passDepth; }
+  ~PassScope() { --s.passDepth; }
+  WorldState& s;
+};
 
 void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
   out.push_back(&root);
@@ -156,6 +165,7 @@ void World::RunStarts() {
 
 void World::RunUpdates() {
   WorldState& s = S();
+  PassScope pass(s);
   for (size_t i = 0, n = s.components.size(); i < n; ++i) {
     Component* c = s.components[i];
     if (c == nullptr || !c->enableNotified || !c->started || c->IsDestroyPending()) continue;
@@ -165,6 +175,7 @@ void World::RunUpdates() {
 
 void World::RunLateUpdates() {
   WorldState& s = S();
+  PassScope pass(s);
   for (size_t i = 0, n = s.components.size(); i < n; ++i) {
     Component* c = s.components[i];
     if (c == nullptr || !c->enableNotified || !c->started || c->IsDestroyPending()) continue;
@@ -216,6 +227,86 @@ void World::MarkDestroy(Component& component) {
   S().destroyComponents.push_back(&component);
 }
 
+void World::FreeMarked(std::vector<GameObject*> roots, std::vector<Component*> single) {
+  WorldState& s = S();
+
+  // Callbacks first, while everything is still alive: OnDisable, routines stopped, then OnDestroy.
+  std::vector<GameObject*> doomed;
+  for (GameObject* root : roots) {
+    if (!root->freeing) CollectSubtree(*root, doomed);
+  }
+  std::vector<Component*> doomedComponents;
+  for (GameObject* o : doomed) {
+    if (o->freeing) continue;
+    o->freeing = true;
+    for (const auto& c : o->components) doomedComponents.push_back(c.get());
+  }
+  for (Component* c : single) {
+    if (!c->freeing && !c->gameObject->freeing) doomedComponents.push_back(c);
+  }
+  for (Component* c : doomedComponents) {
+    Routines::StopAll(c);
+    if (c->enableNotified) {
+      c->enableNotified = false;
+      Guarded(*c, "OnDisable", [&] { c->OnDisable(); });
+    }
+  }
+  for (Component* c : doomedComponents) {
+    c->freeing = true;
+    Routines::StopAll(c);  // OnDisable may have started one
+    if (c->awoken) Guarded(*c, "OnDestroy", [&] { c->OnDestroy(); });
+  }
+
+  // Whatever the callbacks attached to the doomed trees (children, components) goes with them.
+  std::vector<GameObject*> finalTrees;
+  for (GameObject* root : roots) {
+    if (root->freeing) CollectSubtree(*root, finalTrees);
+  }
+  for (GameObject* o : finalTrees) {
+    o->freeing = true;
+    for (const auto& c : o->components) {
+      if (!c->freeing) Routines::StopAll(c.get());
+      c->freeing = true;
+    }
+  }
+
+  // Unregister, then free.
+  auto isFreeing = [](Component* c) { return c != nullptr && c->freeing; };
+  if (s.passDepth > 0) {
+    std::replace_if(s.components.begin(), s.components.end(), isFreeing, nullptr);
+  } else {
+    std::erase_if(s.components, isFreeing);
+  }
+  // A start pass may be walking its swapped-out queue.
+  std::replace_if(s.scratch.begin(), s.scratch.end(), isFreeing, nullptr);
+  std::erase_if(s.startQueue, isFreeing);
+  std::erase_if(s.deferredSync, isFreeing);
+  for (Component* c : single) {
+    if (c->gameObject->freeing) continue;
+    auto& list = c->gameObject->components;
+    std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+  }
+  for (GameObject* root : roots) {
+    if (!root->freeing) continue;
+    Transform& t = root->GetTransform();
+    // The root may have been moved under a surviving parent by a callback; detach from wherever it is.
+    auto& siblings = t.SiblingList();
+    std::erase(siblings, &t);
+    t.parent = nullptr;
+  }
+  std::vector<GameObject*> toDelete;
+  std::erase_if(s.objects, [&](GameObject* o) {
+    if (!o->freeing) return false;
+    toDelete.push_back(o);
+    return true;
+  });
+  for (GameObject* o : toDelete) {
+    // Children in the doomed set are deleted by this loop too; clear links so no destructor walks them.
+    o->GetTransform().children.clear();
+  }
+  for (GameObject* o : toDelete) delete o;
+}
+
 void World::FlushDestroys() {
   WorldState& s = S();
   while (!s.destroyObjects.empty() || !s.destroyComponents.empty()) {
@@ -223,77 +314,39 @@ void World::FlushDestroys() {
     roots.swap(s.destroyObjects);
     std::vector<Component*> single;
     single.swap(s.destroyComponents);
-
-    // Callbacks first, while everything is still alive: OnDisable, routines stopped, then OnDestroy.
-    std::vector<GameObject*> doomed;
-    for (GameObject* root : roots) {
-      if (!root->freeing) CollectSubtree(*root, doomed);
-    }
-    std::vector<Component*> doomedComponents;
-    for (GameObject* o : doomed) {
-      if (o->freeing) continue;
-      o->freeing = true;
-      for (const auto& c : o->components) doomedComponents.push_back(c.get());
-    }
-    for (Component* c : single) {
-      if (!c->freeing && !c->gameObject->freeing) doomedComponents.push_back(c);
-    }
-    for (Component* c : doomedComponents) {
-      Routines::StopAll(c);
-      if (c->enableNotified) {
-        c->enableNotified = false;
-        Guarded(*c, "OnDisable", [&] { c->OnDisable(); });
-      }
-    }
-    for (Component* c : doomedComponents) {
-      c->freeing = true;
-      Routines::StopAll(c);  // OnDisable may have started one
-      if (c->awoken) Guarded(*c, "OnDestroy", [&] { c->OnDestroy(); });
-    }
-
-    // Whatever the callbacks attached to the doomed trees (children, components) goes with them.
-    std::vector<GameObject*> finalTrees;
-    for (GameObject* root : roots) {
-      if (root->freeing) CollectSubtree(*root, finalTrees);
-    }
-    for (GameObject* o : finalTrees) {
-      o->freeing = true;
-      for (const auto& c : o->components) {
-        if (!c->freeing) Routines::StopAll(c.get());
-        c->freeing = true;
-      }
-    }
-
-    // Unregister, then free.
-    auto isFreeing = [](Component* c) { return c != nullptr && c->freeing; };
-    std::erase_if(s.components, isFreeing);
-    std::erase_if(s.startQueue, isFreeing);
-    std::erase_if(s.deferredSync, isFreeing);
-    for (Component* c : single) {
-      if (c->gameObject->freeing) continue;
-      auto& list = c->gameObject->components;
-      std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
-    }
-    for (GameObject* root : roots) {
-      if (!root->freeing) continue;
-      Transform& t = root->GetTransform();
-      // The root may have been moved under a surviving parent by a callback; detach from wherever it is.
-      auto& siblings = t.SiblingList();
-      std::erase(siblings, &t);
-      t.parent = nullptr;
-    }
-    std::vector<GameObject*> toDelete;
-    std::erase_if(s.objects, [&](GameObject* o) {
-      if (!o->freeing) return false;
-      toDelete.push_back(o);
-      return true;
-    });
-    for (GameObject* o : toDelete) {
-      // Children in the doomed set are deleted by this loop too; clear links so no destructor walks them.
-      o->GetTransform().children.clear();
-    }
-    for (GameObject* o : toDelete) delete o;
+    FreeMarked(std::move(roots), std::move(single));
   }
+  if (s.passDepth == 0) std::erase(s.components, nullptr);
+}
+
+void World::DestroyNow(GameObject* object, Component* component) {
+  if ((object != nullptr && object->freeing) || (component != nullptr && component->freeing)) return;
+  WorldState& s = S();
+  // Only this target is freed now; whatever was already marked keeps waiting for the end of the frame, and
+  // whatever its callbacks mark joins that wait.
+  std::vector<GameObject*> waitingObjects;
+  waitingObjects.swap(s.destroyObjects);
+  std::vector<Component*> waitingComponents;
+  waitingComponents.swap(s.destroyComponents);
+  if (object != nullptr) {
+    // An object already marked for the end of the frame is freed now all the same.
+    std::erase(waitingObjects, object);
+    object->destroyPending = false;
+    MarkDestroy(*object);
+  } else if (component != nullptr) {
+    std::erase(waitingComponents, component);
+    component->destroyPending = false;
+    MarkDestroy(*component);
+  }
+  std::vector<GameObject*> roots;
+  roots.swap(s.destroyObjects);
+  std::vector<Component*> single;
+  single.swap(s.destroyComponents);
+  FreeMarked(std::move(roots), std::move(single));
+  waitingObjects.insert(waitingObjects.end(), s.destroyObjects.begin(), s.destroyObjects.end());
+  waitingComponents.insert(waitingComponents.end(), s.destroyComponents.begin(), s.destroyComponents.end());
+  s.destroyObjects = std::move(waitingObjects);
+  s.destroyComponents = std::move(waitingComponents);
 }
 
 void World::DestroyNonPersistent() {

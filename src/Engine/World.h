@@ -45,6 +45,9 @@ class World {
   static void MarkDestroy(Component& component);
   // Frees everything marked (and whatever their OnDestroy marks in turn).
   static void FlushDestroys();
+  // Frees one object (with its subtree) or one component right now, with the usual callbacks; other marked
+  // objects keep waiting for the end of the frame. Safe inside the per-frame passes.
+  static void DestroyNow(GameObject* object, Component* component);
   // Destroys and frees every object whose root is not persistent (scene load).
   static void DestroyNonPersistent();
   // Destroys and frees every object.
@@ -56,6 +59,8 @@ class World {
   static const std::vector<GameObject*>& Objects();
   // Registered components in creation order.
   static const std::vector<Component*>& Components();
+  // Frees the marked roots and single components in one round of callbacks.
+  static void FreeMarked(std::vector<GameObject*> roots, std::vector<Component*> single);
   // Frees everything without callbacks left to run and resets counters (tests, shutdown).
   static void ResetStatic();
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Engine/App.h"
@@ -230,6 +232,52 @@ TEST_F(LifecycleTest, QuitNotifiesThenDestroysEverything) {
   EXPECT_TRUE(quitListener);
   EXPECT_EQ(events, (std::vector<std::string>{"a.Quit", "a.OnDisable", "a.OnDestroy"}));
   EXPECT_TRUE(GetApp().HasQuit());
+}
+
+// Runs a callback from its Update (once).
+class Trigger : public Component {
+ public:
+  std::function<void()> onUpdate;
+  void Update() override {
+    if (onUpdate) std::exchange(onUpdate, nullptr)();
+  }
+};
+
+TEST_F(LifecycleTest, DestroyImmediateFreesAtOnceEvenInsideAPass) {
+  GameObject* trigger = GameObject::Create("trigger");
+  Trigger* t = trigger->AddComponent<Trigger>();
+  GameObject* doomed = GameObject::Create("doomed");
+  doomed->AddComponent<Recorder>("doomed");
+  GameObject* child = GameObject::Create("child", &doomed->GetTransform());
+  child->AddComponent<Recorder>("child");
+  GameObject* later = GameObject::Create("later");
+  later->AddComponent<Recorder>("later");
+  GameObject* keeper = GameObject::Create("keeper");
+  Recorder* single = keeper->AddComponent<Recorder>("single");
+  StepFrames(1);
+  events.clear();
+
+  ObjectPtr<GameObject> doomedPtr(doomed), childPtr(child), laterPtr(later);
+  ObjectPtr<Recorder> singlePtr(single);
+  t->onUpdate = [&] {
+    Destroy(later);  // waits for the end of the frame as usual
+    DestroyImmediate(doomed);
+    EXPECT_FALSE(doomedPtr) << "freed before the call returns";
+    EXPECT_FALSE(childPtr);
+    EXPECT_TRUE(laterPtr) << "an object only marked is not freed early";
+    DestroyImmediate(single);
+    EXPECT_FALSE(singlePtr);
+    EXPECT_EQ(keeper->GetComponent<Recorder>(), nullptr);
+  };
+  StepFrames(1);
+  EXPECT_EQ(events, (std::vector<std::string>{"doomed.OnDisable", "child.OnDisable", "doomed.OnDestroy",
+                                              "child.OnDestroy", "single.OnDisable", "single.OnDestroy",
+                                              "later.OnDisable", "later.OnDestroy"}))
+      << "the freed components get no Update; the marked one goes at the end of the frame";
+  EXPECT_FALSE(laterPtr);
+  EXPECT_EQ(GameObject::Find("doomed"), nullptr);
+  StepFrames(2);  // the passes go on over the compacted list
+  DestroyImmediate(static_cast<GameObject*>(nullptr));
 }
 
 }  // namespace
