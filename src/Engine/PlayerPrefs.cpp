@@ -80,18 +80,7 @@ class Reader {
 
   std::map<std::string, Value> ReadDocument() {
     std::map<std::string, Value> result;
-    Expect('{');
-    bool first = true;
-    while (true) {
-      SkipSpace();
-      if (Peek() == '}') {
-        ++pos;
-        break;
-      }
-      if (!first) Expect(',');
-      first = false;
-      std::string section = ReadString();
-      Expect(':');
+    ReadMembers([&](const std::string& section) {
       if (section == "version") {
         ReadNumberText();
       } else if (section == "ints" || section == "floats" || section == "strings") {
@@ -99,14 +88,16 @@ class Reader {
       } else {
         throw std::runtime_error("unknown member \"" + section + "\"");
       }
-    }
+    });
     SkipSpace();
     if (pos != text.size()) throw std::runtime_error("text after the document");
     return result;
   }
 
  private:
-  void ReadSection(const std::string& section, std::map<std::string, Value>& out) {
+  // Reads one JSON object, calling readValue(key) with the position at each member's value.
+  template <class Fn>
+  void ReadMembers(Fn&& readValue) {
     Expect('{');
     bool first = true;
     while (true) {
@@ -120,6 +111,12 @@ class Reader {
       std::string key = ReadString();
       Expect(':');
       SkipSpace();
+      readValue(key);
+    }
+  }
+
+  void ReadSection(const std::string& section, std::map<std::string, Value>& out) {
+    ReadMembers([&](const std::string& key) {
       if (section == "strings") {
         out[key] = ReadString();
       } else if (section == "ints") {
@@ -137,7 +134,7 @@ class Reader {
       } else {
         out[key] = std::stof(ReadNumberText());
       }
-    }
+    });
   }
 
   void SkipSpace() {
