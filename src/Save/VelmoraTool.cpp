@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -42,8 +41,10 @@ int UsageError(std::ostream& err, const std::string& message) {
 // The unique names the game stores containers under, by hash.
 const std::map<int32_t, std::string>& KnownNames() {
   static const std::map<int32_t, std::string> names = [] {
+    // "CurrencyProduct_" and "TimerProduct_" records are named after authored ids; only the timer's default
+    // id is known here.
     std::vector<std::string> list = {"level", "Lives", "currency:0", "haptic", Sdk::HostSdkSave::SaveKey, "audio",
-                                     "Skin Controller Save"};
+                                     "Skin Controller Save", "TimerProduct_uniqueTimerSaveID"};
     for (const char* pu : {"DestroyPlank", "AddExtraHole", "RemoveScrew", "Timer"}) {
       list.push_back(std::string("powerUp_") + pu);
     }
@@ -120,12 +121,14 @@ int JsonCanon(const std::string& source, std::istream& in, std::ostream& out, st
   if (source == "-") {
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   } else {
-    std::ifstream file(source, std::ios::binary);
-    if (!file) {
-      err << "velmora-tool: cannot read " << source << "\n";
+    // The atomic file reader never raises and reports a directory or a missing file as "file not found".
+    Sdk::Bytes bytes;
+    std::string readError;
+    if (!Sdk::HostAtomicFile::TryRead(source, bytes, readError)) {
+      err << "velmora-tool: cannot read " << source << ": " << readError << "\n";
       return ExitBadInput;
     }
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    text.assign(bytes.begin(), bytes.end());
   }
   Sdk::JsonValue value;
   std::string error;
@@ -151,9 +154,7 @@ int BlobDecode(const std::string& blob, std::ostream& out, std::ostream& err) {
   return ExitOk;
 }
 
-}  // namespace
-
-int RunVelmoraTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     err << Usage;
     return ExitUsage;
@@ -185,6 +186,20 @@ int RunVelmoraTool(const std::vector<std::string>& args, std::istream& in, std::
     return BlobDecode(args[2], out, err);
   }
   return UsageError(err, "unknown command \"" + command + "\"");
+}
+
+}  // namespace
+
+int RunVelmoraTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  // A failure nobody expected (an unreadable standard input, memory) is bad input, never a crash.
+  try {
+    return RunCommand(args, in, out, err);
+  } catch (const std::exception& failure) {
+    err << "velmora-tool: " << Kiln::DescribeError(failure) << "\n";
+  } catch (...) {
+    err << "velmora-tool: unknown failure\n";
+  }
+  return ExitBadInput;
 }
 
 }  // namespace Velmora

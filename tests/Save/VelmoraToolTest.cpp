@@ -42,7 +42,8 @@ TEST_F(VelmoraToolTest, SimpleCommandsAndUsageErrors) {
       {{"hash", ""}, "", 0, "371857150\n", ""},
       {{"json", "canon", "-"}, " {\"b\":1, \"a\":[true,null]} ", 0, "{\"a\":[true,null],\"b\":1}\n", ""},
       {{"json", "canon", "-"}, "[1,]", 1, "", "invalid number at 3\n"},
-      {{"json", "canon", "/nonexistent/x.json"}, "", 1, "", "cannot read /nonexistent/x.json"},
+      {{"json", "canon", "/nonexistent/x.json"}, "", 1, "", "cannot read /nonexistent/x.json: file not found\n"},
+      {{"json", "canon", "/"}, "", 1, "", "cannot read /: file not found\n"},
       {{"blob", "decode", blob}, "", 0, "tx-1\ntx-2\n", ""},
       {{"blob", "decode", ""}, "", 0, "", ""},
       {{"blob", "decode", "not a blob"}, "", 1, "", "processed key blob is corrupted: FormatError: "},
@@ -70,6 +71,7 @@ TEST_F(VelmoraToolTest, SaveDumpNamesKnownContainersShowsHostStateAndFallsBackTo
   SaveController::Init(0, true, 0);
   SaveController::GetSaveObject<SimpleIntSave>("currency:0")->SetValue(250);
   SaveController::GetSaveObject<SimpleBoolSave>("TUTORIAL:FirstLevel")->SetValue(true);
+  SaveController::GetSaveObject<SimpleLongSave>("TimerProduct_uniqueTimerSaveID")->SetValue(5);
   auto state = SaveController::GetSaveObject<Sdk::HostSdkSave>(Sdk::HostSdkSave::SaveKey);
   state->TryAddProcessedPurchase("p1");
   state->TryAddProcessedPurchase("p2");
@@ -79,9 +81,10 @@ TEST_F(VelmoraToolTest, SaveDumpNamesKnownContainersShowsHostStateAndFallsBackTo
 
   Result r = RunTool({"save", "dump", SavePath()});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.out.find("4 containers"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("5 containers"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("-1172237503 currency:0 {\"value\":250}\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" TUTORIAL:FirstLevel {\"value\":true}\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" TimerProduct_uniqueTimerSaveID {\"value\":5}\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("99 ? {\"x\":1}\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("-718526779 velmora_sdk_state {\"schemaVersion\":2"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("purchases 2 keys (stored count 2), redeems 0 keys"), std::string::npos) << r.out;
