@@ -264,9 +264,23 @@ void EnsureLoaded() {
     s.values = Reader(text).ReadDocument();
   } catch (const std::exception& e) {
     s.values.clear();
-    Log::Error(std::string("[Kiln] preferences file is damaged; starting empty: ") + e.what());
-    // Keep the damaged bytes for inspection; the next save writes a fresh file.
+    if (usedBackup) {
+      Log::Error(std::string("[Kiln] preferences file is damaged; starting empty: ") + e.what());
+      return;
+    }
+    // Keep the damaged bytes for inspection; the next save writes a fresh file. With the damaged file out of
+    // the way, a store that keeps a backup copy can still give the previous preferences.
     std::filesystem::rename(path, path + ".corrupt", ec);
+    if (!ec && DurableFileStore::Current().TryReadWithBackup(path, bytes, error, usedBackup) && usedBackup) {
+      try {
+        s.values = Reader(std::string(bytes.begin(), bytes.end())).ReadDocument();
+        Log::Warning(std::string("[Kiln] preferences file is damaged; using the previous copy: ") + e.what());
+        return;
+      } catch (const std::exception&) {
+        s.values.clear();
+      }
+    }
+    Log::Error(std::string("[Kiln] preferences file is damaged; starting empty: ") + e.what());
   }
 }
 

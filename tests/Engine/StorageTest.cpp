@@ -74,6 +74,19 @@ TEST_F(StorageTest, PrefsGoThroughTheCrashSafeStoreAndFallBackToItsBackup) {
   std::filesystem::create_directory(PrefsFile());
   PlayerPrefs::ResetStatic();
   EXPECT_EQ(PlayerPrefs::GetInt("coins"), 10);
+
+  // A main file that reads but does not parse is set aside and the backup is used instead of nothing.
+  std::filesystem::remove(PrefsFile());
+  PlayerPrefs::SetInt("coins", 30);
+  ASSERT_TRUE(PlayerPrefs::Save());
+  PlayerPrefs::SetInt("coins", 40);
+  ASSERT_TRUE(PlayerPrefs::Save());
+  { std::ofstream(PrefsFile(), std::ios::binary | std::ios::trunc) << "{\"version\":1,\"ints\":{\"coi"; }
+  PlayerPrefs::ResetStatic();
+  Logs().Clear();
+  EXPECT_EQ(PlayerPrefs::GetInt("coins"), 30);
+  EXPECT_TRUE(Logs().ContainsFragment(LogLevel::Warning, "[Kiln] preferences file is damaged; using the previous copy"));
+  EXPECT_TRUE(std::filesystem::exists(PrefsFile() + ".corrupt"));
 }
 
 TEST_F(StorageTest, AssetReadCompletesOnALaterFrame) {
