@@ -152,5 +152,22 @@ TEST_F(RenderSceneTest, WorldTextAndScreenLayersAreDrawnOverTheWorld) {
   EXPECT_EQ(Input::WorldToScreen(), &render->Camera());
 }
 
+TEST_F(RenderSceneTest, WorldTextTurnsWithItsObject) {
+  GameObject* label = GameObject::Create("label");
+  label->GetTransform().SetLocalEulerAngles(Vector3{0, 0, 90});
+  auto* text = label->AddComponent<TextRenderer>();
+  text->SetText("WWWWWWWW");
+  text->SetFontSize(0.5f);
+  text->SetBoxSize(Vector2{5, 1});
+  text->SetColor(Color::FromBytes(255, 255, 255));
+  FrameImage frame = Frame();
+  Vector2 centre = render->Camera().WorldToScreen(Vector3{0, 0, 0});
+  // Upright the line would run 100+ pixels to each side; turned a quarter it runs up and down instead.
+  EXPECT_EQ(frame.CountPixelsNot(RectF{centre.x - 200, centre.y - 20, 140, 40}, Background), 0);
+  EXPECT_EQ(frame.CountPixelsNot(RectF{centre.x + 60, centre.y - 20, 140, 40}, Background), 0);
+  EXPECT_GT(frame.CountPixelsNot(RectF{centre.x - 30, centre.y - 160, 60, 100}, Background), 100);
+  EXPECT_GT(frame.CountPixelsNot(RectF{centre.x - 30, centre.y + 60, 60, 100}, Background), 100);
+}
+
 }  // namespace
 }  // namespace Kiln

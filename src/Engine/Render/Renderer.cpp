@@ -172,6 +172,7 @@ int Renderer::Height() const {
 
 void Renderer::BeginFrame(const Color& clearColor) {
   ClearClip();
+  ClearTransform();
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer, clearColor.R8(), clearColor.G8(), clearColor.B8(), clearColor.A8());
   SDL_RenderClear(renderer);
@@ -259,6 +260,18 @@ RectF Renderer::Clip() const {
   return RectF{0, 0, static_cast<float>(Width()), static_cast<float>(Height())};
 }
 
+// ---- Transform ----
+
+void Renderer::SetTransform(const ScreenAffine& value) {
+  transform = value;
+  transformSet = !value.IsIdentity();
+}
+
+void Renderer::ClearTransform() {
+  transform = ScreenAffine{};
+  transformSet = false;
+}
+
 // ---- Shapes ----
 
 void Renderer::ApplyDrawColor(const Color& color) {
@@ -326,7 +339,17 @@ void Renderer::FillShape(const ScreenShape& shape, const Color& color, std::span
   int y1 = std::min(Height(), static_cast<int>(std::ceil(c.y + c.h)));
   if (x1 <= x0 || y1 <= y0) return;
   pixelRects.clear();
-  rasterizer.Rasterize(shape, masks, mode, PixelRect{x0, y0, x1 - x0, y1 - y0}, pixelRects);
+  if (transformSet) {
+    const ScreenShape mapped = shape.Transformed(transform);
+    std::vector<ScreenShape> mappedMasks;
+    mappedMasks.reserve(masks.size());
+    for (const ScreenShape* m : masks) mappedMasks.push_back(m->Transformed(transform));
+    std::vector<const ScreenShape*> maskPointers;
+    for (const ScreenShape& m : mappedMasks) maskPointers.push_back(&m);
+    rasterizer.Rasterize(mapped, maskPointers, mode, PixelRect{x0, y0, x1 - x0, y1 - y0}, pixelRects);
+  } else {
+    rasterizer.Rasterize(shape, masks, mode, PixelRect{x0, y0, x1 - x0, y1 - y0}, pixelRects);
+  }
   FillPixelRects(color);
 }
 
@@ -377,6 +400,10 @@ void Renderer::DrawTexture(const Texture& texture, const RectF* src, const RectF
   if (tint.IsInvisible() || dst.w <= 0.0f || dst.h <= 0.0f) return;
   RectF full{0, 0, static_cast<float>(texture.Width()), static_cast<float>(texture.Height())};
   RectF s = src ? *src : full;
+  if (transformSet) {
+    DrawTextureTransformed(texture, s, dst, tint);
+    return;
+  }
   if (clipSet) {
     float x0 = std::max(dst.x, clip.x), y0 = std::max(dst.y, clip.y);
     float x1 = std::min(dst.Right(), clip.Right()), y1 = std::min(dst.Bottom(), clip.Bottom());
@@ -403,6 +430,23 @@ void Renderer::DrawTexture(const Texture& texture, const RectF* src, const RectF
   SDL_FRect d{dst.x, dst.y, dst.w, dst.h};
   SDL_Rect si{static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.w), static_cast<int>(s.h)};
   SDL_RenderCopyF(renderer, texture.Handle(), src ? &si : nullptr, &d);
+}
+
+// A turned copy is a textured quad; the renderer clips geometry itself.
+void Renderer::DrawTextureTransformed(const Texture& texture, const RectF& s, const RectF& dst, const Color& tint) {
+  const float tw = static_cast<float>(texture.Width()), th = static_cast<float>(texture.Height());
+  const float u0 = s.x / tw, v0 = s.y / th, u1 = (s.x + s.w) / tw, v1 = (s.y + s.h) / th;
+  SDL_Color c{tint.R8(), tint.G8(), tint.B8(), tint.A8()};
+  SDL_SetTextureColorMod(texture.Handle(), 255, 255, 255);
+  SDL_SetTextureAlphaMod(texture.Handle(), 255);
+  auto corner = [&](float x, float y, float u, float v) {
+    const PointF p = transform.Apply(x, y);
+    return SDL_Vertex{{p.x, p.y}, c, {u, v}};
+  };
+  SDL_Vertex quad[4] = {corner(dst.x, dst.y, u0, v0), corner(dst.Right(), dst.y, u1, v0),
+                        corner(dst.x, dst.Bottom(), u0, v1), corner(dst.Right(), dst.Bottom(), u1, v1)};
+  const int indices[6] = {0, 1, 2, 2, 1, 3};
+  SDL_RenderGeometry(renderer, texture.Handle(), quad, 4, indices, 6);
 }
 
 void Renderer::DrawNineSlice(const Texture& texture, int border, const RectF& dst, float borderOnScreen,

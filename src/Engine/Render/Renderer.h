@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Engine/Render/RenderTypes.h"
+#include "Engine/Render/ScreenAffine.h"
 #include "Engine/Render/ScreenShape.h"
 #include "Engine/Render/SpanRasterizer.h"
 #include "Engine/Render/TextEngine.h"
@@ -94,6 +95,13 @@ class Renderer {
   // The clip in effect (the whole output when none is set).
   RectF Clip() const;
 
+  // Maps every following shape, texture and text through transform (a turn of UI or world text) until
+  // ClearTransform or the next frame. The clip rectangle stays in plain screen pixels.
+  void SetTransform(const ScreenAffine& transform);
+  void ClearTransform();
+  // The transform in effect (the identity when none is set).
+  const ScreenAffine& Transform() const { return transform; }
+
   // ---- Shapes ----
   void FillRect(const RectF& rect, const Color& color);
   // Any simple or self-touching polygon, convex or concave (non-zero winding).
@@ -150,6 +158,10 @@ class Renderer {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Surface* surface = nullptr;       // headless target
+  void DrawTextureTransformed(const Texture& texture, const RectF& src, const RectF& dst, const Color& tint);
+
+  ScreenAffine transform;
+  bool transformSet = false;
   bool clipSet = false;
   RectF clip;
   uint64_t frameCount = 0;

@@ -8,6 +8,8 @@
 
 namespace Kiln {
 
+struct ScreenAffine;
+
 struct ScreenShape {
   enum class Kind {
     Polygon,      // contours, filled by the non-zero winding rule (convex, concave, several pieces)
@@ -31,6 +33,10 @@ struct ScreenShape {
   static ScreenShape RoundedRect(RectF rect, float cornerRadius);
   // An axis-aligned rectangle (a rounded rectangle with radius 0).
   static ScreenShape Rect(RectF rect);
+
+  // The shape mapped through t. Circles and rectangles stay exact while t keeps them round and axis-aligned;
+  // otherwise they become fine polygons.
+  ScreenShape Transformed(const ScreenAffine& t) const;
 
   // The rectangle that holds the shape (may be empty).
   RectF Bounds() const;

@@ -1,7 +1,7 @@
 #pragma once
 // Text in the world: drawn at its object's world position (the centre of its box), sorted with the
 // sprites. Sizes are world units and follow the camera's zoom and the object's scale (the larger of x and
-// y); rotation is not applied to text. Rich text as TextEngine describes.
+// y); the text turns with the object's rotation about its position. Rich text as TextEngine describes.
 
 #include <string>
 
