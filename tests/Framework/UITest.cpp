@@ -8,6 +8,7 @@
 #include "Engine/Input/Input.h"
 #include "Engine/Input/ScriptedInputSource.h"
 #include "Engine/Prefab.h"
+#include "Engine/Render/Renderer.h"
 #include "Engine/Time.h"
 #include "Framework/ObjectPool.h"
 #include "Framework/Tween.h"
@@ -73,9 +74,41 @@ class UITest : public Kiln::Testing::TestApp {
     GetApp().SetPlatformSource(std::make_unique<Kiln::ScriptedInputSource>(commands));
   }
 
+  // The canvases drawn on a fresh 540 × 960 black frame.
+  Kiln::FrameImage Draw() {
+    auto renderer = Kiln::Renderer::CreateHeadless(540, 960);
+    renderer->BeginFrame(Kiln::Color::FromBytes(0, 0, 0));
+    Canvas::DrawAll(*renderer);
+    return renderer->Capture();
+  }
+
   Kiln::GameObject* canvasObject = nullptr;
   Canvas* canvas = nullptr;
 };
+
+TEST_F(UITest, TurnedElementsDrawAndCatchTapsWhereTheyAppear) {
+  // A 40 × 400 unit bar (20 × 200 pixels) centred on the screen, turned a quarter: it lies across.
+  Kiln::GameObject* holder = Kiln::GameObject::Create("Holder", &canvasObject->GetTransform());
+  RectTransform::Ensure(*holder)->SetCentered({600, 600});
+  holder->GetTransform().SetLocalEulerAngles({0, 0, 90});
+  Kiln::GameObject* bar = Kiln::GameObject::Create("Bar", &holder->GetTransform());
+  RectTransform::Ensure(*bar)->SetCentered({40, 400});
+  auto* image = bar->AddComponent<Image>();
+  image->SetColor(Kiln::Color::FromBytes(255, 0, 0));
+  const Kiln::Color red = Kiln::Color::FromBytes(255, 0, 0);
+
+  Kiln::FrameImage frame = Draw();
+  EXPECT_GT(frame.CountPixels(Kiln::RectF{180, 472, 180, 16}, red), 180 * 16 - 10) << "across";
+  EXPECT_EQ(frame.CountPixels(Kiln::RectF{260, 380, 20, 80}, red), 0) << "no longer upright";
+  EXPECT_EQ(EventSystem::Raycast({200, 480}), image);
+  EXPECT_EQ(EventSystem::Raycast({270, 400}), nullptr);
+
+  // A child turned back by its own pivot stands upright again inside the turned parent.
+  bar->GetTransform().SetLocalEulerAngles({0, 0, -90});
+  frame = Draw();
+  EXPECT_GT(frame.CountPixels(Kiln::RectF{262, 390, 16, 180}, red), 16 * 180 - 10);
+  EXPECT_EQ(EventSystem::Raycast({270, 400}), image);
+}
 
 TEST_F(UITest, CanvasScalesWithTheScreenMatchingHalfway) {
   struct Case { int w, h; float scale; };

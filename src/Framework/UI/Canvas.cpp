@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Engine/GameObject.h"
+#include "Engine/Render/Renderer.h"
 #include "Framework/UI/CanvasScaler.h"
 #include "Framework/UI/Graphic.h"
 #include "Framework/UI/RectTransform.h"
@@ -105,7 +106,9 @@ void Canvas::DrawAll(Kiln::Renderer& renderer) {
         if (!graphic->Enabled()) continue;
         const auto* rect = object.GetComponent<RectTransform>();
         if (rect == nullptr) continue;
+        renderer.SetTransform(rect->ScreenTurn());
         graphic->Draw(renderer, rect->ScreenRect(), UITree::InheritedAlpha(object), scale);
+        renderer.ClearTransform();
       }
     });
   }

@@ -72,10 +72,7 @@ Graphic* EventSystem::Raycast(Kiln::Vector2 screenPoint) {
         if (!graphic->Enabled() || !graphic->raycastTarget) continue;
         const auto* rect = object.GetComponent<RectTransform>();
         if (rect == nullptr || !UITree::BlocksRaycasts(object)) continue;
-        const Kiln::RectF r = rect->ScreenRect();
-        if (screenPoint.x >= r.x && screenPoint.x < r.x + r.w && screenPoint.y >= r.y && screenPoint.y < r.y + r.h) {
-          top = graphic;
-        }
+        if (rect->ScreenContains(screenPoint)) top = graphic;
       }
     });
     if (top != nullptr) return top;

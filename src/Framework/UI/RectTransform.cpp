@@ -122,3 +122,30 @@ Kiln::RectF RectTransform::ScreenRect() const {
 }
 
 }  // namespace Brindle
+
+namespace Brindle {
+
+Kiln::ScreenAffine RectTransform::ScreenTurn() const {
+  Kiln::ScreenAffine turn;
+  for (const Kiln::Transform* t = &GetTransform(); t != nullptr; t = t->Parent()) {
+    const auto* rect = t->GetGameObject().GetComponent<RectTransform>();
+    if (rect == nullptr) break;
+    const float degrees = t->LocalEulerAngles().z;
+    if (degrees != 0.0f) {
+      const Kiln::RectF r = rect->ScreenRect();
+      const Kiln::PointF pivotPoint{r.x + r.w * rect->pivot.x, r.y + r.h * (1.0f - rect->pivot.y)};
+      // Canvas y is up and screen y down, so a counter-clockwise canvas turn is a negative screen turn.
+      turn = turn.Then(Kiln::ScreenAffine::Rotation(-degrees, pivotPoint));
+    }
+    if (const auto* canvas = t->GetGameObject().GetComponent<Canvas>(); canvas != nullptr && canvas->IsRootCanvas()) break;
+  }
+  return turn;
+}
+
+bool RectTransform::ScreenContains(Kiln::Vector2 screenPoint) const {
+  const Kiln::PointF p = ScreenTurn().Inverse().Apply(Kiln::PointF{screenPoint.x, screenPoint.y});
+  const Kiln::RectF r = ScreenRect();
+  return p.x >= r.x && p.x < r.x + r.w && p.y >= r.y && p.y < r.y + r.h;
+}
+
+}  // namespace Brindle

@@ -7,11 +7,12 @@
 //   size        = anchor box size + sizeDelta
 //   pivot point = anchor box min + anchor box size · pivot + anchoredPosition
 // offsetMin/offsetMax are the same rectangle expressed as distances from the anchor box corners.
-// The transform's local scale scales the rectangle and its children around the pivot point. Rotation is not
-// applied to UI drawing.
+// The transform's local scale scales the rectangle and its children around the pivot point; its z rotation
+// turns the drawn rectangle and its children about the pivot point (ScreenTurn), for drawing and hit-testing.
 
 #include "Engine/Component.h"
 #include "Engine/Render/RenderTypes.h"
+#include "Engine/Render/ScreenAffine.h"
 #include "Engine/Vector.h"
 
 namespace Brindle {
@@ -62,6 +63,12 @@ class RectTransform final : public Kiln::Component {
   Canvas* RootCanvas() const;
   // The drawn rectangle in screen pixels (origin top-left).
   Kiln::RectF ScreenRect() const;
+
+  // The turn applied to ScreenRect when drawn: this object's and its UI ancestors' z rotations, each about
+  // its own pivot point (counter-clockwise for positive degrees, as on the canvas). Identity when unturned.
+  Kiln::ScreenAffine ScreenTurn() const;
+  // True when a screen point lies on the drawn (turned) rectangle.
+  bool ScreenContains(Kiln::Vector2 screenPoint) const;
 
   // Adds a RectTransform to the object (or returns its existing one).
   static RectTransform* Ensure(Kiln::GameObject& object);
