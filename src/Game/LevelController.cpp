@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Engine/App.h"
 #include "Engine/GameObject.h"
 #include "Engine/Log.h"
 #include "Game/HoleBehavior.h"
@@ -53,7 +54,16 @@ bool LevelController::Init(std::shared_ptr<const PlanksSkinData> boardData,
 }
 
 void LevelController::OnDestroy() {
-  if (stageLoader != nullptr) stageLoader->UnloadStage(false);
+  // When the app is quitting every object goes anyway, and physics must not be touched any more.
+  const Kiln::App* app = Kiln::App::Current();
+  const bool quitting = app == nullptr || app->HasQuit();
+  if (stageLoader != nullptr) {
+    if (quitting) {
+      stageLoader->Forget();
+    } else {
+      stageLoader->UnloadStage(false);
+    }
+  }
   stageLoader.reset();
   if (skinManager != nullptr) skinManager->UnloadSkin();
   skinManager.reset();

@@ -120,6 +120,16 @@ void StageLoader::UnloadStage(bool withParticle) {
   stageLoaded = false;
 }
 
+void StageLoader::Forget() {
+  resumeCase.Kill();
+  pauseActive = false;
+  baseHoles.clear();
+  planks.clear();
+  screws.clear();
+  baseBoard = nullptr;
+  stageLoaded = false;
+}
+
 void StageLoader::PlaceAdditionalBaseHole(Kiln::Vector2 position) {
   HoleData record;
   record.position = {position.x, position.y, 0.0f};

@@ -38,6 +38,8 @@ class StageLoader {
   void LoadStage(StageData& levelData);
   // Discards everything of the stage (planks with or without confetti). Nothing happens without a stage.
   void UnloadStage(bool withParticle);
+  // Drops the stage's lists without touching its objects (they are being destroyed with the scene).
+  void Forget();
   // Adds a free board hole at (x, y) for the rest of the stage.
   void PlaceAdditionalBaseHole(Kiln::Vector2 position);
 

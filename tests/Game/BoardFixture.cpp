@@ -2,6 +2,7 @@
 
 #include "Engine/Physics/BoxCollider2D.h"
 #include "Engine/Transform.h"
+#include "Framework/Tween.h"
 #include "Framework/UI/UIController.h"
 #include "Game/BaseBehavior.h"
 #include "Game/BoardAssets.h"
@@ -34,6 +35,8 @@ const char* const SkinJson = R"({
 }  // namespace
 
 void BoardFixture::SetUp() {
+  // The tween service hooks into the running App once; a new App must get a fresh hook.
+  Brindle::Tween::UnloadStatic();
   TestApp::SetUp();
   GameController::SetData(std::make_shared<GameData>());
   std::shared_ptr<PlanksSkinData> skin;
@@ -54,6 +57,7 @@ void BoardFixture::SetUp() {
 
 void BoardFixture::TearDown() {
   TestApp::TearDown();
+  Brindle::Tween::UnloadStatic();
   LevelController::UnloadStatic();
   ScrewBehavior::UnloadStatic();
   RaycastController::UnloadStatic();
