@@ -258,6 +258,31 @@ TEST_F(UITest, PageControllerShowsHidesAndTracksPopups) {
   EXPECT_FALSE(UIController::IsDisplayed<CountingPage>());
 }
 
+TEST_F(UITest, ButtonShowsPressedTintOnlyWhileHeldOverIt) {
+  auto* image = AddBox<Image>(*canvasObject, "Button", {0, 0}, {400, 400});
+  auto* button = image->GetGameObject().AddComponent<Button>();
+  int clicks = 0;
+  button->AddListener([&] { ++clicks; });
+  // The pointer step driven by hand, one input frame at a time.
+  enum class Act { Press, Move, Release };
+  struct Step { const char* name; Act act; Kiln::Vector2 at; float tintGrey; int clicks; };
+  const Step steps[] = {{"held on it", Act::Press, {100, 900}, Button::PressedTintGrey, 0},
+                        {"dragged off", Act::Move, {400, 900}, 1.0f, 0},
+                        {"back on it", Act::Move, {100, 900}, Button::PressedTintGrey, 0},
+                        {"released on it", Act::Release, {100, 900}, 1.0f, 1}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Kiln::Input::BeginFrame();
+    if (step.act == Act::Press) Kiln::Input::PointerDown(step.at);
+    if (step.act == Act::Move) Kiln::Input::PointerMove(step.at);
+    if (step.act == Act::Release) Kiln::Input::PointerUp(step.at);
+    EventSystem::ProcessPointer();
+    EXPECT_FLOAT_EQ(image->Tint().r, step.tintGrey);
+    EXPECT_FLOAT_EQ(image->Tint().a, 1.0f);
+    EXPECT_EQ(clicks, step.clicks);
+  }
+}
+
 TEST_F(UITest, InputFieldTypesWithinItsLimitAndKeepsFocus) {
   auto* background = AddBox<Image>(*canvasObject, "Input", {0, 0}, {400, 100});
   auto* field = background->GetGameObject().AddComponent<InputField>();

@@ -39,10 +39,21 @@ void Button::Click() {
   for (const auto& [id, callback] : current) callback();
 }
 
+void Button::OnPointerPressChanged(bool isPressed) {
+  if (pressed == isPressed) return;
+  pressed = isPressed;
+  ApplyTint();
+}
+
 void Button::ApplyTint() {
-  if (Graphic* graphic = targetGraphic.Get()) {
-    graphic->SetTint(interactable ? Kiln::Color{1.0f, 1.0f, 1.0f, 1.0f}
-                                  : Kiln::Color{DisabledTintGrey, DisabledTintGrey, DisabledTintGrey, DisabledTintAlpha});
+  Graphic* graphic = targetGraphic.Get();
+  if (graphic == nullptr) return;
+  if (!interactable) {
+    graphic->SetTint(Kiln::Color{DisabledTintGrey, DisabledTintGrey, DisabledTintGrey, DisabledTintAlpha});
+  } else if (pressed) {
+    graphic->SetTint(Kiln::Color{PressedTintGrey, PressedTintGrey, PressedTintGrey, 1.0f});
+  } else {
+    graphic->SetTint(Kiln::Color{1.0f, 1.0f, 1.0f, 1.0f});
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A tappable UI element: runs its click callbacks when tapped while interactable, and tints its target
-// graphic (normal white, disabled grey and half transparent). Main thread only.
+// graphic (normal white, pressed grey while held down on it, disabled grey and half transparent). Main thread only.
 
 #include <functional>
 #include <vector>
@@ -18,6 +18,8 @@ class Button final : public Kiln::Component, public IPointerClickHandler {
   // Tint of the target graphic while interactable and while not.
   static constexpr float DisabledTintGrey = 0.78f;
   static constexpr float DisabledTintAlpha = 0.5f;
+  // Tint of the target graphic while a press on the button is held over it.
+  static constexpr float PressedTintGrey = 0.78f;
 
   // Adds a click callback; returns an id for RemoveListener.
   int AddListener(std::function<void()> callback);
@@ -39,11 +41,15 @@ class Button final : public Kiln::Component, public IPointerClickHandler {
   void Awake() override;
   bool IsClickable() const override { return interactable && IsActiveAndEnabled(); }
   void OnPointerClick() override { Click(); }
+  void OnPointerPressChanged(bool isPressed) override;
+  // True while a press on the button is held over it.
+  bool IsPressed() const { return pressed; }
 
  private:
   void ApplyTint();
 
   bool interactable = true;
+  bool pressed = false;
   Kiln::ObjectPtr<Graphic> targetGraphic;
   int nextId = 1;
   std::vector<std::pair<int, std::function<void()>>> listeners;

@@ -103,21 +103,24 @@ void EventSystem::ProcessPointer() {
     state.pressConsumed = hit != nullptr;
     Kiln::Component* handler = HandlerOf(hit);
     state.pressHandler = handler;
+    if (auto* pressedHandler = dynamic_cast<IPointerClickHandler*>(handler)) pressedHandler->OnPointerPressChanged(true);
     auto* input = dynamic_cast<InputField*>(handler);
     SetFocus(input != nullptr && input->IsClickable() ? input : nullptr);
   }
   // Typed text goes to the focused input; with no focus it is dropped.
   const std::vector<TextInputEvent> typed = TextInputQueue::Drain();
   if (InputField* input = state.focused.Get(); input != nullptr && !typed.empty()) input->HandleInput(typed);
-  if (Kiln::Input::PointerReleasedThisFrame()) {
-    Kiln::Component* pressed = state.pressHandler.Get();
+  Kiln::Component* pressed = state.pressHandler.Get();
+  if (pressed == nullptr) return;
+  Kiln::Component* over = HandlerOf(Raycast(Kiln::Input::PointerPosition()));
+  auto* pressedHandler = dynamic_cast<IPointerClickHandler*>(pressed);
+  const bool released = Kiln::Input::PointerReleasedThisFrame();
+  if (pressedHandler != nullptr) pressedHandler->OnPointerPressChanged(!released && over == pressed);
+  if (released) {
     state.pressHandler = nullptr;
-    if (pressed == nullptr) return;
-    Kiln::Component* released = HandlerOf(Raycast(Kiln::Input::PointerPosition()));
-    if (released != pressed) return;
-    auto* handler = dynamic_cast<IPointerClickHandler*>(pressed);
-    if (handler != nullptr && handler->IsClickable() && UITree::Interactable(pressed->GetGameObject())) {
-      handler->OnPointerClick();
+    if (over != pressed) return;
+    if (pressedHandler != nullptr && pressedHandler->IsClickable() && UITree::Interactable(pressed->GetGameObject())) {
+      pressedHandler->OnPointerClick();
     }
   }
 }

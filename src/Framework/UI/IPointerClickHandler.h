@@ -11,6 +11,9 @@ class IPointerClickHandler {
   virtual bool IsClickable() const = 0;
   // The pointer went down and up again over the same handler.
   virtual void OnPointerClick() = 0;
+  // While a press that began on the handler is held: true while the pointer is over it, false when it moves
+  // off or is released.
+  virtual void OnPointerPressChanged(bool /*pressed*/) {}
 };
 
 }  // namespace Brindle
