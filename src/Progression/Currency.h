@@ -26,9 +26,10 @@ struct CurrencyFloatingCloud {
   bool addToCloud = true;
   // Spread of the coins around the spawn point, canvas units.
   float radius = 120.0f;
-  // Icon name drawn by each flying element ("" uses the currency's icon).
+  // Template name of a special flying element (kept from the authored data; the framework cloud draws coins).
   std::string specialPrefab;
-  // Sound names played when the coins appear and when they arrive ("" plays none).
+  // Names of the synthesised clips played when the coins appear and when they arrive (see SoundClips; an
+  // empty or unknown name keeps the cloud's own coin sounds).
   std::string appearAudioClip;
   std::string collectAudioClip;
 };

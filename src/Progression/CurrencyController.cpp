@@ -5,8 +5,10 @@
 #include "Engine/Errors.h"
 #include "Engine/Log.h"
 #include "Framework/CallbackList.h"
+#include "Framework/CurrencyCloud.h"
 #include "Progression/CurrencyDatabase.h"
 #include "Progression/CurrencyHelper.h"
+#include "Progression/SoundClips.h"
 #include "Save/SaveController.h"
 #include "Sdk/Host/HostSaveStore.h"
 #include "Sdk/Host/HostSdkSave.h"
@@ -24,6 +26,16 @@ std::shared_ptr<Currency::Save> FetchSave(const Currency& currency) {
   auto save = SaveController::GetSaveObject<Currency::Save>(Currency::SaveName(currency.currencyType));
   if (save && save->amount == -1) save->amount = currency.defaultAmount;
   return save;
+}
+
+// The flying-coins cloud of a currency is keyed by the type's name and takes its spread and sounds from
+// the authored settings (an unknown sound name keeps the cloud's own coin sounds).
+void RegisterCloud(const Currency& currency) {
+  Brindle::CurrencyCloudSettings settings;
+  settings.radius = currency.floatingCloud.radius;
+  settings.appearClip = SoundClips::Find(currency.floatingCloud.appearAudioClip);
+  settings.collectClip = SoundClips::Find(currency.floatingCloud.collectAudioClip);
+  Brindle::CurrencyCloud::RegisterCurrency(CurrencyTypeName(currency.currencyType), settings);
 }
 
 void RequireInit(const char* operation) {
@@ -47,6 +59,7 @@ void CurrencyController::Init(const CurrencyDatabase& currenciesDatabase) {
                        " added to database twice!");
     } else {
       currenciesLink[key] = j;
+      RegisterCloud(currency);
     }
     currency.SetSave(FetchSave(currency));
     // The wallet-wide listeners hear every currency, the unreachable duplicate included.
@@ -73,12 +86,17 @@ int32_t CurrencyController::Get(CurrencyType type) { return GetCurrency(type).Am
 bool CurrencyController::HasAmount(CurrencyType type, int32_t amount) { return Get(type) >= amount; }
 
 void CurrencyController::Add(CurrencyType type, int32_t amount) {
+  bool grew = AddWithoutNotify(type, amount);
+  NotifyIncrease(GetCurrency(type), amount, grew);
+}
+
+bool CurrencyController::AddWithoutNotify(CurrencyType type, int32_t amount) {
   Currency& currency = GetCurrency(type);
   int32_t old = currency.Amount();
   currency.SetAmount(old + amount);
   StampWallet(amount);
   SaveController::MarkAsSaveIsRequired();
-  NotifyIncrease(currency, amount, currency.Amount() > old);
+  return currency.Amount() > old;
 }
 
 void CurrencyController::Substract(CurrencyType type, int32_t amount) {

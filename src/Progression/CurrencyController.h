@@ -47,6 +47,10 @@ class CurrencyController {
   // Adds amount (may be negative); stamps the wallet when amount is not 0, marks the save, raises the
   // change event and, for a coin gain, shows the merged toast.
   static void Add(CurrencyType type, int32_t amount);
+  // Adds amount exactly as Add does (amount, wallet stamp, save marking) but leaves the change event and the
+  // toast to a later NotifyIncrease: for payouts that are animated after the wallet already holds them, so
+  // the coins are never lost to a scene change or a crash mid-animation. True when the amount grew.
+  static bool AddWithoutNotify(CurrencyType type, int32_t amount);
   // Subtracts amount without a lower bound; stamps the wallet when amount is not 0, marks the save and
   // raises the change event with -amount.
   static void Substract(CurrencyType type, int32_t amount);

@@ -5,19 +5,21 @@
 
 namespace Velmora {
 
-CurrencyInitModule CurrencyInitModule::FromShippedAssets() {
-  CurrencyInitModule module;
+std::unique_ptr<CurrencyInitModule> CurrencyInitModule::FromShippedAssets() {
+  auto module = std::make_unique<CurrencyInitModule>();
   auto database = std::make_shared<CurrencyDatabase>();
   std::string error;
   if (CurrencyDatabase::TryLoadShipped(*database, error)) {
-    module.currenciesDatabase = std::move(database);
+    module->currenciesDatabase = std::move(database);
   } else {
     Kiln::Log::Error("[Currency Syste]: currency database cannot be loaded: " + error);
   }
   return module;
 }
 
-void CurrencyInitModule::CreateComponent() const {
+void CurrencyInitModule::CreateComponent(Brindle::Initializer&) { Run(); }
+
+void CurrencyInitModule::Run() const {
   if (!currenciesDatabase) {
     Kiln::Log::Error("CurrenciesDatabase is not assigned in Project Init Settings");
     return;

@@ -1,14 +1,12 @@
 #include "Progression/CurrencyPriceButton.h"
 
+#include "Framework/AudioClips.h"
+#include "Framework/AudioController.h"
 #include "Framework/UI/Button.h"
 #include "Framework/UI/Text.h"
+#include "UI/Haptic/Haptic.h"
 
 namespace Velmora {
-
-std::function<void()>& CurrencyPriceButton::PressFeedback() {
-  static std::function<void()> feedback;
-  return feedback;
-}
 
 void CurrencyPriceButton::Init(const CurrencyAmount& newPrice) {
   price = newPrice;
@@ -19,7 +17,8 @@ void CurrencyPriceButton::Init(const CurrencyAmount& newPrice) {
 }
 
 void CurrencyPriceButton::OnPressed() {
-  if (PressFeedback()) PressFeedback()();
+  Brindle::AudioController::PlaySound(Brindle::AudioController::Clips().buttonSound);
+  Brindle::Haptic::Play(Brindle::Haptic::HAPTIC_LIGHT);
   if (!price.EnoughMoneyOnBalance()) return;
   price.SubstractFromBalance();
   Purchased.Raise();

@@ -3,8 +3,6 @@
 // pressed with enough money, takes the price and reports the purchase. Sits on an object with a
 // Brindle::Button; the label is optional. Main thread only.
 
-#include <functional>
-
 #include "Engine/Component.h"
 #include "Engine/Object.h"
 #include "Framework/CallbackList.h"
@@ -23,12 +21,10 @@ class CurrencyPriceButton : public Kiln::Component {
   Kiln::ObjectPtr<Brindle::Text> priceText;
   // Raised after the price was taken.
   Brindle::CallbackList<> Purchased;
-  // Runs on every press before anything else (button sound, haptic pulse); may be empty.
-  static std::function<void()>& PressFeedback();
 
   // Sets the price, draws it and connects the button on the same object.
   void Init(const CurrencyAmount& price);
-  // The press: feedback, then, when the wallet holds the price, take it and raise Purchased.
+  // The press: the button sound and a light haptic pulse, then, when the wallet holds the price, take it and raise Purchased.
   void OnPressed();
   // The price set by Init.
   const CurrencyAmount& Price() const { return price; }

@@ -1,9 +1,11 @@
 #include "Progression/CurrencyReward.h"
 
+#include <memory>
+
+#include "Framework/CurrencyCloud.h"
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/Text.h"
 #include "Progression/Currency.h"
-#include "Progression/CurrencyCloudFlight.h"
 #include "Progression/CurrencyController.h"
 #include "Progression/CurrencyHelper.h"
 
@@ -37,13 +39,43 @@ void CurrencyReward::ApplyReward() {
     AddAll();
     return;
   }
-  // The entries are copied so the payment still happens when this piece is gone before the coins land.
-  std::vector<std::pair<CurrencyType, int32_t>> pay;
-  for (const Entry& entry : currencies) pay.emplace_back(entry.currencyType, entry.amount);
-  CurrencyCloudFlight::Fly(currencyCloudType, cloudElementsAmount, currencyCloudSpawnPoint.Get(),
-                           currencyCloudTargetPoint.Get(), [pay] {
-                             for (const auto& [type, amount] : pay) CurrencyController::Add(type, amount);
-                           });
+  // The wallet takes the coins now (stamped and marked for the next save); the flight only shows them
+  // arriving, and its end raises the change events and the coin toast. A flight cut short by a scene load,
+  // a restart or a crash can therefore never lose the payout.
+  struct Pending {
+    std::weak_ptr<Currency> currency;
+    int32_t amount;
+    bool grew;
+  };
+  std::vector<Pending> pending;
+  for (const Entry& entry : currencies) {
+    bool grew = CurrencyController::AddWithoutNotify(entry.currencyType, entry.amount);
+    pending.push_back({LiveCurrency(entry.currencyType), entry.amount, grew});
+  }
+  auto notify = [pending] {
+    for (const Pending& item : pending) {
+      std::shared_ptr<Currency> currency = item.currency.lock();
+      // After an in-process restart the wallet is another one: nothing is left to tell.
+      if (currency && CurrencyController::IsInitialized() && LiveCurrency(currency->currencyType) == currency) {
+        CurrencyController::NotifyIncrease(*currency, item.amount, item.grew);
+      }
+    }
+  };
+  Brindle::RectTransform* from = currencyCloudSpawnPoint.Get();
+  Brindle::RectTransform* to = currencyCloudTargetPoint.Get();
+  if (from == nullptr || to == nullptr) {
+    notify();
+    return;
+  }
+  Brindle::CurrencyCloud::SpawnCurrency(CurrencyTypeName(currencyCloudType), *from, *to, cloudElementsAmount, notify);
+}
+
+std::shared_ptr<Currency> CurrencyReward::LiveCurrency(CurrencyType type) {
+  Currency* entry = &CurrencyController::GetCurrency(type);
+  for (const auto& currency : CurrencyController::Currencies()) {
+    if (currency.get() == entry) return currency;
+  }
+  return nullptr;
 }
 
 void CurrencyReward::AddAll() {

@@ -3,6 +3,7 @@
 // their target. Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ class Text;
 }  // namespace Brindle
 
 namespace Velmora {
+
+class Currency;
 
 class CurrencyReward : public Reward {
  public:
@@ -46,11 +49,13 @@ class CurrencyReward : public Reward {
 
   // Writes every entry's icon and amount label.
   void Init() override;
-  // Adds every entry to the wallet, at once or when the flying coins arrive.
+  // Adds every entry to the wallet. With the flying-coins effect the wallet holds the coins at once and the
+  // change events and the coin toast follow when the coins land (or at once when there is nowhere to fly).
   void ApplyReward() override;
 
  private:
   void AddAll();
+  static std::shared_ptr<Currency> LiveCurrency(CurrencyType type);
 };
 
 }  // namespace Velmora

@@ -1,22 +1,22 @@
 #include "Progression/LivesSystemInitModule.h"
 
-#include <string>
-
 #include "Engine/Log.h"
 #include "Progression/LivesSystem.h"
 
 namespace Velmora {
 
-LivesSystemInitModule LivesSystemInitModule::FromShippedAssets() {
-  LivesSystemInitModule module;
+std::unique_ptr<LivesSystemInitModule> LivesSystemInitModule::FromShippedAssets() {
+  auto module = std::make_unique<LivesSystemInitModule>();
   auto data = std::make_shared<LivesData>();
   std::string error;
-  if (LivesData::TryLoadShipped(*data, error)) module.livesData = std::move(data);
+  if (LivesData::TryLoadShipped(*data, error)) module->livesData = std::move(data);
   else Kiln::Log::Error("Lives data cannot be loaded: " + error);
   return module;
 }
 
-void LivesSystemInitModule::CreateComponent() const {
+void LivesSystemInitModule::CreateComponent(Brindle::Initializer&) { Run(); }
+
+void LivesSystemInitModule::Run() const {
   if (!livesData) {
     Kiln::Log::Error("LivesData is not assigned in Project Init Settings");
     return;

@@ -6,6 +6,7 @@
 #include "Engine/Log.h"
 #include "Engine/Prefab.h"
 #include "Engine/Transform.h"
+#include "Framework/AudioController.h"
 #include "Framework/UI/UIController.h"
 #include "Framework/UI/UIPage.h"
 #include "Progression/CurrencyController.h"
@@ -13,6 +14,7 @@
 #include "Progression/PUDatabase.h"
 #include "Progression/PUSettings.h"
 #include "Progression/PUUIClient.h"
+#include "Progression/SoundClips.h"
 #include "Save/SaveController.h"
 
 namespace Brindle {
@@ -25,7 +27,6 @@ PUUIClient* uiController = nullptr;
 Kiln::ObjectPtr<PUBehavior> selectedPU;
 CallbackList<PUType> used;
 CallbackList<PUType> unlocked;
-PUController::SoundPlayer soundPlayer;
 
 }  // namespace
 
@@ -186,8 +187,6 @@ void PUController::GiveDebugAmount() {
 
 void PUController::ResetDebugAmount() { ResetPowerUps(); }
 
-void PUController::SetSoundPlayer(SoundPlayer player) { soundPlayer = std::move(player); }
-
 void PUController::UnloadStatic() {
   powerUpsLink.clear();
   used.Clear();
@@ -222,10 +221,15 @@ void PUController::Redraw() {
 }
 
 void PUController::PlayActivationSound(const PUBehavior& behavior) {
-  if (!soundPlayer) return;
   const PUSoundToggle& custom = behavior.Settings().customAudioClip;
-  std::string clip = custom.enabled ? custom.value : (instance != nullptr ? instance->activateSound : std::string());
-  if (!clip.empty()) soundPlayer(clip);
+  std::string name = custom.enabled ? custom.value : (instance != nullptr ? instance->activateSound : std::string());
+  if (name.empty()) return;
+  const AudioClip* clip = Velmora::SoundClips::Find(name);
+  if (clip == nullptr) {
+    Kiln::Log::Warning("[Power Ups]: activation sound \"" + name + "\" is not a known clip");
+    return;
+  }
+  AudioController::PlaySound(*clip, 1.0f);
 }
 
 void PUController::OnSpent(PUBehavior& behavior) {

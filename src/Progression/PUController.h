@@ -35,16 +35,16 @@ class PUController : public Kiln::Component {
   static constexpr const char* ContainerName = "[POWER UPS]";
   // Object name of the store page the purchase opens when coins are short.
   static constexpr const char* StorePageName = "UIStore";
+  // The clip played after a use when nothing else is authored.
+  static constexpr const char* DefaultActivateSound = "Tutorial Complete";
   // The developer amount of GiveDebugAmount.
   static constexpr int32_t DebugAmount = 999;
 
-  // Plays a sound clip by name (volume 1, pitch 1, no minimum delay); set by the audio layer.
-  using SoundPlayer = std::function<void(const std::string& clip)>;
-
   // The power-ups (authored).
   std::shared_ptr<PUDatabase> database;
-  // Default activation sound (authored).
-  std::string activateSound;
+  // Default activation sound (authored): the name of a synthesised clip (see Velmora::SoundClips), played
+  // through the audio controller after each successful use unless the power-up has its own clip.
+  std::string activateSound = DefaultActivateSound;
 
   // Builds the behaviours under "[POWER UPS]" and hands them to the bar. Once per scene load, after the
   // save is loaded and the wallet is initialised.
@@ -92,8 +92,6 @@ class PUController : public Kiln::Component {
   static void GiveDebugAmount();
   static void ResetDebugAmount();
 
-  // Replaces what plays sounds (nullptr: silent).
-  static void SetSoundPlayer(SoundPlayer player);
   // Forgets the lookup, the events, the behaviours, the bar and the selection (not the instance).
   static void UnloadStatic();
 

@@ -1,6 +1,8 @@
 #include "UI/UIAddLivesPanel.h"
 
 #include "Engine/GameObject.h"
+#include "Framework/AudioClips.h"
+#include "Framework/AudioController.h"
 #include "Framework/Ease.h"
 #include "Framework/Tween.h"
 #include "Framework/UI/Button.h"
@@ -97,6 +99,7 @@ void UIAddLivesPanel::BuyLife() {
   const auto& status = LivesSystem::Status();
   if (!IsPageDisplayed() || !status || !CanBuy(*status)) return;
   if (buyLifeButton && !buyLifeButton->Interactable()) return;
+  Brindle::AudioController::PlaySound(Brindle::AudioController::Clips().buttonSound);
   if (CurrencyController::HasAmount(CurrencyType::Coins, LifePrice)) {
     CurrencyController::Substract(CurrencyType::Coins, LifePrice);
     LivesSystem::AddLife(1, false);

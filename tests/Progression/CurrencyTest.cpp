@@ -5,6 +5,8 @@
 
 #include "Engine/Errors.h"
 #include "Engine/GameObject.h"
+#include "Engine/Object.h"
+#include "Framework/CurrencyCloud.h"
 #include "Framework/UI/Canvas.h"
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/Text.h"
@@ -204,34 +206,74 @@ TEST_F(CurrencyTest, RewardsHolderSellsItsRewardsOnceAndStaysHiddenAfterwards) {
   EXPECT_FALSE(again->GetGameObject().ActiveSelf()) << "a bought one-time offer is hidden when the screen is built again";
 }
 
-TEST_F(CurrencyTest, CloudRewardPaysWhenTheFlyingCoinsArrive) {
-  Kiln::GameObject* canvasObject = Kiln::GameObject::Create("Canvas");
-  canvasObject->AddComponent<Brindle::Canvas>();
-  Brindle::RectTransform::Ensure(*canvasObject);
-  auto box = [&](const char* name, Kiln::Vector2 at) {
-    Kiln::GameObject* object = Kiln::GameObject::Create(name, &canvasObject->GetTransform());
-    auto* rect = Brindle::RectTransform::Ensure(*object);
-    rect->SetAnchors({0, 0}, {0, 0});
-    rect->SetAnchoredPosition(at);
-    rect->SetSizeDelta({100, 100});
-    return rect;
-  };
-  Kiln::GameObject* owner = Kiln::GameObject::Create("Reward");
-  auto* reward = owner->AddComponent<CurrencyReward>();
-  auto* label = Kiln::GameObject::Create("Amount", &owner->GetTransform())->AddComponent<Brindle::Text>();
-  reward->currencies.push_back({CurrencyType::Coins, 1500, nullptr, label, "x{0}", true});
-  reward->spawnCurrencyCloud = true;
-  reward->cloudElementsAmount = 5;
-  reward->currencyCloudSpawnPoint = box("From", {100, 100});
-  reward->currencyCloudTargetPoint = box("To", {800, 1700});
-  reward->Init();
-  EXPECT_EQ(label->text, "x1.5K");
+// A coin reward paid with the flying-coins cloud on a small canvas.
+class CloudRewardTest : public CurrencyTest {
+ protected:
+  void SetUp() override {
+    CurrencyTest::SetUp();
+    CurrencyController::SubscribeGlobalCallback([this](Currency&, int32_t difference) { changes.push_back(difference); });
+  }
+  CurrencyReward* Build(int32_t amount) {
+    Kiln::GameObject* canvasObject = Kiln::GameObject::Create("Canvas");
+    canvasObject->AddComponent<Brindle::Canvas>();
+    Brindle::RectTransform::Ensure(*canvasObject);
+    auto box = [&](const char* name, Kiln::Vector2 at) {
+      Kiln::GameObject* object = Kiln::GameObject::Create(name, &canvasObject->GetTransform());
+      auto* rect = Brindle::RectTransform::Ensure(*object);
+      rect->SetAnchors({0, 0}, {0, 0});
+      rect->SetAnchoredPosition(at);
+      rect->SetSizeDelta({100, 100});
+      return rect;
+    };
+    Kiln::GameObject* owner = Kiln::GameObject::Create("Reward");
+    auto* reward = owner->AddComponent<CurrencyReward>();
+    label = Kiln::GameObject::Create("Amount", &owner->GetTransform())->AddComponent<Brindle::Text>();
+    reward->currencies.push_back({CurrencyType::Coins, amount, nullptr, label, "x{0}", true});
+    reward->spawnCurrencyCloud = true;
+    reward->cloudElementsAmount = 5;
+    reward->currencyCloudSpawnPoint = box("From", {100, 100});
+    reward->currencyCloudTargetPoint = box("To", {800, 1700});
+    reward->Init();
+    return reward;
+  }
+  Brindle::Text* label = nullptr;
+  std::vector<int32_t> changes;
+};
 
+TEST_F(CloudRewardTest, WalletHoldsTheCoinsAtOnceAndScreensHearOfThemWhenTheyLand) {
+  CurrencyReward* reward = Build(1500);
+  EXPECT_EQ(label->text, "x1.5K");
+  SaveController::SaveImmediate();
   reward->ApplyReward();
-  StepFrames(3);
-  EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 150) << "paid only when the coins land";
-  StepSeconds(1.5);
   EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 1650);
+  EXPECT_TRUE(SaveController::IsSaveRequired());
+  StepFrames(3);
+  EXPECT_GT(Brindle::CurrencyCloud::FlyingCount(), 0u);
+  EXPECT_TRUE(changes.empty()) << "the panels count up when the coins land, not before";
+  EXPECT_TRUE(CoinToasts().empty());
+  StepSeconds(2.0);
+  EXPECT_EQ(changes, std::vector<int32_t>{1500});
+  ASSERT_EQ(CoinToasts().size(), 1u);
+  EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 1650);
+}
+
+TEST_F(CloudRewardTest, AFlightCutShortLosesNothing) {
+  // The cloud's overlay goes with its scene: the landing is told at once, the wallet is already right.
+  Build(500)->ApplyReward();
+  StepFrames(2);
+  ASSERT_NE(Brindle::CurrencyCloud::Instance(), nullptr);
+  Kiln::Destroy(&Brindle::CurrencyCloud::Instance()->GetGameObject());
+  StepFrames(2);
+  EXPECT_EQ(changes, std::vector<int32_t>{500});
+  EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 650);
+
+  // The process dies mid-flight after the autosave wrote the wallet: the coins are there at the next start.
+  Build(300)->ApplyReward();
+  StepFrames(2);
+  SaveController::SaveImmediate();
+  KillAndRestart();
+  CurrencyController::Init(*CoinsDatabase(150));
+  EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 950);
 }
 
 }  // namespace

@@ -73,22 +73,18 @@ class PUControllerTest : public Velmora::Testing::ProgressionTest {
     ProgressionTest::SetUp();
     Velmora::CurrencyController::Init(*CoinsDatabase(100));
     bar = Kiln::GameObject::Create("Bar")->AddComponent<RecordingBar>();
-    PUController::SetSoundPlayer([this](const std::string& clip) { sounds.push_back(clip); });
+    RecordSounds();
     StartController();
-  }
-  void TearDown() override {
-    PUController::SetSoundPlayer(nullptr);
-    ProgressionTest::TearDown();
   }
   void StartController() {
     auto database = std::make_shared<PUDatabase>();
     database->powerUps = {Entry<PUDestroyPlankSettings, TapBehavior>(PUType::DestroyPlank, 2),
                           Entry<PURemoveScrewSettings, TapBehavior>(PUType::RemoveScrew, 1),
                           Entry<PUTimerSettings, InstantBehavior>(PUType::Timer, 0)};
-    database->powerUps[2]->customAudioClip = {true, "freeze"};
+    database->powerUps[2]->customAudioClip = {true, "Level Complete"};
     controller = Kiln::GameObject::Create("Game")->AddComponent<PUController>();
     controller->database = database;
-    controller->activateSound = "pop";
+    controller->activateSound = "Plank Complete";
     controller->Init();
   }
   static int32_t Count(PUType type) { return PUController::GetPowerUpBehavior(type)->Settings().Amount(); }
@@ -97,7 +93,6 @@ class PUControllerTest : public Velmora::Testing::ProgressionTest {
 
   RecordingBar* bar = nullptr;
   PUController* controller = nullptr;
-  std::vector<std::string> sounds;
 };
 
 TEST_F(PUControllerTest, FreshSaveGivesDefaultsOnceAndTheBarGetsEveryBehaviour) {
@@ -171,7 +166,7 @@ TEST_F(PUControllerTest, ApplicationSpendsOnlyWhenItTookEffectAndAlwaysEndsTheSe
   EXPECT_FALSE(Tap(PUType::DestroyPlank).IsSelected());
   EXPECT_EQ(used, std::vector<PUType>{PUType::DestroyPlank});
   EXPECT_EQ(bar->usedTypes, std::vector<PUType>{PUType::DestroyPlank});
-  EXPECT_EQ(sounds, std::vector<std::string>{"pop"});
+  EXPECT_EQ(sounds, std::vector<std::string>{"Plank Complete"});
 
   int before = Tap(PUType::DestroyPlank).applied;
   PUController::ApplyToElement(nullptr, {0, 0, 0});
@@ -191,7 +186,7 @@ TEST_F(PUControllerTest, ImmediateUseRefusesBusyOrIneffectivePowerUps) {
   Instant().works = true;
   EXPECT_TRUE(PUController::UsePowerUp(PUType::Timer));
   EXPECT_EQ(Count(PUType::Timer), 1);
-  EXPECT_EQ(sounds, std::vector<std::string>{"freeze"}) << "the custom clip replaces the default";
+  EXPECT_EQ(sounds, std::vector<std::string>{"Level Complete"}) << "the custom clip replaces the default";
 
   PUController::ResetBehaviors();
   EXPECT_EQ(Instant().resets, 1);

@@ -6,6 +6,14 @@
 
 #include <memory>
 
+#include <string>
+#include <vector>
+
+#include "Framework/AudioClip.h"
+#include "Framework/AudioController.h"
+#include "Framework/AudioDevice.h"
+#include "Framework/AudioSettings.h"
+#include "Framework/CurrencyCloud.h"
 #include "Framework/Tween.h"
 #include "Framework/UI/UIController.h"
 #include "Progression/CurrencyController.h"
@@ -18,6 +26,24 @@
 
 namespace Velmora::Testing {
 
+// An audio device that hears everything and remembers the names of the sounds it played.
+class RecordingAudioDevice final : public Brindle::IAudioDevice {
+ public:
+  explicit RecordingAudioDevice(std::vector<std::string>& played) : played(played) {}
+  bool IsSilent() const override { return false; }
+  bool PlaySound(const Brindle::AudioClip& clip, float) override {
+    played.push_back(clip.Name());
+    return true;
+  }
+  bool PlayMusic(const Brindle::AudioClip&, float) override { return true; }
+  void SetMusicVolume(float) override {}
+  void StopMusic() override {}
+  bool IsMusicPlaying() const override { return false; }
+
+ private:
+  std::vector<std::string>& played;
+};
+
 class ProgressionTest : public Kiln::Testing::TestApp {
  protected:
   void SetUp() override {
@@ -25,11 +51,18 @@ class ProgressionTest : public Kiln::Testing::TestApp {
     UnloadAll();
     SaveController::Init(0, false, -1);
   }
+  // Routes the audio controller to a device that records the names of the sounds played into sounds.
+  void RecordSounds() {
+    Brindle::AudioController::Init(std::make_shared<Brindle::MemoryAudioStorage>(),
+                                   std::make_unique<RecordingAudioDevice>(sounds));
+  }
   void TearDown() override {
     UnloadAll();
     TestApp::TearDown();
   }
   static void UnloadAll() {
+    Brindle::CurrencyCloud::UnloadStatic();
+    Brindle::AudioController::UnloadStatic();
     Brindle::PUController::UnloadStatic();
     Brindle::PUDatabase::ClearBehaviorTemplates();
     LivesSystem::UnloadStatic();
@@ -54,6 +87,9 @@ class ProgressionTest : public Kiln::Testing::TestApp {
     RestartApp();
     SaveController::Init(0, false, -1);
   }
+
+  // Names of the sounds played since RecordSounds.
+  std::vector<std::string> sounds;
 };
 
 }  // namespace Velmora::Testing

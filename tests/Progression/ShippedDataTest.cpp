@@ -13,8 +13,8 @@ namespace {
 class ShippedDataTest : public Testing::ProgressionTest {};
 
 TEST_F(ShippedDataTest, FreshSaveStartsFromTheShippedData) {
-  CurrencyInitModule::FromShippedAssets().CreateComponent();
-  LivesSystemInitModule::FromShippedAssets().CreateComponent();
+  CurrencyInitModule::FromShippedAssets()->Run();
+  LivesSystemInitModule::FromShippedAssets()->Run();
   EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 300);
   EXPECT_EQ(LivesSystem::Lives(), 5);
   EXPECT_EQ(LivesSystem::OneLifeSpan(), 1200 * Kiln::TicksPerSecond);
