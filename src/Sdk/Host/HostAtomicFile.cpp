@@ -418,6 +418,11 @@ bool HostAtomicFile::TryReadWithBackup(const std::string& path, Bytes& payload, 
 
 bool HostAtomicFile::TryDelete(const std::string& path, std::string& error) {
   error.clear();
+  // An empty path names no file; without this check its backup path would be ".bak" in the working directory.
+  if (path.empty()) {
+    error = "path is empty";
+    return false;
+  }
   try {
     const std::string backup = BackupPath(path);
     if (FileExists(backup) && ::unlink(backup.c_str()) != 0 && errno != ENOENT) {

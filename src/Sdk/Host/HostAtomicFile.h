@@ -42,7 +42,8 @@ class HostAtomicFile {
   static bool TryRead(const std::string& path, Bytes& payload, std::string& error);
   // Reads path, or its backup when path cannot be read (usedBackup = true). Both failing gives the backup's error.
   static bool TryReadWithBackup(const std::string& path, Bytes& payload, std::string& error, bool& usedBackup);
-  // Deletes backup then main, then checks that neither remains. True also when neither existed.
+  // Deletes backup then main, then checks that neither remains. True also when neither existed. An empty path
+  // fails with "path is empty" and deletes nothing.
   static bool TryDelete(const std::string& path, std::string& error);
 
   // Equal lengths and equal SHA-256 digests; a null payload is never equal.

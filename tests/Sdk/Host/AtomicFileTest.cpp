@@ -91,6 +91,15 @@ TEST_F(AtomicFileTest, ArgumentsAreChecked) {
   EXPECT_FALSE(HostAtomicFile::TryWrite(path, nullptr, error));
   EXPECT_EQ(error, "payload is null");
   EXPECT_FALSE(fs::exists(path));
+
+  // An empty path must not reach the ".bak" file of the working directory.
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  Put(".bak", "someone else's file");
+  EXPECT_FALSE(HostAtomicFile::TryDelete("", error));
+  EXPECT_EQ(error, "path is empty");
+  EXPECT_TRUE(fs::exists(".bak"));
+  fs::current_path(previous);
 }
 
 TEST_F(AtomicFileTest, WriteFailureInjectorFailsAfterTempIsWrittenAndLeavesFilesAlone) {
