@@ -49,8 +49,13 @@ void RaycastController::UnloadStatic() {
 }
 
 void RaycastController::SortByDepth(std::vector<IClickableObject*>& list) {
+  // A plank and its own hole (0.005 apart) compare equal; the physics query would leave them in collider
+  // creation order, which puts the plank first and hides the hole from the move rule. Among equals, holes
+  // come first, so an aligned plank hole is always seen in front of its plank.
   std::stable_sort(list.begin(), list.end(), [](IClickableObject* a, IClickableObject* b) {
-    return static_cast<int>((a->Position().z - b->Position().z) * 100.0f) < 0;
+    const int order = static_cast<int>((a->Position().z - b->Position().z) * 100.0f);
+    if (order != 0) return order < 0;
+    return dynamic_cast<HoleBehavior*>(a) != nullptr && dynamic_cast<HoleBehavior*>(b) == nullptr;
   });
 }
 

@@ -33,8 +33,8 @@ class RaycastController final : public Kiln::Component {
   static std::vector<IClickableObject*> HasOverlapCircle2D(Kiln::Vector2 point, float radius, int mask);
   // The clickables of every collider in the layer mask that contains the point, in depth order.
   static std::vector<IClickableObject*> OverlapPoint2D(Kiln::Vector2 point, int mask);
-  // Sorts front (smallest z) first by the truncated comparison value (int)((a.z - b.z) * 100); equal values
-  // keep their order.
+  // Sorts front (smallest z) first by the truncated comparison value (int)((a.z - b.z) * 100); among equal
+  // values holes come before other objects, otherwise the order is kept.
   static void SortByDepth(std::vector<IClickableObject*>& list);
   // Resolves one tap at a world point (what Update does for a pointer press that passed the gates).
   static void ProcessTap(Kiln::Vector3 worldPoint);
