@@ -190,6 +190,7 @@ TEST_F(CurrencyTest, RewardsHolderSellsItsRewardsOnceAndStaysHiddenAfterwards) {
     holder->Setup();
     return holder;
   };
+  RecordSounds();
   CurrencyController::Set(CurrencyType::Coins, 99);
   CurrencyRewardsHolder* holder = build();
   holder->currencyButton->OnPressed();
@@ -201,6 +202,7 @@ TEST_F(CurrencyTest, RewardsHolderSellsItsRewardsOnceAndStaysHiddenAfterwards) {
   EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 40);
   EXPECT_TRUE(SaveController::GetSaveObject<SimpleBoolSave>("CurrencyProduct_starter")->Value());
   EXPECT_FALSE(holder->GetGameObject().ActiveSelf());
+  EXPECT_EQ(sounds, (std::vector<std::string>{"Button", "Button"})) << "every press is heard, bought or not";
 
   CurrencyRewardsHolder* again = build();
   EXPECT_FALSE(again->GetGameObject().ActiveSelf()) << "a bought one-time offer is hidden when the screen is built again";

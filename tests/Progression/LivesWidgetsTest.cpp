@@ -47,6 +47,7 @@ class LivesWidgetsTest : public Testing::ProgressionTest {
 };
 
 TEST_F(LivesWidgetsTest, BuyingALifeCostsTwoHundredCoinsAndIsHiddenWhenFull) {
+  RecordSounds();
   EXPECT_EQ(panel->lifePriceText->text, "200");
   UIAddLivesPanel::Show();
   StepFrames(2);
@@ -60,6 +61,7 @@ TEST_F(LivesWidgetsTest, BuyingALifeCostsTwoHundredCoinsAndIsHiddenWhenFull) {
   EXPECT_TRUE(ToastShown("Not enough coins"));
   EXPECT_EQ(LivesSystem::Lives(), 4);
   EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 199);
+  EXPECT_EQ(sounds, std::vector<std::string>{"Button"}) << "the press is heard also when coins are short";
 
   CurrencyController::Set(CurrencyType::Coins, 200);
   panel->BuyLife();
@@ -67,6 +69,8 @@ TEST_F(LivesWidgetsTest, BuyingALifeCostsTwoHundredCoinsAndIsHiddenWhenFull) {
   EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 0);
   EXPECT_FALSE(panel->buyLifeButton->GetGameObject().ActiveSelf());
   EXPECT_EQ(panel->livesAmountText->text, "5");
+  panel->BuyLife();
+  EXPECT_EQ(sounds, (std::vector<std::string>{"Button", "Button"})) << "a press with nothing to buy is ignored";
 }
 
 TEST_F(LivesWidgetsTest, IndicatorShowsFullTheCountdownOrTheInfinitePeriod) {

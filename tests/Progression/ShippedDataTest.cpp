@@ -1,5 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/GameObject.h"
+#include "Engine/Log.h"
+#include "Engine/SceneManager.h"
+#include "Framework/Initializer.h"
+#include "Framework/LoadingScreen.h"
 #include "Progression/CurrencyInitModule.h"
 #include "Progression/LivesData.h"
 #include "Progression/LivesSystemInitModule.h"
@@ -10,11 +19,32 @@
 namespace Velmora {
 namespace {
 
-class ShippedDataTest : public Testing::ProgressionTest {};
+class ShippedDataTest : public Testing::ProgressionTest {
+ protected:
+  void SetUp() override {
+    ProgressionTest::SetUp();
+    Kiln::SceneManager::RegisterScene(1, "Game", [] {});
+  }
+  void TearDown() override {
+    Brindle::LoadingScreen::UnloadStatic();
+    ProgressionTest::TearDown();
+  }
+  // Runs the modules through the framework's initializer, as the start scene does.
+  Brindle::Initializer* StartUp(std::vector<Brindle::InitializerSettings::ModuleFactory> modules) {
+    Brindle::InitializerSettings settings;
+    settings.modules = std::move(modules);
+    auto* initializer = Kiln::GameObject::Create("Initializer")->AddComponent<Brindle::Initializer>();
+    initializer->Configure(std::move(settings));
+    StepFrames(5);
+    return initializer;
+  }
+};
 
 TEST_F(ShippedDataTest, FreshSaveStartsFromTheShippedData) {
-  CurrencyInitModule::FromShippedAssets()->Run();
-  LivesSystemInitModule::FromShippedAssets()->Run();
+  Brindle::Initializer* initializer = StartUp({[] { return CurrencyInitModule::FromShippedAssets(); },
+                                               [] { return LivesSystemInitModule::FromShippedAssets(); }});
+  EXPECT_EQ(initializer->CreatedModuleNames(), (std::vector<std::string>{"Currencies", "Lives System"}));
+  EXPECT_TRUE(initializer->AreModulesFinished());
   EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 300);
   EXPECT_EQ(LivesSystem::Lives(), 5);
   EXPECT_EQ(LivesSystem::OneLifeSpan(), 1200 * Kiln::TicksPerSecond);
@@ -36,6 +66,16 @@ TEST_F(ShippedDataTest, FreshSaveStartsFromTheShippedData) {
     EXPECT_EQ(settings.Amount(), settings.defaultAmount);
   }
   EXPECT_NE(dynamic_cast<const Brindle::PUTimerSettings*>(database.PowerUps()[3].get()), nullptr);
+}
+
+TEST_F(ShippedDataTest, ModulesWithoutTheirAssetLogAndLeaveTheSystemsUninitialised) {
+  Kiln::LogCapture log;
+  Brindle::Initializer* initializer = StartUp({[] { return std::make_unique<CurrencyInitModule>(); },
+                                               [] { return std::make_unique<LivesSystemInitModule>(); }});
+  EXPECT_TRUE(initializer->AreModulesFinished()) << "start-up goes on";
+  EXPECT_TRUE(log.Contains(Kiln::LogLevel::Error, "LivesData is not assigned in Project Init Settings"));
+  EXPECT_FALSE(LivesSystem::IsInitialized());
+  EXPECT_FALSE(CurrencyController::IsInitialized());
 }
 
 TEST_F(ShippedDataTest, BrokenDataIsRefusedWithAReason) {
