@@ -5,12 +5,17 @@
 
 #include <unistd.h>
 
+#include <SDL.h>
+#include <cstdlib>
+
 #include "App/AppRuntime.h"
 #include "App/DemoScene.h"
 #include "Engine/GameObject.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/SceneManager.h"
+#include "Framework/CurrencyCloud.h"
 #include "Framework/LoadingScreen.h"
+#include "Engine/Physics/HingeJoint2D.h"
 
 namespace Velmora {
 namespace {
@@ -37,6 +42,54 @@ TEST(DemoSceneTest, RunsHeadlessAndItsFrameShowsThePlanks) {
     const Kiln::Color blue = Kiln::Color::FromBytes(64, 140, 242);
     EXPECT_GT(image.CountPixels({0, 0, 540, 480}, red, 10), 1500);
     EXPECT_GT(image.CountPixels({0, 240, 540, 600}, blue, 10), 1500);
+  }
+  DemoScene::UnloadServices();
+  std::filesystem::remove_all(dir);
+}
+
+void PushMouse(Uint32 type, int x, int y) {
+  SDL_Event event{};
+  event.type = type;
+  event.button.which = 0;
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  event.button.x = x;
+  event.button.y = y;
+  SDL_PushEvent(&event);
+}
+
+// A person in front of the window: a click on DROP pulls the screws and flies coins, closing the window ends
+// the run. SDL's dummy video driver gives a real window without a display.
+TEST(DemoSceneTest, WindowedClickReachesTheDropButtonAndClosingTheWindowQuits) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("velmora-demo-w-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    RuntimeOptions options;
+    options.dataDir = dir.string();
+    AppRuntime runtime(options);
+    if (runtime.Headless()) GTEST_SKIP() << "no window could be opened";
+    DemoScene::Register();
+    DemoScene::Start(runtime);
+    Kiln::SceneManager::LoadScene(DemoScene::BoardSceneIndex);  // straight to the board, no loading screen
+    runtime.GetApp().StepFrames(3);
+    Kiln::GameObject* plank = Kiln::GameObject::Find(std::string(DemoScene::PlankNamePrefix) + "0");
+    ASSERT_NE(plank, nullptr);
+    ASSERT_TRUE(plank->GetComponent<Kiln::HingeJoint2D>()->Enabled());
+
+    // The DROP button sits at the bottom centre: 200 canvas units up at half scale on a 540x960 window.
+    PushMouse(SDL_MOUSEBUTTONDOWN, 270, 860);
+    runtime.GetApp().StepFrames(1);
+    PushMouse(SDL_MOUSEBUTTONUP, 270, 860);
+    runtime.GetApp().StepFrames(1);
+    EXPECT_FALSE(plank->GetComponent<Kiln::HingeJoint2D>()->Enabled()) << "the click did not reach DROP";
+    EXPECT_GT(Brindle::CurrencyCloud::FlyingCount(), 0u);
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_LT(runtime.Run(-1), 5) << "closing the window must end the run";
   }
   DemoScene::UnloadServices();
   std::filesystem::remove_all(dir);
