@@ -8,6 +8,7 @@
 #include "Engine/Application.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Log.h"
+#include "Engine/Physics/PhysicsSystem.h"
 #include "Engine/PlayerPrefs.h"
 #include "Engine/Routine.h"
 #include "Engine/SceneManager.h"
@@ -208,6 +209,8 @@ void App::Shutdown() {
 
 void App::ResetEngineState() {
   World::ResetStatic();
+  // After the objects (their bodies and colliders leave the physics world as they go).
+  PhysicsSystem::ResetStatic();
   Routines::ResetStatic();
   Time::ResetStatic();
   SceneManager::ResetStatic();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,15 @@ namespace {
 // Runs before other physics-phase hooks so game hooks of that phase see this frame's steps.
 constexpr int HookOrder = -100;
 
+// A fresh world whose joint removals reach the HingeJoint2D that owned them.
+std::unique_ptr<PhysicsWorld> MakeWorld() {
+  auto world = std::make_unique<PhysicsWorld>();
+  world->SetJointGoodbye([](b2Joint* joint) {
+    if (auto* owner = reinterpret_cast<HingeJoint2D*>(joint->GetUserData().pointer)) owner->JointDestroyedByWorld();
+  });
+  return world;
+}
+
 struct QueuedTrigger {
   ObjectPtr<Collider2D> a;
   ObjectPtr<Collider2D> b;
@@ -29,7 +39,7 @@ struct QueuedTrigger {
 };
 
 struct SystemState {
-  PhysicsWorld world;
+  std::unique_ptr<PhysicsWorld> world;
   std::vector<PhysicsBodyLink*> links;
   std::vector<Rigidbody2D*> forceQueue;
   std::vector<HingeJoint2D*> joints;
@@ -46,9 +56,7 @@ struct SystemState {
 SystemState& S() {
   static SystemState* state = [] {
     auto* s = new SystemState();  // never freed: components may outlive static destruction order
-    s->world.SetJointGoodbye([](b2Joint* joint) {
-      if (auto* owner = reinterpret_cast<HingeJoint2D*>(joint->GetUserData().pointer)) owner->JointDestroyedByWorld();
-    });
+    s->world = MakeWorld();
     s->beforeStep = [] {
       PhysicsSystem::SyncTransforms();
       SystemState& st = S();
@@ -96,7 +104,7 @@ void Send(Collider2D& self, Collider2D& other, bool enter) {
 
 }  // namespace
 
-PhysicsWorld& PhysicsSystem::World() { return S().world; }
+PhysicsWorld& PhysicsSystem::World() { return *S().world; }
 
 void PhysicsSystem::EnsureInstalled() {
   SystemState& s = S();
@@ -104,11 +112,11 @@ void PhysicsSystem::EnsureInstalled() {
   if (app == nullptr || app == s.hookedApp) return;
   s.hookedApp = app;
   // A new App starts from the default settings whatever the previous one changed.
-  s.world.ResetStepping();
-  s.world.Box2D().SetGravity(b2Vec2(0.0f, -9.81f));
+  s.world->ResetStepping();
+  s.world->Box2D().SetGravity(b2Vec2(0.0f, -9.81f));
   for (int a = 0; a < 32; ++a) {
     for (int b = a; b < 32; ++b) {
-      if (!s.world.LayersCollide(a, b)) s.world.SetLayersCollide(a, b, true);
+      if (!s.world->LayersCollide(a, b)) s.world->SetLayersCollide(a, b, true);
     }
   }
   s.hookId = app->AddHook(FramePhase::Physics, HookOrder, [] { PhysicsSystem::FrameStep(); });
@@ -118,6 +126,28 @@ void PhysicsSystem::EnsureInstalled() {
     st.hookedApp = nullptr;
     st.hookId = 0;
   });
+}
+
+void PhysicsSystem::ResetStatic() {
+  SystemState& s = S();
+  // Box2D's broad phase, contact list and allocators keep the shape of everything a world ever held, and
+  // the order of its contacts follows them: a world reused after a run solves the same stage in a
+  // different order. A fresh world per engine start keeps identical inputs giving identical results.
+  // It is replaced only when nothing refers to the old one any more (every body but the ground is gone).
+  bool empty = s.links.empty() && s.joints.empty() && s.forceQueue.empty() && s.world->Box2D().GetBodyCount() == 1 &&
+               s.world->Box2D().GetJointCount() == 0;
+  if (empty) {
+    s.world = MakeWorld();
+  } else {
+    Log::Warning("[Physics] physics objects outlived the engine reset; the physics world is kept");
+    s.world->ResetStepping();
+  }
+  s.rawEvents.clear();
+  s.queue.clear();
+  s.recipients.clear();
+  s.delivering = false;
+  s.hookedApp = nullptr;
+  s.hookId = 0;
 }
 
 void PhysicsSystem::AddLink(PhysicsBodyLink& link) {
@@ -167,9 +197,9 @@ void PhysicsSystem::SyncTransforms() {
 
 void PhysicsSystem::FlushTriggerEvents() {
   SystemState& s = S();
-  if (s.world.HasTriggerEvents()) {
+  if (s.world->HasTriggerEvents()) {
     s.rawEvents.clear();
-    s.world.TakeTriggerEvents(s.rawEvents);
+    s.world->TakeTriggerEvents(s.rawEvents);
     for (const PhysicsTriggerEvent& e : s.rawEvents) {
       s.queue.push_back({static_cast<Collider2D*>(e.userA), static_cast<Collider2D*>(e.userB), e.enter});
     }
@@ -189,9 +219,9 @@ void PhysicsSystem::FlushTriggerEvents() {
     }
     Send(*a, *b, event.enter);
     if (Collider2D* stillB = event.b.Get(); stillB != nullptr && event.a.Get() != nullptr) Send(*stillB, *a, event.enter);
-    if (s.world.HasTriggerEvents()) {
+    if (s.world->HasTriggerEvents()) {
       s.rawEvents.clear();
-      s.world.TakeTriggerEvents(s.rawEvents);
+      s.world->TakeTriggerEvents(s.rawEvents);
       for (const PhysicsTriggerEvent& e : s.rawEvents) {
         s.queue.push_back({static_cast<Collider2D*>(e.userA), static_cast<Collider2D*>(e.userB), e.enter});
       }
@@ -204,13 +234,13 @@ void PhysicsSystem::FlushTriggerEvents() {
 void PhysicsSystem::DropTriggerEvents() {
   SystemState& s = S();
   s.rawEvents.clear();
-  s.world.TakeTriggerEvents(s.rawEvents);
+  s.world->TakeTriggerEvents(s.rawEvents);
   s.rawEvents.clear();
 }
 
 void PhysicsSystem::FrameStep() {
   SystemState& s = S();
-  if (s.world.HasLayerRules()) {
+  if (s.world->HasLayerRules()) {
     // Layers live on the GameObjects; the collision matrix needs them on the shape owners.
     for (PhysicsBodyLink* link : s.links) {
       for (Collider2D* c : link->colliders) {
@@ -218,18 +248,18 @@ void PhysicsSystem::FrameStep() {
         int layer = c->Layer();
         if (owner.layer != layer) {
           owner.layer = layer;
-          s.world.Refilter(owner);
+          s.world->Refilter(owner);
         }
       }
     }
   }
-  s.world.Advance(Time::DeltaTime(), s.beforeStep, s.afterStep);
+  s.world->Advance(Time::DeltaTime(), s.beforeStep, s.afterStep);
 }
 
 void PhysicsSystem::SingleStep() {
   SystemState& s = S();
   s.beforeStep();
-  s.world.Step();
+  s.world->Step();
   s.afterStep();
 }
 

@@ -26,6 +26,9 @@ class PhysicsSystem {
   static PhysicsWorld& World();
   // Hooks the frame step into the current App (once per App).
   static void EnsureInstalled();
+  // Engine reset, after every object is gone: a fresh world (so a new run starts from the same Box2D
+  // state as the first one), no pending events, not hooked into any App.
+  static void ResetStatic();
 
   // Body links that follow transforms; registration order is the order of every per-step pass.
   static void AddLink(PhysicsBodyLink& link);
