@@ -1,6 +1,8 @@
 #pragma once
-// A reward piece that pays currency: at once, or with the flying-coins effect, paying when the coins reach
-// their target. Main thread only.
+// A reward piece that pays currency: at once, or with the flying-coins effect (Brindle::CurrencyCloud, keyed
+// by the currency type's name). With the effect the wallet is credited when the reward is applied and the
+// screens are told when the coins land, so no scene change or crash during the flight can lose the payout.
+// Main thread only.
 
 #include <cstdint>
 #include <memory>
