@@ -95,16 +95,13 @@ void StageRebuild(benchmark::State& state) {
   board.app->StepFrames(15);
   SkinsManager* skins = LevelController::GetSkinsManager();
   const size_t warm = skins->CreatedObjectCount();
-  int64_t rebuilds = 0;
   for (auto _ : state) {
     LevelController::PlayStage(stage);
-    ++rebuilds;
-    if (rebuilds % 64 == 0) {
-      // Let the frame loop run now and then so pending calls and freed objects are cleared as in play.
-      state.PauseTiming();
-      board.app->StepFrames(1);
-      state.ResumeTiming();
-    }
+    // As in play, the stage then runs until physics resumes (untimed): pending calls are done and the
+    // physics world takes in the new pieces.
+    state.PauseTiming();
+    board.app->StepFrames(20);
+    state.ResumeTiming();
   }
   state.counters["planks"] = static_cast<double>(LevelController::GetStageLoader()->AmountOfPlanks());
   state.counters["new_objects"] = static_cast<double>(skins->CreatedObjectCount() - warm);
