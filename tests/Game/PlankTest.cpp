@@ -12,6 +12,8 @@
 #include "Game/PlankHoleBehavior.h"
 #include "Game/ScrewBehavior.h"
 #include "Game/StageLoader.h"
+#include "Game/PolygonColliderScaler.h"
+#include "Engine/Physics/PolygonCollider2D.h"
 
 namespace Velmora {
 namespace {
@@ -142,6 +144,28 @@ TEST_F(PlankTest, DiscardWithoutParticleLeavesAnEmptyPlankAtTheOrigin) {
   EXPECT_TRUE(plank->Holes().empty());
   EXPECT_FALSE(plank->Data().has_value());
   EXPECT_EQ(plank->Position(), (Kiln::Vector3{0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace Velmora
+
+namespace Velmora {
+namespace {
+
+TEST_F(PlankTest, PolygonScalerWritesSavedPiecesBackScaled) {
+  Kiln::GameObject* object = Kiln::GameObject::Create("Outline");
+  auto* collider = object->AddComponent<Kiln::PolygonCollider2D>();
+  collider->SetPieces({{{0, 0}, {1, 0}, {1, 1}}});
+  auto* scaler = object->AddComponent<PolygonColliderScaler>();
+  scaler->SaveState();
+  scaler->SetScaleFactor(2.0f);
+  EXPECT_EQ(collider->Pieces()[0][2], (Kiln::Vector2{2, 2}));
+  // Scaling works from the saved state, not from the last result.
+  scaler->SetScaleFactor(3.0f);
+  EXPECT_EQ(collider->Pieces()[0][1], (Kiln::Vector2{3, 0}));
+  scaler->SaveState();
+  EXPECT_EQ(scaler->ScaleFactor(), 1.0f);
+  EXPECT_EQ(scaler->Paths()[0][1], (Kiln::Vector2{3, 0}));
 }
 
 }  // namespace
