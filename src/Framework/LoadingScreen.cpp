@@ -8,6 +8,8 @@
 #include "Framework/UI/Canvas.h"
 #include "Framework/UI/CanvasGroup.h"
 #include "Framework/UI/CanvasScaler.h"
+#include "Framework/UI/EventSystem.h"
+#include "Framework/UI/GraphicRaycaster.h"
 #include "Framework/UI/Image.h"
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/Text.h"
@@ -38,6 +40,9 @@ LoadingScreen* LoadingScreen::Show() {
     RectTransform::Ensure(*object);
     object->AddComponent<Canvas>()->sortingOrder = SortingOrder;
     object->AddComponent<CanvasScaler>();
+    // Presses must hit the overlay's backdrop, or a tap on the loading screen would reach what is behind it.
+    object->AddComponent<GraphicRaycaster>();
+    EventSystem::Init();
     screen = object->AddComponent<LoadingScreen>();
     screen->Build();
     instance = screen;
