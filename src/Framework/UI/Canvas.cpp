@@ -6,6 +6,7 @@
 #include "Engine/Render/Renderer.h"
 #include "Framework/UI/CanvasScaler.h"
 #include "Framework/UI/Graphic.h"
+#include "Framework/UI/InputField.h"
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/Screen.h"
 #include "Framework/UI/UITree.h"
@@ -107,7 +108,13 @@ void Canvas::DrawAll(Kiln::Renderer& renderer) {
         const auto* rect = object.GetComponent<RectTransform>();
         if (rect == nullptr) continue;
         renderer.SetTransform(rect->ScreenTurn());
-        graphic->Draw(renderer, rect->ScreenRect(), UITree::InheritedAlpha(object), scale);
+        // An input field draws its own label: one scrolled line with its selection and caret.
+        InputField* field = InputField::OwnerOfLabel(graphic);
+        if (field != nullptr && field->IsActiveAndEnabled()) {
+          field->DrawLabel(renderer, rect->ScreenRect(), UITree::InheritedAlpha(object), scale);
+        } else {
+          graphic->Draw(renderer, rect->ScreenRect(), UITree::InheritedAlpha(object), scale);
+        }
         renderer.ClearTransform();
       }
     });

@@ -50,7 +50,8 @@ class Canvas final : public Kiln::Component {
   static const std::vector<Canvas*>& All();
   // The canvases drawn as separate layers (roots and overriding nested canvases), in drawing order.
   static std::vector<Canvas*> Layers();
-  // Draws every UI layer (call after the world is drawn).
+  // Draws every UI layer (call after the world is drawn). The label of an input field is drawn by its
+  // field (scrolled to the caret, with selection and caret while focused).
   static void DrawAll(Kiln::Renderer& renderer);
 };
 

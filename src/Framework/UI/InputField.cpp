@@ -1,9 +1,16 @@
 #include "Framework/UI/InputField.h"
 
+#include <SDL_ttf.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <string_view>
 
 #include "Engine/GameObject.h"
+#include "Engine/Render/Renderer.h"
+#include "Engine/Render/TextEngine.h"
+#include "Engine/Time.h"
 #include "Framework/UI/EventSystem.h"
 #include "Framework/UI/Graphic.h"
 #include "Framework/UI/Text.h"
@@ -32,7 +39,117 @@ size_t NextBoundary(const std::string& s, size_t pos) {
   return std::min(s.size(), pos + SequenceLength(static_cast<unsigned char>(s[pos])));
 }
 
+std::vector<InputField*>& Registry() {
+  static std::vector<InputField*> fields;
+  return fields;
+}
+
+// Width in pixels of the text's first bytes as the font sets them. The font's own measure is used rather
+// than the layout's line width, which leaves out trailing spaces: a caret after a typed space must move.
+float PrefixWidth(const std::string& text, size_t bytes, float fontSize) {
+  if (bytes == 0) return 0.0f;
+  TTF_Font* font = Kiln::TextEngine::FontAt(fontSize);
+  if (font == nullptr) return 0.0f;
+  const std::string prefix = text.substr(0, bytes);
+  int w = 0, h = 0;
+  if (TTF_SizeUTF8(font, prefix.c_str(), &w, &h) != 0) return 0.0f;
+  return static_cast<float>(w);
+}
+
+Kiln::RectF Intersect(const Kiln::RectF& a, const Kiln::RectF& b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.Right(), b.Right()), y1 = std::min(a.Bottom(), b.Bottom());
+  return Kiln::RectF{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
 }  // namespace
+
+InputField* InputField::OwnerOfLabel(const Graphic* graphic) {
+  if (graphic == nullptr) return nullptr;
+  for (InputField* field : Registry()) {
+    if (field->textComponent.Get() == graphic) return field;
+  }
+  return nullptr;
+}
+
+bool InputField::IsCaretShown() const {
+  if (!focused) return false;
+  const float elapsed = std::max(0.0f, Kiln::Time::UnscaledTime() - blinkStartSeconds);
+  return std::fmod(elapsed, 2.0f * CaretBlinkSeconds) < CaretBlinkSeconds;
+}
+
+void InputField::RestartBlink() { blinkStartSeconds = Kiln::Time::UnscaledTime(); }
+
+void InputField::DrawLabel(Kiln::Renderer& renderer, const Kiln::RectF& screenRect, float inheritedAlpha,
+                           float scaleFactor) {
+  Text* label = textComponent.Get();
+  if (label == nullptr) return;
+  Kiln::TextStyle style = label->StyleAt(scaleFactor);
+  style.color = label->DrawColor(inheritedAlpha);
+  style.wrap = false;
+  style.richText = false;
+  style.maxLines = 1;
+  style.horizontalAlign = Kiln::HorizontalAlign::Left;
+  style.verticalAlign = Kiln::VerticalAlign::Top;
+  Kiln::RectF box = screenRect;
+  box.x += label->marginLeft * scaleFactor;
+  box.y += label->marginTop * scaleFactor;
+  box.w = std::max(0.0f, box.w - (label->marginLeft + label->marginRight) * scaleFactor);
+  box.h = std::max(0.0f, box.h - (label->marginTop + label->marginBottom) * scaleFactor);
+  if (box.w <= 0.0f || box.h <= 0.0f) return;
+
+  const float caretPixels = std::max(1.0f, std::round(caretWidth * scaleFactor));
+  const float fullWidth = PrefixWidth(text, text.size(), style.fontSize);
+  const float lineHeight = Kiln::TextEngine::Layout(" ", style, 0.0f).height;
+  const float caretX = PrefixWidth(text, caret, style.fontSize);
+
+  // Where the line starts: placed by the label's alignment while it fits, else scrolled so the caret
+  // (with its width) stays inside the box; unfocused fields show the start of the text.
+  float left = box.x;
+  if (fullWidth + caretPixels <= box.w) {
+    scrollPixels = 0.0f;
+    if (label->horizontalAlign == Kiln::HorizontalAlign::Center) left += (box.w - fullWidth) * 0.5f;
+    if (label->horizontalAlign == Kiln::HorizontalAlign::Right) left += box.w - fullWidth - caretPixels;
+  } else {
+    if (!focused) scrollPixels = 0.0f;
+    if (caretX < scrollPixels) scrollPixels = caretX;
+    if (caretX + caretPixels - scrollPixels > box.w) scrollPixels = caretX + caretPixels - box.w;
+    scrollPixels = std::clamp(scrollPixels, 0.0f, fullWidth + caretPixels - box.w);
+    left -= scrollPixels;
+  }
+  left = std::round(left);
+  float top = box.y;
+  if (label->verticalAlign == Kiln::VerticalAlign::Middle) top += (box.h - lineHeight) * 0.5f;
+  if (label->verticalAlign == Kiln::VerticalAlign::Bottom) top += box.h - lineHeight;
+  top = std::round(top);
+
+  // Clip to the box in screen space (a turned field is drawn unclipped: the clip cannot turn with it).
+  const Kiln::RectF previousClip = renderer.Clip();
+  const Kiln::RectF screen{0, 0, static_cast<float>(renderer.Width()), static_cast<float>(renderer.Height())};
+  const bool clipped = renderer.Transform().IsIdentity();
+  if (clipped) renderer.SetClip(Intersect(previousClip, box));
+
+  if (focused && SelectionStart() != SelectionEnd() && !selectionColor.IsInvisible()) {
+    const float x0 = PrefixWidth(text, SelectionStart(), style.fontSize);
+    const float x1 = PrefixWidth(text, SelectionEnd(), style.fontSize);
+    Kiln::Color fill = selectionColor;
+    fill.a *= inheritedAlpha;
+    renderer.FillRect(Kiln::RectF{left + x0, top, x1 - x0, lineHeight}, fill);
+  }
+  if (!text.empty()) {
+    renderer.DrawText(text, Kiln::RectF{left, top, std::max(fullWidth, 1.0f), lineHeight}, style);
+  }
+  if (IsCaretShown()) {
+    Kiln::Color color = caretColor.IsInvisible() ? label->GetColor() : caretColor;
+    color.a *= inheritedAlpha;
+    renderer.FillRect(Kiln::RectF{left + caretX, top, caretPixels, lineHeight}, color);
+  }
+
+  if (clipped) {
+    if (previousClip == screen) renderer.ClearClip();
+    else renderer.SetClip(previousClip);
+  }
+}
 
 size_t InputField::Utf16Length(const std::string& utf8) {
   size_t units = 0;
@@ -45,6 +162,7 @@ size_t InputField::Utf16Length(const std::string& utf8) {
 }
 
 void InputField::Awake() {
+  Registry().push_back(this);
   if (!targetGraphic) targetGraphic = GetComponent<Graphic>();
   Refresh();
 }
@@ -54,6 +172,7 @@ void InputField::OnDisable() {
 }
 
 void InputField::OnDestroy() {
+  std::erase(Registry(), this);
   if (EventSystem::FocusedInput() == this) EventSystem::SetFocus(nullptr);
 }
 
@@ -128,9 +247,11 @@ void InputField::OnFocusChanged(bool hasFocus) {
   if (focused == hasFocus) return;
   focused = hasFocus;
   TextInputQueue::SetKeyboardVisible(hasFocus);
+  scrollPixels = 0.0f;
   if (hasFocus) {
     selectionAnchor = 0;
     caret = text.size();
+    RestartBlink();
     return;
   }
   caret = selectionAnchor = text.size();
@@ -183,45 +304,65 @@ void InputField::Insert(const std::string& typed) {
   caret = selectionAnchor = caret + piece.size();
 }
 
+void InputField::MoveCaret(size_t position, bool extendSelection) {
+  caret = position;
+  if (!extendSelection) selectionAnchor = position;
+}
+
 void InputField::HandleInput(const std::vector<TextInputEvent>& events) {
   if (!focused || !interactable) return;
   const std::string before = text;
   bool submit = false;
   for (const TextInputEvent& event : events) {
     using Kind = TextInputEvent::Kind;
+    const bool selected = SelectionStart() != SelectionEnd();
+    const bool extend = event.extendSelection;
     switch (event.kind) {
       case Kind::Text:
         Insert(event.text);
         break;
       case Kind::Backspace:
-        if (SelectionStart() == SelectionEnd()) selectionAnchor = PreviousBoundary(text, caret);
+        if (!selected) selectionAnchor = PreviousBoundary(text, caret);
         EraseSelection();
         break;
       case Kind::Delete:
-        if (SelectionStart() == SelectionEnd()) selectionAnchor = NextBoundary(text, caret);
+        if (!selected) selectionAnchor = NextBoundary(text, caret);
         EraseSelection();
         break;
       case Kind::Left:
-        caret = selectionAnchor = SelectionStart() != SelectionEnd() ? SelectionStart() : PreviousBoundary(text, caret);
+        // Without shift an arrow first collapses a selection to its near end.
+        MoveCaret(selected && !extend ? SelectionStart() : PreviousBoundary(text, caret), extend);
         break;
       case Kind::Right:
-        caret = selectionAnchor = SelectionStart() != SelectionEnd() ? SelectionEnd() : NextBoundary(text, caret);
+        MoveCaret(selected && !extend ? SelectionEnd() : NextBoundary(text, caret), extend);
         break;
       case Kind::Home:
-        caret = selectionAnchor = 0;
+        MoveCaret(0, extend);
         break;
       case Kind::End:
-        caret = selectionAnchor = text.size();
+        MoveCaret(text.size(), extend);
         break;
       case Kind::SelectAll:
         selectionAnchor = 0;
         caret = text.size();
+        break;
+      case Kind::Copy:
+      case Kind::Cut:
+        // Nothing selected leaves the clipboard as it was.
+        if (!selected) break;
+        TextInputQueue::SetClipboardText(text.substr(SelectionStart(), SelectionEnd() - SelectionStart()));
+        if (event.kind == Kind::Cut) EraseSelection();
+        break;
+      case Kind::Paste:
+        // An empty clipboard keeps the selection instead of erasing it.
+        if (const std::string pasted = TextInputQueue::ClipboardText(); !pasted.empty()) Insert(pasted);
         break;
       case Kind::Submit:
         submit = true;
         break;
     }
   }
+  if (!events.empty()) RestartBlink();
   Refresh();
   if (text != before) Changed();
   if (submit) DeactivateInputField();

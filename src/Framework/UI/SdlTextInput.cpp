@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 #include "Framework/UI/TextInputQueue.h"
 
 namespace Brindle {
@@ -10,24 +12,50 @@ namespace {
 
 bool installed = false;
 
+void PushEditingKey(const SDL_Keysym& keysym) {
+  const SDL_Keycode key = keysym.sym;
+  const bool ctrl = (keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+  const bool shift = (keysym.mod & KMOD_SHIFT) != 0;
+  using Kind = TextInputEvent::Kind;
+  switch (key) {
+    case SDLK_BACKSPACE: TextInputQueue::PushKey(Kind::Backspace); return;
+    case SDLK_DELETE: TextInputQueue::PushKey(shift ? Kind::Cut : Kind::Delete); return;
+    case SDLK_LEFT: TextInputQueue::PushKey(Kind::Left, shift); return;
+    case SDLK_RIGHT: TextInputQueue::PushKey(Kind::Right, shift); return;
+    case SDLK_HOME: TextInputQueue::PushKey(Kind::Home, shift); return;
+    case SDLK_END: TextInputQueue::PushKey(Kind::End, shift); return;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: TextInputQueue::PushKey(Kind::Submit); return;
+    case SDLK_INSERT:
+      if (ctrl) TextInputQueue::PushKey(Kind::Copy);
+      else if (shift) TextInputQueue::PushKey(Kind::Paste);
+      return;
+    default: break;
+  }
+  if (!ctrl) return;
+  if (key == SDLK_a) TextInputQueue::PushKey(Kind::SelectAll);
+  else if (key == SDLK_c) TextInputQueue::PushKey(Kind::Copy);
+  else if (key == SDLK_x) TextInputQueue::PushKey(Kind::Cut);
+  else if (key == SDLK_v) TextInputQueue::PushKey(Kind::Paste);
+}
+
 int Watch(void*, SDL_Event* event) {
   if (event->type == SDL_TEXTINPUT) {
     TextInputQueue::PushText(event->text.text);
   } else if (event->type == SDL_KEYDOWN && TextInputQueue::IsKeyboardVisible()) {
-    const SDL_Keycode key = event->key.keysym.sym;
-    const bool ctrl = (event->key.keysym.mod & KMOD_CTRL) != 0;
-    using Kind = TextInputEvent::Kind;
-    if (key == SDLK_BACKSPACE) TextInputQueue::PushKey(Kind::Backspace);
-    else if (key == SDLK_DELETE) TextInputQueue::PushKey(Kind::Delete);
-    else if (key == SDLK_LEFT) TextInputQueue::PushKey(Kind::Left);
-    else if (key == SDLK_RIGHT) TextInputQueue::PushKey(Kind::Right);
-    else if (key == SDLK_HOME) TextInputQueue::PushKey(Kind::Home);
-    else if (key == SDLK_END) TextInputQueue::PushKey(Kind::End);
-    else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) TextInputQueue::PushKey(Kind::Submit);
-    else if (key == SDLK_a && ctrl) TextInputQueue::PushKey(Kind::SelectAll);
+    PushEditingKey(event->key.keysym);
   }
   return 0;
 }
+
+std::string ReadSdlClipboard() {
+  char* raw = SDL_GetClipboardText();  // never null; empty on failure
+  std::string text = raw != nullptr ? raw : "";
+  SDL_free(raw);
+  return text;
+}
+
+void WriteSdlClipboard(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
 
 }  // namespace
 
@@ -40,6 +68,7 @@ void SdlTextInput::Install() {
     if (visible) SDL_StartTextInput();
     else SDL_StopTextInput();
   });
+  TextInputQueue::SetClipboard(ReadSdlClipboard, WriteSdlClipboard);
 }
 
 void SdlTextInput::Uninstall() {
@@ -47,6 +76,7 @@ void SdlTextInput::Uninstall() {
   installed = false;
   SDL_DelEventWatch(Watch, nullptr);
   TextInputQueue::SetKeyboardListener(nullptr);
+  TextInputQueue::SetClipboard(nullptr, nullptr);
 }
 
 }  // namespace Brindle

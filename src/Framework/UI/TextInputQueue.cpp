@@ -8,6 +8,9 @@ struct QueueState {
   std::vector<TextInputEvent> events;
   std::function<void(bool)> keyboardListener;
   bool keyboardVisible = false;
+  std::function<std::string()> readClipboard;
+  std::function<void(const std::string&)> writeClipboard;
+  std::string localClipboard;
 };
 
 QueueState& State() {
@@ -21,7 +24,9 @@ void TextInputQueue::PushText(std::string utf8) {
   State().events.push_back(TextInputEvent{TextInputEvent::Kind::Text, std::move(utf8)});
 }
 
-void TextInputQueue::PushKey(TextInputEvent::Kind kind) { State().events.push_back(TextInputEvent{kind, {}}); }
+void TextInputQueue::PushKey(TextInputEvent::Kind kind, bool extendSelection) {
+  State().events.push_back(TextInputEvent{kind, {}, extendSelection});
+}
 
 std::vector<TextInputEvent> TextInputQueue::Drain() {
   std::vector<TextInputEvent> taken;
@@ -41,6 +46,29 @@ void TextInputQueue::SetKeyboardVisible(bool visible) {
 }
 
 bool TextInputQueue::IsKeyboardVisible() { return State().keyboardVisible; }
+
+void TextInputQueue::SetClipboard(std::function<std::string()> read,
+                                  std::function<void(const std::string&)> write) {
+  QueueState& state = State();
+  if (!read || !write) {
+    state.readClipboard = nullptr;
+    state.writeClipboard = nullptr;
+    return;
+  }
+  state.readClipboard = std::move(read);
+  state.writeClipboard = std::move(write);
+}
+
+std::string TextInputQueue::ClipboardText() {
+  const QueueState& state = State();
+  return state.readClipboard ? state.readClipboard() : state.localClipboard;
+}
+
+void TextInputQueue::SetClipboardText(const std::string& utf8) {
+  QueueState& state = State();
+  if (state.writeClipboard) state.writeClipboard(utf8);
+  else state.localClipboard = utf8;
+}
 
 void TextInputQueue::ResetStatic() { State() = QueueState{}; }
 
