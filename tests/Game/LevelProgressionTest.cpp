@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
+#include <random>
 
 #include "Engine/Application.h"
 #include "Game/BoardAssets.h"
 #include "Game/LevelController.h"
 #include "Game/LevelSave.h"
 #include "Game/PlankType.h"
+#include "Save/SaveController.h"
+#include "Save/Serializer.h"
+#include "Support/TestApp.h"
 
 namespace Velmora {
 namespace {
@@ -197,4 +202,51 @@ TEST(BoardAssetsTest, BadFilesAreRefusedWithTheirPlace) {
   EXPECT_NE(error.find("plankType"), std::string::npos) << error;
 }
 
+}  // namespace Velmora
+
+namespace Velmora {
+namespace {
+
+class LevelSaveTest : public Kiln::Testing::TestApp {
+ protected:
+  void SetUp() override {
+    TestApp::SetUp();
+    std::random_device rd;
+    dir = (std::filesystem::temp_directory_path() / ("velmora-level-" + std::to_string(rd()))).string();
+    std::filesystem::create_directories(dir);
+    Serializer::SetPersistentDataPath(dir);
+    SaveController::UnloadStatic();
+  }
+  void TearDown() override {
+    SaveController::UnloadStatic();
+    Serializer::SetPersistentDataPath("");
+    LevelController::UnloadStatic();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    TestApp::TearDown();
+  }
+  std::string dir;
+};
+
+TEST_F(LevelSaveTest, ProgressionIsTheLevelRecordOfTheSave) {
+  SaveController::Init(0, false, 0);
+  ASSERT_TRUE(SaveController::IsSaveLoaded());
+  LevelController::UnloadStatic();
+  LevelController::SetDatabase(Catalogue(10));
+  LevelSave* save = LevelController::Save();
+  EXPECT_EQ(save->LastPlayerLevelIndex, -1);
+  EXPECT_EQ(save, SaveController::GetSaveObject<LevelSave>("level").get());
+  LevelController::ChooseRealLevel(3);
+  LevelController::AdvanceOnCompletion();
+  SaveController::SaveImmediate();
+
+  SaveController::UnloadStatic();
+  SaveController::Init(0, false, 0);
+  LevelController::ReloadFromSave();
+  EXPECT_EQ(LevelController::MaxReachedLevelIndex(), 4);
+  EXPECT_EQ(LevelController::Save()->LastPlayerLevelIndex, 3);
+  EXPECT_EQ(LevelController::DisplayedLevelIndex(), 4);
+}
+
+}  // namespace
 }  // namespace Velmora
