@@ -1,8 +1,8 @@
 #include "Engine/WebRequest.h"
 
+#include <cstdio>
+
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -52,15 +52,25 @@ void WebRequest::Complete() {
     error = "HTTP/1.1 404 Not Found";
     return;
   }
-  std::ifstream in(p, std::ios::binary);
-  if (!in) {
+  std::FILE* file = std::fopen(p.c_str(), "rb");
+  if (file == nullptr) {
     responseCode = 403;
     error = "HTTP/1.1 403 Forbidden";
     return;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
+  std::string content;
+  char chunk[16384];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) content.append(chunk, got);
+  // A read that breaks off part-way (an I/O error, a file cut short under us) must not pass for the whole text.
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    responseCode = 500;
+    error = "HTTP/1.1 500 Internal Server Error";
+    return;
+  }
+  text = std::move(content);
   responseCode = 200;
 }
 

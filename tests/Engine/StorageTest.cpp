@@ -119,5 +119,15 @@ TEST_F(StorageTest, AssetReadCompletesOnALaterFrame) {
   EXPECT_TRUE(second->IsSuccess());
 }
 
+TEST_F(StorageTest, AssetReadBrokenOffPartWayIsAFailure) {
+  // The process's own memory file exists and opens, but reading it from offset 0 fails with an I/O error.
+  auto broken = WebRequest::Get("/proc/self/mem");
+  StepFrames(2);
+  ASSERT_TRUE(broken->IsDone());
+  EXPECT_FALSE(broken->IsSuccess());
+  EXPECT_EQ(broken->ResponseCode(), 500);
+  EXPECT_TRUE(broken->Text().empty());
+}
+
 }  // namespace
 }  // namespace Kiln
