@@ -3,6 +3,7 @@
 // cloud — so that a person (and a screenshot test) can see the layers work before the game scenes exist.
 #include "App/DemoScene.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -14,8 +15,8 @@
 #include "Engine/Physics/Collider2D.h"
 #include "Engine/Physics/HingeJoint2D.h"
 #include "Engine/Physics/Rigidbody2D.h"
-#include "Engine/Render/RenderSystem.h"
 #include "Engine/Render/OrthoCamera.h"
+#include "Engine/Render/RenderSystem.h"
 #include "Engine/Render/ShapeRenderer.h"
 #include "Engine/SceneManager.h"
 #include "Engine/Time.h"
@@ -23,6 +24,7 @@
 #include "Framework/AudioClips.h"
 #include "Framework/AudioController.h"
 #include "Framework/AudioDevice.h"
+#include "Framework/AudioInitModule.h"
 #include "Framework/AudioMusicSource.h"
 #include "Framework/AudioSettings.h"
 #include "Framework/CurrencyCloud.h"
@@ -140,6 +142,11 @@ class DemoDirector final : public Kiln::Component {
     plank.caught = true;
     Vector3 at = plank.GetTransform().Position();
     at.y = -CameraBottomInset();
+    // A plank may tumble out at the side; the burst stays on screen so the catch is seen.
+    if (const Kiln::RenderSystem* render = Kiln::RenderSystem::Current()) {
+      const float inside = std::max(0.0f, render->Camera().HalfWidth() - 1.0f);
+      at.x = std::clamp(at.x, -inside, inside);
+    }
     Vector3 towards{0.0f - at.x, 10.0f - at.y, 0.0f};
     Brindle::ParticlesController::PlayParticle(Brindle::ParticlesController::ConfettiName, at, towards);
     Brindle::FloatingTextController::SpawnFloatingText("+1", {at.x, at.y + 1.0f, -1.0f});
@@ -201,8 +208,9 @@ DemoPlank* MakePlank(int index, Vector3 position, Color color) {
   return plank;
 }
 
-Brindle::Text* MakeLabel(Kiln::Transform& parent, const std::string& text, Vector2 anchor, Vector2 position, float size) {
-  Kiln::GameObject* object = Kiln::GameObject::Create("Label", &parent);
+Brindle::Text* MakeLabel(Kiln::Transform& parent, const char* name, const std::string& text, Vector2 anchor,
+                        Vector2 position, float size) {
+  Kiln::GameObject* object = Kiln::GameObject::Create(name, &parent);
   auto* rect = Brindle::RectTransform::Ensure(*object);
   rect->SetAnchors(anchor, anchor);
   rect->SetSizeDelta({700.0f, 100.0f});
@@ -213,15 +221,6 @@ Brindle::Text* MakeLabel(Kiln::Transform& parent, const std::string& text, Vecto
   label->raycastTarget = false;
   return label;
 }
-
-class DemoAudioModule final : public Brindle::InitModule {
- public:
-  std::string ModuleName() const override { return "Audio Controller"; }
-  void CreateComponent(Brindle::Initializer&) override {
-    // The demo keeps its volumes in memory: it must never write into the player's save.
-    Brindle::AudioController::Init(std::make_shared<Brindle::MemoryAudioStorage>());
-  }
-};
 
 class DemoAssetsModule final : public Brindle::InitModule {
  public:
@@ -241,7 +240,10 @@ void DemoScene::BuildStart() {
   Kiln::GameObject* object = Kiln::GameObject::Create("Initializer");
   auto* initializer = object->AddComponent<Brindle::Initializer>();
   Brindle::InitializerSettings settings;
-  settings.modules.push_back([] { return std::make_unique<DemoAudioModule>(); });
+  // The demo keeps its volumes in memory: it must never write into the player's save.
+  settings.modules.push_back([] {
+    return std::make_unique<Brindle::AudioInitModule>([] { return std::make_shared<Brindle::MemoryAudioStorage>(); });
+  });
   settings.modules.push_back([] { return std::make_unique<DemoAssetsModule>(); });
   settings.gameSceneIndex = BoardSceneIndex;
   initializer->Configure(std::move(settings));
@@ -282,9 +284,9 @@ void DemoScene::BuildBoard() {
   ui->AddComponent<Brindle::Canvas>();
   ui->AddComponent<Brindle::CanvasScaler>();
   ui->AddComponent<Brindle::GraphicRaycaster>();
-  MakeLabel(ui->GetTransform(), "VELMORA DEMO", {0.5f, 1.0f}, {0.0f, -120.0f}, 84.0f)->SetColor(Color::FromBytes(255, 204, 72));
-  director->caughtLabel = MakeLabel(ui->GetTransform(), "Planks caught: 0", {0.5f, 1.0f}, {0.0f, -220.0f}, 48.0f);
-  director->coinLabel = MakeLabel(ui->GetTransform(), "Coins: 0", {0.5f, 1.0f}, {0.0f, -300.0f}, 48.0f);
+  MakeLabel(ui->GetTransform(), "Title", "VELMORA DEMO", {0.5f, 1.0f}, {0.0f, -120.0f}, 84.0f)->SetColor(Color::FromBytes(255, 204, 72));
+  director->caughtLabel = MakeLabel(ui->GetTransform(), DemoScene::CaughtLabelName, "Planks caught: 0", {0.5f, 1.0f}, {0.0f, -220.0f}, 48.0f);
+  director->coinLabel = MakeLabel(ui->GetTransform(), DemoScene::CoinLabelName, "Coins: 0", {0.5f, 1.0f}, {0.0f, -300.0f}, 48.0f);
 
   Kiln::GameObject* button = Kiln::GameObject::Create("Drop Button", &ui->GetTransform());
   auto* buttonRect = Brindle::RectTransform::Ensure(*button);
@@ -296,7 +298,7 @@ void DemoScene::BuildBoard() {
   image->SetColor(Color::FromBytes(80, 200, 120));
   auto* click = button->AddComponent<Brindle::Button>();
   click->SetTargetGraphic(image);
-  Brindle::Text* caption = MakeLabel(button->GetTransform(), "DROP", {0.5f, 0.5f}, {0.0f, 0.0f}, 64.0f);
+  Brindle::Text* caption = MakeLabel(button->GetTransform(), "Caption", "DROP", {0.5f, 0.5f}, {0.0f, 0.0f}, 64.0f);
   caption->Rect().SetSizeDelta({420.0f, 150.0f});
   Kiln::ObjectPtr<DemoDirector> self = director;
   Kiln::ObjectPtr<Brindle::RectTransform> from = buttonRect;

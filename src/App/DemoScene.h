@@ -23,6 +23,9 @@ class DemoScene {
   static constexpr int BoardSceneIndex = 1;
   // Name of the plank objects ("Demo Plank 0", "Demo Plank 1").
   static constexpr const char* PlankNamePrefix = "Demo Plank ";
+  // Names of the label objects that count caught planks and collected coins.
+  static constexpr const char* CaughtLabelName = "Caught Label";
+  static constexpr const char* CoinLabelName = "Coin Label";
   // Camera half-height, world units.
   static constexpr float CameraSize = 8.0f;
 

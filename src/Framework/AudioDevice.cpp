@@ -1,5 +1,5 @@
 // The SDL_mixer device. Clips are converted once to the device's rate and channel count (linear resampling
-// of the mono source) and cached per clip, so playing a sound costs one Mix_PlayChannel.
+// of the mono source) and cached by clip id, so playing a sound costs one Mix_PlayChannel.
 #include "Framework/AudioDevice.h"
 
 #include <SDL.h>
@@ -65,7 +65,7 @@ class MixerAudioDevice final : public IAudioDevice {
 
   Mix_Chunk* ChunkFor(const AudioClip& clip) {
     if (clip.Empty()) return nullptr;
-    auto found = cache.find(&clip);
+    auto found = cache.find(clip.Id());
     if (found != cache.end()) return found->second.chunk;
     Converted converted;
     const std::vector<float>& src = clip.Samples();
@@ -85,13 +85,13 @@ class MixerAudioDevice final : public IAudioDevice {
                                         static_cast<Uint32>(converted.pcm.size() * sizeof(int16_t)));
     if (converted.chunk == nullptr) return nullptr;
     Mix_Chunk* chunk = converted.chunk;
-    cache.emplace(&clip, std::move(converted));  // the vector's buffer moves with it, the pointer stays valid
+    cache.emplace(clip.Id(), std::move(converted));  // the vector's buffer moves with it, the pointer stays valid
     return chunk;
   }
 
   int rate;
   int channels;
-  std::map<const AudioClip*, Converted> cache;
+  std::map<uint64_t, Converted> cache;
 };
 
 }  // namespace

@@ -2,8 +2,8 @@
 // Keeps the audio settings in a save record of the game's save system without the framework linking to it:
 // the game instantiates this template with its save controller and save-object base, for example
 //
-//   Brindle::AudioSaveStorage<Velmora::SaveController, Velmora::ISaveObject> storage;
-//   Brindle::AudioController::Init(&storage);    // storage must outlive the controller's use of it
+//   using AudioStorage = Brindle::AudioSaveStorage<Velmora::SaveController, Velmora::ISaveObject>;
+//   Brindle::AudioController::Init(std::make_shared<AudioStorage>());   // or through AudioInitModule
 //
 // SaveControllerT needs GetSaveObject<T>(name) -> std::shared_ptr<T> and MarkAsSaveIsRequired();
 // SaveObjectBaseT is the save-object interface with a virtual Flush(). The record is fetched on every call,

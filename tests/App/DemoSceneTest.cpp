@@ -15,18 +15,29 @@
 #include "Engine/SceneManager.h"
 #include "Framework/CurrencyCloud.h"
 #include "Framework/LoadingScreen.h"
+#include "Framework/ParticlesController.h"
+#include "Framework/UI/Text.h"
+#include "Engine/Input/ScriptedInputSource.h"
 #include "Engine/Physics/HingeJoint2D.h"
 
 namespace Velmora {
 namespace {
 
-TEST(DemoSceneTest, RunsHeadlessAndItsFrameShowsThePlanks) {
+Brindle::Text* Label(const char* name) {
+  Kiln::GameObject* object = Kiln::GameObject::Find(name);
+  return object != nullptr ? object->GetComponent<Brindle::Text>() : nullptr;
+}
+
+TEST(DemoSceneTest, RunsHeadlessShowsThePlanksAndATapOnDropPaysCoinsAndDropsThem) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("velmora-demo-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   {
     RuntimeOptions options;
     options.headless = true;
     options.dataDir = dir.string();
+    std::string error;
+    ASSERT_TRUE(Kiln::ScriptedInputSource::TryParse("wait 100\ntap 270 860\nwait 400\n", options.script, error))
+        << error;
     AppRuntime runtime(options);
     DemoScene::Register();
     DemoScene::Start(runtime);
@@ -37,11 +48,23 @@ TEST(DemoSceneTest, RunsHeadlessAndItsFrameShowsThePlanks) {
     ASSERT_NE(Kiln::GameObject::Find(std::string(DemoScene::PlankNamePrefix) + "0"), nullptr);
 
     const Kiln::FrameImage image = runtime.GetRender().GetRenderer()->Capture();
-    // The red plank hangs in the upper half of the board; the blue one below it.
+    // The red plank hangs in the upper half of the board; the blue one below it; DROP at the bottom.
     const Kiln::Color red = Kiln::Color::FromBytes(230, 76, 70);
     const Kiln::Color blue = Kiln::Color::FromBytes(64, 140, 242);
+    const Kiln::Color green = Kiln::Color::FromBytes(80, 200, 120);
     EXPECT_GT(image.CountPixels({0, 0, 540, 480}, red, 10), 1500);
     EXPECT_GT(image.CountPixels({0, 240, 540, 600}, blue, 10), 1500);
+    EXPECT_GT(image.CountPixels({135, 800, 270, 120}, green, 10), 5000);
+
+    // The tap on DROP (before the screws come out by themselves) flies 8 coins to the counter and both planks
+    // fall into the catch zone, whose trigger counts them and fires confetti.
+    runtime.Run(12);
+    EXPECT_GT(Brindle::CurrencyCloud::FlyingCount(), 0u);
+    runtime.Run(100);
+    ASSERT_NE(Label(DemoScene::CoinLabelName), nullptr);
+    EXPECT_EQ(Label(DemoScene::CoinLabelName)->text, "Coins: 8");
+    EXPECT_EQ(Label(DemoScene::CaughtLabelName)->text, "Planks caught: 2");
+    EXPECT_GT(Brindle::ParticlesController::PlayingCount(), 0u);
   }
   DemoScene::UnloadServices();
   std::filesystem::remove_all(dir);

@@ -9,7 +9,11 @@
 #include "Framework/AudioClips.h"
 #include "Framework/AudioController.h"
 #include "Framework/AudioDevice.h"
+#include "Framework/AudioInitModule.h"
 #include "Framework/AudioSaveStorage.h"
+#include "Framework/Initializer.h"
+#include "Framework/LoadingScreen.h"
+#include "Engine/GameObject.h"
 #include "Save/ISaveObject.h"
 #include "Save/SaveController.h"
 #include "Support/TestApp.h"
@@ -87,13 +91,48 @@ TEST_F(AudioTest, WithoutAnAudioDeviceEverythingWorksSilently) {
 }
 
 TEST_F(AudioTest, DummyDriverPlaysAndMutedSoundsAreDropped) {
-  AudioController::Init(std::make_shared<MemoryAudioStorage>());  // tests run with SDL_AUDIODRIVER=dummy
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  AudioController::Init(std::make_shared<MemoryAudioStorage>());
   if (AudioController::IsSilent()) GTEST_SKIP() << "the dummy audio driver is not available here";
   EXPECT_TRUE(AudioController::PlaySound(AudioController::Clips().screwPick));
   AudioController::SetVolume(AudioType::Sound, 0.0f);
   EXPECT_FALSE(AudioController::PlaySound(AudioController::Clips().screwPick)) << "muted sounds are not played";
   EXPECT_TRUE(AudioController::Device()->PlayMusic(AudioController::Clips().music, 1.0f));
   EXPECT_TRUE(AudioController::Device()->IsMusicPlaying());
+}
+
+// A save module that opens the save file, as the game's first start-up step does.
+class SaveModule final : public InitModule {
+ public:
+  std::string ModuleName() const override { return "Save Controller"; }
+  void CreateComponent(Initializer&) override { Velmora::SaveController::Init(0.0f, false, 0.0f); }
+};
+
+TEST_F(AudioTest, StartUpStepReadsTheVolumesOfTheSaveLoadedBeforeIt) {
+  Velmora::SaveController::Init(0.0f, true, 0.0f);
+  AudioController::Init(std::make_shared<SaveStorage>(), std::make_unique<SilentAudioDevice>());
+  AudioController::SetVolume(AudioType::Music, 0.0f);
+  Velmora::SaveController::SaveImmediate();
+  AudioController::UnloadStatic();
+  Velmora::SaveController::UnloadStatic();
+  RestartApp();
+
+  InitializerSettings settings;
+  settings.showLoadingScreen = false;
+  settings.modules.push_back([] { return std::make_unique<SaveModule>(); });
+  settings.modules.push_back([] {
+    return std::make_unique<AudioInitModule>([] { return std::make_shared<SaveStorage>(); },
+                                             [] { return std::make_unique<SilentAudioDevice>(); });
+  });
+  auto* initializer = Kiln::GameObject::Create("Initializer")->AddComponent<Initializer>();
+  initializer->Configure(std::move(settings));
+  EXPECT_FALSE(AudioController::IsInitialized());
+  StepFrames(2);
+  EXPECT_EQ(initializer->CreatedModuleNames(), (std::vector<std::string>{"Save Controller", "Audio Controller"}));
+  ASSERT_TRUE(AudioController::IsInitialized());
+  EXPECT_EQ(AudioController::GetVolume(AudioType::Music), 0.0f) << "the muted music stays muted after a restart";
+  EXPECT_EQ(AudioController::GetVolume(AudioType::Sound), 1.0f);
+  LoadingScreen::UnloadStatic();
 }
 
 TEST(AudioClipsTest, EveryClipHasAudibleBoundedSamples) {
