@@ -71,7 +71,6 @@ class LevelController final : public Kiln::Component {
   // Drops every static (in-process restart, tests); the stage must have been unloaded.
   static void UnloadStatic();
 
-  void Update() override {}
   void OnDestroy() override;
 
  private:

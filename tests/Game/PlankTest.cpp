@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "BoardFixture.h"
 #include "Engine/Physics/Rigidbody2D.h"
@@ -166,6 +167,47 @@ TEST_F(PlankTest, PolygonScalerWritesSavedPiecesBackScaled) {
   scaler->SaveState();
   EXPECT_EQ(scaler->ScaleFactor(), 1.0f);
   EXPECT_EQ(scaler->Paths()[0][1], (Kiln::Vector2{3, 0}));
+}
+
+}  // namespace
+}  // namespace Velmora
+
+namespace Velmora {
+namespace {
+
+class RecordingEffects final : public IBoardEffects {
+ public:
+  void PlaySound(BoardSound) override {}
+  void PlayParticle(const char* particleName, Kiln::Vector3 at, const Kiln::Quaternion& turn) override {
+    name = particleName;
+    position = at;
+    rotation = turn;
+  }
+  std::string name;
+  Kiln::Vector3 position;
+  Kiln::Quaternion rotation;
+};
+
+TEST_F(PlankTest, CaughtPlanksBurstIntoConfettiTurnedUpTowardsTheBoard) {
+  RecordingEffects effects;
+  BoardFeedback::SetEffects(&effects);
+  StageData s;
+  s.holePositions = {Hole(0, 0)};
+  s.planksData = {Plank(0, 3, -4, {})};
+  Play(s, false);
+  PlankBehavior* plank = PlankAt(0);
+  plank->Disable();
+  StepFrames(10);
+  EXPECT_TRUE(plank->GetGameObject().ActiveSelf());  // still on its way out
+  StepFrames(12);
+  EXPECT_FALSE(plank->GetGameObject().ActiveSelf());
+  EXPECT_EQ(effects.name, "Confetti");
+  // The burst's up axis points from the plank (at depth 0) to (0, 10, 0).
+  const Kiln::Vector3 up = effects.rotation.Rotate({0, 1, 0});
+  const Kiln::Vector3 to = Kiln::Vector3{0, 10, 0} - Kiln::Vector3{effects.position.x, effects.position.y, 0};
+  EXPECT_NEAR(up.x, to.x / to.Length(), 1e-4f);
+  EXPECT_NEAR(up.y, to.y / to.Length(), 1e-4f);
+  BoardFeedback::SetEffects(nullptr);
 }
 
 }  // namespace
