@@ -55,6 +55,7 @@ TEST(DemoSceneTest, RunsHeadlessShowsThePlanksAndATapOnDropPaysCoinsAndDropsThem
     EXPECT_GT(image.CountPixels({0, 0, 540, 480}, red, 10), 1500);
     EXPECT_GT(image.CountPixels({0, 240, 540, 600}, blue, 10), 1500);
     EXPECT_GT(image.CountPixels({135, 800, 270, 120}, green, 10), 5000);
+    EXPECT_GT(image.CountPixels({0, 20, 540, 80}, Kiln::Color::FromBytes(255, 204, 72), 10), 300) << "title drawn";
 
     // The tap on DROP (before the screws come out by themselves) flies 8 coins to the counter and both planks
     // fall into the catch zone, whose trigger counts them and fires confetti.
