@@ -49,6 +49,19 @@ void SdlPlatformSource::Poll(std::vector<PlatformEvent>& out) {
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:
       case SDL_FINGERMOTION:
+        // Touches SDL makes up from the mouse would press twice; the mouse events above already count.
+        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+        // One pointer: the first finger down drives it until it lifts; other fingers are ignored, so a
+        // second finger neither taps again nor drags the pointer across the screen.
+        if (ev.type == SDL_FINGERDOWN) {
+          if (fingerDown) break;
+          fingerDown = true;
+          fingerId = ev.tfinger.fingerId;
+        } else if (!fingerDown || ev.tfinger.fingerId != fingerId) {
+          break;
+        } else if (ev.type == SDL_FINGERUP) {
+          fingerDown = false;
+        }
         e.kind = ev.type == SDL_FINGERDOWN ? PlatformEvent::Kind::PointerDown
                  : ev.type == SDL_FINGERUP ? PlatformEvent::Kind::PointerUp
                                            : PlatformEvent::Kind::PointerMove;
