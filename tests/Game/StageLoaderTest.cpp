@@ -56,6 +56,27 @@ TEST_F(StageLoaderTest, PlanksAreSortedByLayerWithOrdersDepthsColoursAndTheLayer
   EXPECT_EQ(LevelController::GetStageLoader()->BaseBoard()->Position(), (Kiln::Vector3{0, 0, 1}));
 }
 
+TEST_F(StageLoaderTest, APlankRestsOnAPlankOfItsLayerAndFallsThroughOthers) {
+  struct Case {
+    const char* name;
+    int upperLayer;
+    bool rests;
+  };
+  const Case cases[] = {{"same layer", 0, true}, {"layer above", 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StageData s;
+    // A bar held at both ends, and a square dropped on its middle, clear of the screws.
+    s.holePositions = {Hole(-1.3f, 0, true), Hole(1.3f, 0, true)};
+    s.planksData = {Plank(0, 0, 0, {{-1.3f, 0, 0}, {1.3f, 0, 0}}),
+                    Plank(c.upperLayer, 0, 1.6f, {}, PlankType::Custom_shape_Square_big)};
+    Play(s);
+    PlankBehavior* loose = PlankAt(1);
+    StepFrames(60);
+    EXPECT_EQ(loose->Position().y > 1.0f, c.rests) << loose->Position().y;
+  }
+}
+
 TEST_F(StageLoaderTest, HoleOffsetsAreWorldUnitsWhateverTheScale) {
   StageData s;
   s.planksData = {Plank(0, 1, 1, {{0.5f, 0, 0}}, PlankType::Normal_size_3, 0, {2, 1, 1}),
