@@ -10,6 +10,7 @@
 #include "Framework/AudioController.h"
 #include "Framework/AudioDevice.h"
 #include "Framework/AudioInitModule.h"
+#include "Framework/AudioMusicSource.h"
 #include "Framework/AudioSaveStorage.h"
 #include "Framework/Initializer.h"
 #include "Framework/LoadingScreen.h"
@@ -99,6 +100,45 @@ TEST_F(AudioTest, DummyDriverPlaysAndMutedSoundsAreDropped) {
   EXPECT_FALSE(AudioController::PlaySound(AudioController::Clips().screwPick)) << "muted sounds are not played";
   EXPECT_TRUE(AudioController::Device()->PlayMusic(AudioController::Clips().music, 1.0f));
   EXPECT_TRUE(AudioController::Device()->IsMusicPlaying());
+}
+
+// Records what reaches the device, as a person would hear it.
+class RecordingDevice final : public IAudioDevice {
+ public:
+  float* musicVolume;
+  bool* musicPlaying;
+  RecordingDevice(float* volume, bool* playing) : musicVolume(volume), musicPlaying(playing) {}
+  bool IsSilent() const override { return false; }
+  bool PlaySound(const AudioClip&, float) override { return true; }
+  bool PlayMusic(const AudioClip&, float volume) override {
+    *musicVolume = volume;
+    *musicPlaying = true;
+    return true;
+  }
+  void SetMusicVolume(float volume) override { *musicVolume = volume; }
+  void StopMusic() override { *musicPlaying = false; }
+  bool IsMusicPlaying() const override { return *musicPlaying; }
+};
+
+TEST_F(AudioTest, MusicFollowsTheMusicVolumeAndStopsWithItsSource) {
+  float volume = -1.0f;
+  bool playing = false;
+  auto storage = std::make_shared<MemoryAudioStorage>();
+  AudioSettings muted;
+  muted.volumes = {0.0f, 1.0f};
+  storage->Store(muted);
+  AudioController::Init(storage, std::make_unique<RecordingDevice>(&volume, &playing));
+  auto* music = Kiln::GameObject::Create("Music")->AddComponent<AudioMusicSource>();
+  music->Init();
+  music->Play();
+  EXPECT_TRUE(playing);
+  EXPECT_EQ(volume, 0.0f) << "music muted in the settings starts silent";
+  AudioController::SetVolume(AudioType::Music, 1.0f);  // the settings toggle switches music on
+  EXPECT_EQ(volume, 1.0f);
+  AudioController::SetVolume(AudioType::Sound, 0.0f);
+  EXPECT_EQ(volume, 1.0f) << "the sound volume leaves the music alone";
+  music->GetGameObject().SetActive(false);
+  EXPECT_FALSE(playing);
 }
 
 // A save module that opens the save file, as the game's first start-up step does.
