@@ -111,10 +111,13 @@ void InputField::DrawLabel(Kiln::Renderer& renderer, const Kiln::RectF& screenRe
     if (label->horizontalAlign == Kiln::HorizontalAlign::Center) left += (box.w - fullWidth) * 0.5f;
     if (label->horizontalAlign == Kiln::HorizontalAlign::Right) left += box.w - fullWidth - caretPixels;
   } else {
-    if (!focused) scrollPixels = 0.0f;
-    if (caretX < scrollPixels) scrollPixels = caretX;
-    if (caretX + caretPixels - scrollPixels > box.w) scrollPixels = caretX + caretPixels - box.w;
-    scrollPixels = std::clamp(scrollPixels, 0.0f, fullWidth + caretPixels - box.w);
+    if (!focused) {
+      scrollPixels = 0.0f;
+    } else {
+      if (caretX < scrollPixels) scrollPixels = caretX;
+      if (caretX + caretPixels - scrollPixels > box.w) scrollPixels = caretX + caretPixels - box.w;
+      scrollPixels = std::clamp(scrollPixels, 0.0f, fullWidth + caretPixels - box.w);
+    }
     left -= scrollPixels;
   }
   left = std::round(left);
