@@ -33,8 +33,14 @@ AppRuntime::AppRuntime(const RuntimeOptions& options) : headless(options.headles
       app->SetPlatformSource(std::make_unique<Kiln::SdlPlatformSource>(options.width, options.height));
       Brindle::SdlTextInput::Install();
     } else {
+      // No display: the same run goes on headless, on a fresh app whose frames the fixed delta drives.
       Kiln::Log::Error("[Velmora] cannot open a window (" + error + "); running headless instead.");
       headless = true;
+      render.reset();
+      app.reset();
+      appOptions.headless = true;
+      app = std::make_unique<Kiln::App>(appOptions);
+      render = std::make_unique<Kiln::RenderSystem>(*app);
     }
   }
   if (headless) {
