@@ -47,7 +47,9 @@ AppRuntime::AppRuntime(const RuntimeOptions& options) : headless(options.headles
     app->SetPlatformSource(
         std::make_unique<Kiln::ScriptedInputSource>(options.script, appOptions.fixedDeltaSeconds));
   }
-  Brindle::Screen::SetSize(options.width, options.height);
+  // The UI screen is the app's output size, and follows it when the window is resized: no size is pinned.
+  Brindle::Screen::ResetStatic();
+  app->SetExitScreenshot(options.screenshotOnExit);
   // UI canvases draw over the world, above every other screen layer added later with a lower order.
   canvasLayer = render->AddScreenLayer(1000, [](Kiln::Renderer& renderer) { Brindle::Canvas::DrawAll(renderer); });
 

@@ -1,7 +1,8 @@
 #pragma once
 // Everything a velmora run needs around its scene: the engine app (windowed or headless), the renderer with the
 // UI canvases drawn over the world, the platform input (SDL events in a window, a script when headless), the
-// crash-safe file store for the engine's preferences, and the host SDK stand-in's defaults. The game, the demo
+// crash-safe file store for the engine's preferences, and the host SDK stand-in's defaults. The UI screen
+// follows the app's size, so a resized window keeps drawing and UI hit-testing aligned. The game, the demo
 // and the single-stage runner all start from one of these so that they behave the same way.
 
 #include <memory>
@@ -22,6 +23,8 @@ struct RuntimeOptions {
   std::string sdkProfile;
   // Script commands played when headless (taps, waits, screenshots); ignored in a window.
   std::vector<Kiln::ScriptedInputSource::Command> script;
+  // PNG file of the last frame, written when the run ends (window closed, frame limit, script done); "" none.
+  std::string screenshotOnExit;
 };
 
 class AppRuntime {

@@ -29,9 +29,11 @@ const char* const Usage =
     "usage: velmora [--headless] [--frames N] [--script FILE] [--screenshot FILE] [--size WxH]\n"
     "               [--data-dir DIR] [--sdk-profile FILE] [--stage FILE] [--demo] [--help]\n"
     "  --headless         run without a window on the fixed 1/60 s frame delta\n"
-    "  --frames N         stop after N frames (headless default: 120, or until the script ends)\n"
-    "  --script FILE      play taps, waits and screenshots from FILE (see ScriptedInputSource.h)\n"
-    "  --screenshot FILE  write a PNG of the last frame to FILE\n"
+    "  --frames N         stop after N frames (headless default: 120, or until the script ends;\n"
+    "                     in a window: until it is closed)\n"
+    "  --script FILE      headless only: play taps, waits and screenshots from FILE (see\n"
+    "                     ScriptedInputSource.h); ignored in a window, where you play by hand\n"
+    "  --screenshot FILE  write a PNG of the last frame to FILE when the run ends (window or headless)\n"
     "  --size WxH         screen size in pixels (default 540x960)\n"
     "  --data-dir DIR     persistent data directory (default: $XDG_DATA_HOME/velmora)\n"
     "  --sdk-profile FILE behaviour profile of the host SDK stand-in\n"
@@ -133,7 +135,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!options.screenshot.empty()) {
+  if (!options.script.empty() && !options.headless) {
+    std::fprintf(stderr, "velmora: --script is played headless only; it is ignored while a window is open\n");
+  }
+  if (!options.screenshot.empty() && options.headless) {
     // Without a script the screenshot shows the last of the --frames frames, not the first.
     if (options.script.empty() && options.frames && *options.frames > 1) {
       Kiln::ScriptedInputSource::Command wait;
@@ -155,6 +160,8 @@ int main(int argc, char** argv) {
   runtimeOptions.dataDir = options.dataDir;
   runtimeOptions.sdkProfile = options.sdkProfile;
   runtimeOptions.script = script;
+  // A window has no script to carry the screenshot: it is taken from the last frame when the run ends.
+  if (!options.headless) runtimeOptions.screenshotOnExit = options.screenshot;
   long long frames = options.frames.value_or(options.headless && script.empty() ? 120 : -1);
 
   if (!options.stageFile.empty()) return Velmora::StageRunner::Run(options.stageFile, runtimeOptions, frames);

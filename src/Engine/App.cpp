@@ -1,6 +1,7 @@
 #include "Engine/App.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <cmath>
@@ -20,6 +21,8 @@ namespace Kiln {
 namespace {
 
 App* current = nullptr;
+// Ids are handed out once per process; 0 means "no app".
+std::atomic<uint64_t> lastAppId{0};
 std::chrono::steady_clock::time_point timerStart;
 
 // Live real time for windowed runs: the monotonic timer, not the wall clock.
@@ -29,9 +32,11 @@ double MonotonicSeconds() {
 
 }  // namespace
 
-App::App(AppOptions appOptions) : options(std::move(appOptions)) {
+App::App(AppOptions appOptions) : options(std::move(appOptions)), id(++lastAppId) {
   assert(current == nullptr && "only one Kiln::App may exist at a time");
   current = this;
+  // Until a renderer says otherwise, windowed frames are capped at 60 per second.
+  pacer.SetFramesPerSecond(60.0);
   Time::ResetStatic();
   if (!options.headless) {
     timerStart = std::chrono::steady_clock::now();
@@ -49,6 +54,34 @@ App::~App() {
 }
 
 App* App::Current() { return current; }
+
+uint64_t App::CurrentId() { return current != nullptr ? current->id : 0; }
+
+int App::AddResizeListener(ResizeListener listener) {
+  int listenerId = nextResizeListenerId++;
+  resizeListeners.push_back({listenerId, std::move(listener)});
+  return listenerId;
+}
+
+void App::RemoveResizeListener(int listenerId) {
+  std::erase_if(resizeListeners, [listenerId](const ResizeEntry& e) { return e.id == listenerId; });
+}
+
+void App::Resize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  if (width == options.width && height == options.height) return;
+  options.width = width;
+  options.height = height;
+  // Copy first: a listener may add or remove listeners.
+  std::vector<ResizeEntry> snapshot = resizeListeners;
+  for (const ResizeEntry& e : snapshot) {
+    try {
+      e.listener(width, height);
+    } catch (const std::exception& ex) {
+      Log::Error(std::string("[Kiln] resize listener failed: ") + ex.what());
+    }
+  }
+}
 
 void App::SetPlatformSource(std::unique_ptr<IPlatformSource> source) { platformSource = std::move(source); }
 
@@ -113,6 +146,9 @@ void App::Dispatch(const PlatformEvent& event) {
     case PlatformEvent::Kind::Screenshot:
       screenshotRequests.push_back(event.path);
       break;
+    case PlatformEvent::Kind::Resize:
+      Resize(event.width, event.height);
+      break;
   }
 }
 
@@ -134,7 +170,10 @@ bool App::Step() {
   if (Application::IsPaused()) {
     // In the background the main loop stands still; only real time goes on.
     Time::AdvanceRealtimeOnly(delta);
-    if (Application::IsQuitRequested()) Shutdown();
+    if (Application::IsQuitRequested()) {
+      WriteExitScreenshot();
+      Shutdown();
+    }
     return !quit;
   }
   Time::BeginFrame(delta);
@@ -152,18 +191,31 @@ bool App::Step() {
   RunHooks(FramePhase::EndOfFrame);
   World::FlushDestroys();
   RunHooks(FramePhase::Render);
-  for (const std::string& path : screenshotRequests) {
-    std::string error = "no renderer is installed";
-    if (screenshotHandler && screenshotHandler(path, error)) {
-      ++screenshotsWritten;
-      Log::Info("[Kiln] screenshot written: " + path);
-    } else {
-      Log::Error("[Kiln] screenshot \"" + path + "\" failed: " + error);
-    }
-  }
+  for (const std::string& path : screenshotRequests) WriteScreenshot(path);
   screenshotRequests.clear();
-  if (Application::IsQuitRequested()) Shutdown();
+  if (Application::IsQuitRequested()) {
+    // The frame just drawn is the last one a person saw; take it before the objects go.
+    WriteExitScreenshot();
+    Shutdown();
+  }
   return !quit;
+}
+
+void App::WriteScreenshot(const std::string& path) {
+  std::string error = "no renderer is installed";
+  if (screenshotHandler && screenshotHandler(path, error)) {
+    ++screenshotsWritten;
+    Log::Info("[Kiln] screenshot written: " + path);
+  } else {
+    Log::Error("[Kiln] screenshot \"" + path + "\" failed: " + error);
+  }
+}
+
+void App::WriteExitScreenshot() {
+  if (exitScreenshot.empty() || quit) return;
+  std::string path = std::move(exitScreenshot);
+  exitScreenshot.clear();
+  WriteScreenshot(path);
 }
 
 int64_t App::Run(int64_t maxFrames) {
@@ -178,11 +230,16 @@ int64_t App::Run(int64_t maxFrames) {
     }
   }
   int64_t frames = 0;
+  pacer.SetFramesPerSecond(pacer.FramesPerSecond());  // the schedule starts with the first frame
   while (!quit && (maxFrames < 0 || frames < maxFrames)) {
     Step();
     ++frames;
     if (maxFrames < 0 && options.headless && (!platformSource || platformSource->IsFinished())) break;
+    // A window is paced to its cap; headless frames run back to back on the fixed delta.
+    if (!options.headless && !quit) pacer.EndFrame();
   }
+  // A run that stops without quitting (frame limit, script done) still leaves its last frame behind.
+  WriteExitScreenshot();
   return frames;
 }
 

@@ -17,6 +17,16 @@
 // Headless: every frame advances time by the fixed delta (default 1/60 s), never by a clock; the scripted
 // source supplies input. Windowed: the frame delta comes from the monotonic timer.
 //
+// Windowed: after each frame Run() sleeps out the rest of the frame's slot on the monotonic timer, so play
+// runs at the frame-rate cap (60 per second unless the renderer presents in step with the display) and not
+// as fast as the core allows. Headless runs are never paced.
+//
+// Window resizes reach the App as PlatformEvent::Kind::Resize: Options().width/height follow the new size
+// and resize listeners (the renderer's camera, the UI screen) hear of it before the frame's hooks run.
+//
+// Every App has an Id() no other App of the process ever had. Code that hooks itself into "the running
+// app" remembers that id, not the App's address: a later App may be built at the same address.
+//
 // There is one App at a time (App::Current()). Its destructor shuts down: quit notifications (if not sent),
 // every object destroyed, all engine static state reset. Main thread only.
 
@@ -26,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/AppFramePacer.h"
 #include "Engine/Input/PlatformEvent.h"
 
 namespace Kiln {
@@ -60,6 +71,10 @@ class App {
 
   // The running App, or nullptr.
   static App* Current();
+  // The id of the running App, or 0 when none runs.
+  static uint64_t CurrentId();
+  // This App's id: unique in the process, never reused, never 0.
+  uint64_t Id() const { return id; }
   // The options the App was made with.
   const AppOptions& Options() const { return options; }
 
@@ -77,6 +92,20 @@ class App {
   // Called when the window should exist (windowed runs); the renderer installs it. Returns false when the
   // window could not be made.
   void SetWindowFactory(std::function<bool(const AppOptions&)> factory) { windowFactory = std::move(factory); }
+
+  // Called with the new size in pixels when the window is resized (after Options() follows it).
+  using ResizeListener = std::function<void(int width, int height)>;
+  // Adds a resize listener; returns an id for RemoveResizeListener.
+  int AddResizeListener(ResizeListener listener);
+  // Removes a resize listener (unknown ids are ignored).
+  void RemoveResizeListener(int id);
+  // Caps windowed frames at framesPerSecond (the renderer sets it: its display's rate when it presents
+  // in step with it, else 60); 0 or less turns pacing off. Headless runs ignore it.
+  void SetFrameRateCap(double framesPerSecond) { pacer.SetFramesPerSecond(framesPerSecond); }
+  // The windowed frame-rate cap in effect (0: unpaced).
+  double FrameRateCap() const { return options.headless ? 0.0 : pacer.FramesPerSecond(); }
+  // Writes a PNG of the last frame to path when the app quits or Run() ends ("" : none). Written once.
+  void SetExitScreenshot(std::string path) { exitScreenshot = std::move(path); }
 
   // Runs one frame. Returns false once the app has quit (then it does nothing).
   bool Step();
@@ -110,6 +139,9 @@ class App {
   void PollPlatform();
   void Dispatch(const PlatformEvent& event);
   float NextDelta();
+  void WriteScreenshot(const std::string& path);
+  void WriteExitScreenshot();
+  void Resize(int width, int height);
 
   AppOptions options;
   std::unique_ptr<IPlatformSource> platformSource;
@@ -124,6 +156,15 @@ class App {
   bool quit = false;
   int screenshotsWritten = 0;
   double lastTimerSeconds = -1;
+  uint64_t id = 0;
+  struct ResizeEntry {
+    int id;
+    ResizeListener listener;
+  };
+  std::vector<ResizeEntry> resizeListeners;
+  int nextResizeListenerId = 1;
+  AppFramePacer pacer;
+  std::string exitScreenshot;
 };
 
 }  // namespace Kiln

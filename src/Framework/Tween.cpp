@@ -19,7 +19,9 @@ namespace {
 
 struct TweenService {
   TweenScheduler scheduler{[] { return Kiln::Time::FrameCount(); }};
-  Kiln::App* hookedApp = nullptr;
+  // Id of the App the step is hooked into (0: none). An id, not an address: a new App may be built where
+  // the last one was, and it still needs its own hook.
+  uint64_t hookedAppId = 0;
   int hookId = 0;
   int quitListenerId = 0;
 };
@@ -32,7 +34,7 @@ TweenService& Service() {
 void Unhook() {
   TweenService& service = Service();
   service.scheduler.KillAll();
-  service.hookedApp = nullptr;
+  service.hookedAppId = 0;
   service.hookId = 0;
 }
 
@@ -53,12 +55,13 @@ TweenCase TargetTween(Kiln::GameObject& owner, Value to, float durationSeconds, 
 void Tween::Init() {
   TweenService& service = Service();
   Kiln::App* app = Kiln::App::Current();
-  if (app == nullptr || app == service.hookedApp) return;
-  service.hookedApp = app;
+  if (app == nullptr || app->Id() == service.hookedAppId) return;
+  service.hookedAppId = app->Id();
   service.hookId = app->AddHook(Kiln::FramePhase::AfterRoutines, HookOrder, [] {
     Service().scheduler.Step(Kiln::Time::DeltaTime(), Kiln::Time::UnscaledDeltaTime());
   });
   // The App's hooks die with it; forget ours when it quits, so the next App gets a fresh hook.
+  if (service.quitListenerId != 0) Kiln::Application::RemoveListener(service.quitListenerId);
   service.quitListenerId = Kiln::Application::AddQuitListener([] { Unhook(); });
 }
 
@@ -141,8 +144,8 @@ TweenScheduler& Tween::Scheduler() { return Service().scheduler; }
 
 void Tween::UnloadStatic() {
   TweenService& service = Service();
-  if (service.hookedApp != nullptr && service.hookedApp == Kiln::App::Current()) {
-    service.hookedApp->RemoveHook(service.hookId);
+  if (service.hookedAppId != 0 && service.hookedAppId == Kiln::App::CurrentId()) {
+    Kiln::App::Current()->RemoveHook(service.hookId);
   }
   if (service.quitListenerId != 0) Kiln::Application::RemoveListener(service.quitListenerId);
   service.quitListenerId = 0;

@@ -11,7 +11,7 @@ namespace Kiln {
 
 // One platform event.
 struct PlatformEvent {
-  enum class Kind { Focus, Pause, Quit, PointerDown, PointerUp, PointerMove, Screenshot };
+  enum class Kind { Focus, Pause, Quit, PointerDown, PointerUp, PointerMove, Screenshot, Resize };
   Kind kind = Kind::Quit;
   // Focus: has focus; Pause: went to background.
   bool flag = false;
@@ -19,6 +19,9 @@ struct PlatformEvent {
   Vector2 position;
   // Screenshot: the PNG file to write after this frame renders.
   std::string path;
+  // Resize: the window's new size in pixels.
+  int width = 0;
+  int height = 0;
 };
 
 // Where the App's events come from: SDL in windowed runs, a script in headless runs.

@@ -27,6 +27,15 @@ void SdlPlatformSource::Poll(std::vector<PlatformEvent>& out) {
           e.kind = PlatformEvent::Kind::Focus;
           e.flag = ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
           out.push_back(e);
+        } else if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          // Touches arrive normalised to the window; they must scale by its new size from now on.
+          if (ev.window.data1 <= 0 || ev.window.data2 <= 0) break;
+          width = ev.window.data1;
+          height = ev.window.data2;
+          e.kind = PlatformEvent::Kind::Resize;
+          e.width = width;
+          e.height = height;
+          out.push_back(e);
         } else if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_RESTORED) {
           e.kind = PlatformEvent::Kind::Pause;
           e.flag = ev.window.event == SDL_WINDOWEVENT_MINIMIZED;

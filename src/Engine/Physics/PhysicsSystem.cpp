@@ -47,8 +47,10 @@ struct SystemState {
   std::vector<QueuedTrigger> queue;
   std::vector<Component*> recipients;
   bool delivering = false;
-  App* hookedApp = nullptr;
+  // Id of the App the step is hooked into (0: none); a later App may live at the same address.
+  uint64_t hookedAppId = 0;
   int hookId = 0;
+  int quitListenerId = 0;
   std::function<void()> beforeStep;
   std::function<void()> afterStep;
 };
@@ -109,8 +111,8 @@ PhysicsWorld& PhysicsSystem::World() { return *S().world; }
 void PhysicsSystem::EnsureInstalled() {
   SystemState& s = S();
   App* app = App::Current();
-  if (app == nullptr || app == s.hookedApp) return;
-  s.hookedApp = app;
+  if (app == nullptr || app->Id() == s.hookedAppId) return;
+  s.hookedAppId = app->Id();
   // A new App starts from the default settings whatever the previous one changed.
   s.world->ResetStepping();
   s.world->Box2D().SetGravity(b2Vec2(0.0f, -9.81f));
@@ -121,9 +123,10 @@ void PhysicsSystem::EnsureInstalled() {
   }
   s.hookId = app->AddHook(FramePhase::Physics, HookOrder, [] { PhysicsSystem::FrameStep(); });
   // The App's hooks die with it; forget ours when it quits so the next App hooks again.
-  Application::AddQuitListener([] {
+  if (s.quitListenerId != 0) Application::RemoveListener(s.quitListenerId);
+  s.quitListenerId = Application::AddQuitListener([] {
     SystemState& st = S();
-    st.hookedApp = nullptr;
+    st.hookedAppId = 0;
     st.hookId = 0;
   });
 }
@@ -146,8 +149,9 @@ void PhysicsSystem::ResetStatic() {
   s.queue.clear();
   s.recipients.clear();
   s.delivering = false;
-  s.hookedApp = nullptr;
+  s.hookedAppId = 0;
   s.hookId = 0;
+  s.quitListenerId = 0;  // Application::ResetStatic drops the listeners themselves
 }
 
 void PhysicsSystem::AddLink(PhysicsBodyLink& link) {

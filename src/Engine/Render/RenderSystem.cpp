@@ -36,11 +36,14 @@ RenderSystem::RenderSystem(App& owner) : app(owner) {
   });
   app.SetScreenshotHandler([this](const std::string& path, std::string& error) { return WriteScreenshot(path, error); });
   hookId = app.AddHook(FramePhase::Render, 0, [this] { RenderFrame(); });
+  // The camera follows a resized window at once, so taps of the same frame map through the new aspect.
+  resizeListenerId = app.AddResizeListener([this](int width, int height) { FollowResize(width, height); });
   Input::SetWorldToScreen(&camera);
 }
 
 RenderSystem::~RenderSystem() {
   app.RemoveHook(hookId);
+  app.RemoveResizeListener(resizeListenerId);
   app.SetScreenshotHandler(nullptr);
   app.SetWindowFactory(nullptr);
   if (Input::WorldToScreen() == &camera) Input::SetWorldToScreen(nullptr);
@@ -54,7 +57,22 @@ bool RenderSystem::OpenWindow(int width, int height, std::string* error) {
   options.width = width;
   options.height = height;
   renderer = Renderer::CreateWindowed(options, error);
-  return renderer != nullptr;
+  if (!renderer) return false;
+  // A renderer that waits for the display sets the pace itself; the cap at the display's rate only stops
+  // a driver that claims vsync without waiting (or a hidden window) from spinning. Otherwise: 60 a second.
+  int refresh = renderer->DisplayRefreshRate();
+  app.SetFrameRateCap(renderer->PresentsWithVsync() && refresh > 0 ? refresh : 60.0);
+  camera.SetViewport(renderer->Width(), renderer->Height());
+  return true;
+}
+
+void RenderSystem::FollowResize(int width, int height) {
+  // The window's renderer already draws at the new size; the headless output keeps the size it was made at.
+  if (renderer) {
+    camera.SetViewport(renderer->Width(), renderer->Height());
+  } else {
+    camera.SetViewport(width, height);
+  }
 }
 
 int RenderSystem::AddScreenLayer(int order, LayerDrawer drawer) {

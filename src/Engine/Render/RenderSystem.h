@@ -5,6 +5,10 @@
 // A frame: clear → world renderers in drawing order (WorldRenderer.h), each with the sprite masks that
 // apply to it → screen layers (the UI) by ascending order → present.
 //
+// Windowed, the renderer presents with vsync when the driver can, and the App's frame-rate cap is set to
+// match (the display's rate with vsync, else 60 a second). A window resize moves the camera's viewport to
+// the new output size at once, so the world keeps its aspect and taps map to what is drawn.
+//
 // One RenderSystem at a time (Current()); it must not outlive its App. Main thread only.
 
 #include <functional>
@@ -63,6 +67,7 @@ class RenderSystem {
     LayerDrawer drawer;
   };
   void DrawScene();
+  void FollowResize(int width, int height);
 
   App& app;
   std::unique_ptr<Renderer> renderer;
@@ -71,6 +76,7 @@ class RenderSystem {
   std::vector<Layer> layers;
   int nextLayerId = 1;
   int hookId = 0;
+  int resizeListenerId = 0;
 };
 
 }  // namespace Kiln

@@ -133,7 +133,9 @@ std::unique_ptr<Renderer> Renderer::CreateWindowed(const WindowOptions& options,
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  result->renderer = SDL_CreateRenderer(result->window, -1, 0);
+  // Presenting in step with the display paces the frame loop for free; not every driver can.
+  result->renderer = SDL_CreateRenderer(result->window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (result->renderer == nullptr) result->renderer = SDL_CreateRenderer(result->window, -1, 0);
   if (result->renderer == nullptr) {
     // Some drivers (dummy, bare framebuffers) offer only the window surface.
     result->renderer = SDL_CreateRenderer(result->window, -1, SDL_RENDERER_SOFTWARE);
@@ -142,6 +144,8 @@ std::unique_ptr<Renderer> Renderer::CreateWindowed(const WindowOptions& options,
     if (error) *error = std::string("cannot create renderer: ") + SDL_GetError();
     return nullptr;  // the destructor closes the window and video
   }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(result->renderer, &info) == 0) result->vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   return result;
 }
 
@@ -154,6 +158,13 @@ Renderer::~Renderer() {
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
+}
+
+int Renderer::DisplayRefreshRate() const {
+  if (window == nullptr) return 0;
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(window, &mode) != 0) return 0;
+  return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
 }
 
 int Renderer::Width() const {

@@ -71,6 +71,10 @@ class Renderer {
   int Width() const;
   int Height() const;
   bool IsHeadless() const { return window == nullptr; }
+  // True when presenting a frame waits for the display (vsync); never headless.
+  bool PresentsWithVsync() const { return vsync; }
+  // The refresh rate of the window's display in Hz, or 0 when unknown (and headless).
+  int DisplayRefreshRate() const;
   // The window, or nullptr when headless (the platform layer reads its id and size).
   SDL_Window* Window() const { return window; }
   // The SDL renderer underneath (engine use).
@@ -158,6 +162,7 @@ class Renderer {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Surface* surface = nullptr;       // headless target
+  bool vsync = false;
   void DrawTextureTransformed(const Texture& texture, const RectF& src, const RectF& dst, const Color& tint);
 
   ScreenAffine transform;

@@ -1,7 +1,8 @@
 #pragma once
 // The screen the UI lays itself out on: size in pixels and the safe area (the part not covered by notches
-// or rounded corners). Until a size is set it is the running App's output size (else 1080 × 1920); the safe
-// area is the whole screen unless a phone build or a test sets a smaller one. Main thread only.
+// or rounded corners). Until a size is set it is the running App's output size (else 1080 × 1920), read
+// live, so it follows the window when it is resized; a size set with SetSize stays until ResetStatic. The
+// safe area is the whole screen unless a phone build or a test sets a smaller one. Main thread only.
 
 #include "Engine/Render/RenderTypes.h"
 
