@@ -155,8 +155,9 @@ void LevelController::UpdateDestroyedPlanks() {
   stageCleared.Raise();
 }
 
-void LevelController::ProcessClick(const std::vector<IClickableObject*>& clickableObjects2D) {
-  std::vector<HoleBehavior*> newHoles;
+bool LevelController::TryGetMoveHoles(const std::vector<IClickableObject*>& clickableObjects2D,
+                                      std::vector<HoleBehavior*>& newHoles) {
+  newHoles.clear();
   int planks = 0;
   for (IClickableObject* o : clickableObjects2D) {
     if (auto* hole = dynamic_cast<HoleBehavior*>(o)) {
@@ -165,12 +166,19 @@ void LevelController::ProcessClick(const std::vector<IClickableObject*>& clickab
       ++planks;
     }
   }
-  if (static_cast<int>(newHoles.size()) != planks + 1) return;
+  // A plank reaching into the hole without a hole of its own there (or a hole without its plank) blocks it.
+  if (static_cast<int>(newHoles.size()) != planks + 1) return false;
   const Kiln::Vector3 first = newHoles.front()->Position();
   for (size_t i = 1; i < newHoles.size(); ++i) {
     const Kiln::Vector3 p = newHoles[i]->Position();
-    if (std::hypot(p.x - first.x, p.y - first.y) > 0.1f) return;
+    if (std::hypot(p.x - first.x, p.y - first.y) > 0.1f) return false;
   }
+  return true;
+}
+
+void LevelController::ProcessClick(const std::vector<IClickableObject*>& clickableObjects2D) {
+  std::vector<HoleBehavior*> newHoles;
+  if (!TryGetMoveHoles(clickableObjects2D, newHoles)) return;
   if (ScrewBehavior* selected = ScrewBehavior::SelectedScrew()) selected->ChangeHoles(newHoles);
 }
 

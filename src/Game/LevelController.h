@@ -16,6 +16,7 @@
 
 namespace Velmora {
 
+class HoleBehavior;
 class IClickableObject;
 class LevelSave;
 class PlanksSkinData;
@@ -49,6 +50,10 @@ class LevelController final : public Kiln::Component {
   // The move rule: the selected screw goes into the holes of clickableObjects2D (front to back) when every
   // plank there has a hole aligned within 0.1 of the first hole.
   static void ProcessClick(const std::vector<IClickableObject*>& clickableObjects2D);
+  // The check behind ProcessClick: true when the spot is free for a screw, with its holes (front to back) in
+  // newHoles. Holes must number the planks plus one, and lie within 0.1 (x and y) of the first hole.
+  static bool TryGetMoveHoles(const std::vector<IClickableObject*>& clickableObjects2D,
+                              std::vector<HoleBehavior*>& newHoles);
   // The extra-hole power-up: a free board hole at (x, y).
   static void PlaceAdditionalBaseHole(Kiln::Vector3 position);
 
