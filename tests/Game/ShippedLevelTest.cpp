@@ -88,8 +88,8 @@ class ShippedLevelTest : public Kiln::Testing::TestApp {
 
 // Plays a stage the way a player would, with the game's own rules: it looks for free spots with the move rule
 // the taps use, and taps a screw and then a spot. It prefers moves that free planks and take screws out of
-// plank holes, and never returns to a board it has already seen; when it runs out of moves it starts the
-// stage over with another choice among equally good moves.
+// plank holes, and never returns to a board it has already seen; loose planks that do not drop get more
+// moves. When it runs out of moves it starts the stage over with another choice among equally good moves.
 class Autoplayer {
  public:
   // tap: a real tap at a world point; step: lets frames pass.
@@ -107,12 +107,15 @@ class Autoplayer {
       std::set<std::string> seen;
       std::mt19937 random(static_cast<unsigned>(attempt));
       int moves = 0;
-      for (; moves < MaxMoves && cleared == before; ++moves) {
-        if (AllFlying()) break;
+      while (moves < MaxMoves && cleared == before) {
+        // Every plank is loose: give them time to drop. One that stays (resting on a screw, say) needs
+        // another move, as it would for a player.
+        for (int i = 0; i < 300 && cleared == before && AllFlying(); i += 10) step(10);
+        if (cleared > before) break;
         seen.insert(Key());
         if (!MakeBestMove(seen, random, attempt > 0)) break;
+        ++moves;
       }
-      for (int i = 0; i < 600 && cleared == before && AllFlying(); i += 10) step(10);
       if (cleared > before) return moves;
     }
     return -1;
