@@ -9,6 +9,11 @@ namespace Velmora {
 
 class InputController final : public Kiln::Component {
  public:
+  // The action that gives the pointer's screen position.
+  static constexpr const char* PointActionName = "Point";
+  // The action whose press is a tap.
+  static constexpr const char* ClickActionName = "Click";
+
   // Pointer position in screen pixels, as of this frame.
   static Kiln::Vector2 MousePosition() { return mousePosition; }
   // True in the frame "Click" was pressed on the board (not on UI).
