@@ -138,20 +138,6 @@ int main(int argc, char** argv) {
   if (!options.script.empty() && !options.headless) {
     std::fprintf(stderr, "velmora: --script is played headless only; it is ignored while a window is open\n");
   }
-  if (!options.screenshot.empty() && options.headless) {
-    // Without a script the screenshot shows the last of the --frames frames, not the first.
-    if (options.script.empty() && options.frames && *options.frames > 1) {
-      Kiln::ScriptedInputSource::Command wait;
-      wait.kind = Kiln::ScriptedInputSource::Command::Kind::Wait;
-      wait.amount = static_cast<double>(*options.frames - 1);
-      script.push_back(wait);
-    }
-    Kiln::ScriptedInputSource::Command shot;
-    shot.kind = Kiln::ScriptedInputSource::Command::Kind::Screenshot;
-    shot.path = options.screenshot;
-    script.push_back(shot);
-  }
-
   Kiln::Application::SetExecutableDirectory(ExecutableDirectory());
   Velmora::RuntimeOptions runtimeOptions;
   runtimeOptions.headless = options.headless;
@@ -160,8 +146,8 @@ int main(int argc, char** argv) {
   runtimeOptions.dataDir = options.dataDir;
   runtimeOptions.sdkProfile = options.sdkProfile;
   runtimeOptions.script = script;
-  // A window has no script to carry the screenshot: it is taken from the last frame when the run ends.
-  if (!options.headless) runtimeOptions.screenshotOnExit = options.screenshot;
+  // Taken from the last frame when the run ends, in a window (which plays no script) and headless alike.
+  runtimeOptions.screenshotOnExit = options.screenshot;
   long long frames = options.frames.value_or(options.headless && script.empty() ? 120 : -1);
 
   if (!options.stageFile.empty()) return Velmora::StageRunner::Run(options.stageFile, runtimeOptions, frames);
