@@ -20,7 +20,8 @@ namespace Brindle {
 namespace {
 
 struct EventState {
-  Kiln::App* hookedApp = nullptr;
+  // Id of the App the pointer step is hooked into (0: none); a later App may live at the same address.
+  uint64_t hookedAppId = 0;
   bool pressConsumed = false;
   Kiln::ObjectPtr<Kiln::Component> pressHandler;
   Kiln::ObjectPtr<InputField> focused;
@@ -55,8 +56,8 @@ Kiln::Component* HandlerOf(Graphic* hit) {
 void EventSystem::Init() {
   EventState& state = State();
   Kiln::App* app = Kiln::App::Current();
-  if (app == nullptr || app == state.hookedApp) return;
-  state.hookedApp = app;
+  if (app == nullptr || app->Id() == state.hookedAppId) return;
+  state.hookedAppId = app->Id();
   app->AddHook(Kiln::FramePhase::AfterInput, HookOrder, [] { ProcessPointer(); });
   Kiln::Application::AddQuitListener([] { ResetStatic(); });
 }

@@ -111,7 +111,7 @@ void Toast::OnDestroy() {
 
 void Toast::Subscribe() {
   if (Kiln::App* app = Kiln::App::Current()) {
-    hookedApp = app;
+    hookedAppId = app->Id();
     hookId = app->AddHook(Kiln::FramePhase::AfterLateUpdate, 0, [this] { Step(); });
   }
   sceneListenerId = Kiln::SceneManager::AddSceneLoadedListener([](int) { HideAll(); });
@@ -121,8 +121,9 @@ void Toast::Subscribe() {
 }
 
 void Toast::Unsubscribe() {
-  if (Kiln::App* app = Kiln::App::Current(); app != nullptr && app == hookedApp) app->RemoveHook(hookId);
-  hookedApp = nullptr;
+  // Only from the App the hook was added to: a later App at the same address has hooks of its own.
+  if (Kiln::App* app = Kiln::App::Current(); app != nullptr && app->Id() == hookedAppId) app->RemoveHook(hookId);
+  hookedAppId = 0;
   Kiln::SceneManager::RemoveSceneLoadedListener(sceneListenerId);
   UIController::Initialised().Remove(initialisedListenerId);
   UIController::PageClosed().Remove(pageClosedListenerId);

@@ -72,7 +72,7 @@ class Toast final : public Kiln::Component {
   std::unique_ptr<Measurer> measurer;
   std::unique_ptr<ToastQueue> queue;
   int hookId = 0;
-  void* hookedApp = nullptr;
+  uint64_t hookedAppId = 0;  // the App hookId belongs to (0: none)
   int sceneListenerId = 0;
   int initialisedListenerId = 0;
   int pageClosedListenerId = 0;
