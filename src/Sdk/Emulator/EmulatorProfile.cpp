@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Sdk/Emulator/EmulatorWorker.h"
 #include "Sdk/Host/JsonX.h"
 #include "Sdk/Host/MiniJson.h"
 
@@ -258,6 +259,10 @@ bool ParseDelays(const JsonValue& root, EmulatorProfile& profile, std::string& e
   for (const auto& [kind, value] : delays->Members()) {
     if (!value.IsInt() || value.IntValue() < 0) {
       error = "profile member delaysMs." + kind + " must be a non-negative integer";
+      return false;
+    }
+    if (value.IntValue() > EmulatorWorker::MaxDelayMs) {
+      error = "profile member delaysMs." + kind + " must be at most " + std::to_string(EmulatorWorker::MaxDelayMs);
       return false;
     }
     profile.delaysMs[kind] = value.IntValue();

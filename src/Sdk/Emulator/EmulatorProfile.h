@@ -17,7 +17,7 @@
 //                              "reward": JSON value, "errorCode": text, "message": text } }
 //   pendingPurchases  [{ "id": text, "productId": text }]: started and verified once after the first bootstrap
 //   loseFinishAcknowledgement  bool: finished purchases are delivered again at every bootstrap
-//   delaysMs          { kind: ms } for kinds init, bootstrapStep, purchase, verify, redeem, catalog,
+//   delaysMs          { kind: ms from 0 to one day } for kinds init, bootstrapStep, purchase, verify, redeem, catalog,
 //                     cloudDebounce (default 500), cloudSave, telemetry; "default" applies to the others
 //   failures          { "init": { "errorCode", "message" }, "bootstrapBlocked": { "errorCode", "retryable" },
 //                       "purchaseCanceled": [productId] | true, "purchaseStartFailed": [productId] | true,

@@ -1,5 +1,6 @@
 #include "Sdk/Emulator/EmulatorWorker.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "Engine/Log.h"
@@ -19,7 +20,7 @@ void EmulatorWorker::Post(Task task, int64_t delayMs) {
   {
     std::lock_guard<std::mutex> lock(mutex);
     if (stopping) return;
-    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs < 0 ? 0 : delayMs);
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::clamp<int64_t>(delayMs, 0, MaxDelayMs));
     tasks.push(Entry{due, nextSequence++, std::move(task)});
   }
   wake.notify_all();
@@ -72,7 +73,7 @@ size_t EmulatorWorker::PendingCount() const {
 
 bool EmulatorWorker::WaitIdle(int64_t timeoutMs) const {
   std::unique_lock<std::mutex> lock(mutex);
-  return idle.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+  return idle.wait_for(lock, std::chrono::milliseconds(std::clamp<int64_t>(timeoutMs, 0, MaxDelayMs)),
                        [this] { return stopping || (tasks.empty() && !running); });
 }
 

@@ -22,12 +22,17 @@ class EmulatorWorker {
  public:
   using Task = std::function<void()>;
 
+  // The longest delay a task may have, in milliseconds (one day). Longer delays are cut to it, so that an
+  // outsized number can never overflow the due time and make the task run at once.
+  static constexpr int64_t MaxDelayMs = 24LL * 60 * 60 * 1000;
+
   EmulatorWorker();
   ~EmulatorWorker();
   EmulatorWorker(const EmulatorWorker&) = delete;
   EmulatorWorker& operator=(const EmulatorWorker&) = delete;
 
-  // Queues task to run delayMs milliseconds from now (0: as soon as the worker is free). Ignored after Stop.
+  // Queues task to run delayMs milliseconds from now (0 or less: as soon as the worker is free; at most
+  // MaxDelayMs). Ignored after Stop.
   void Post(Task task, int64_t delayMs = 0);
   // While paused the worker starts no task; due times keep running, so overdue tasks run right after Resume.
   void Pause();
@@ -41,8 +46,8 @@ class EmulatorWorker {
   bool IsWorkerThread() const;
   // Number of queued tasks (delayed ones included) that have not started.
   size_t PendingCount() const;
-  // Waits until no task is queued or running, up to timeoutMs of real time; false on time-out (a pause
-  // counts as not idle while tasks wait).
+  // Waits until no task is queued or running, up to timeoutMs of real time (at most MaxDelayMs); false on
+  // time-out (a pause counts as not idle while tasks wait).
   bool WaitIdle(int64_t timeoutMs) const;
 
  private:

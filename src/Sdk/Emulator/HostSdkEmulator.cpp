@@ -6,6 +6,7 @@
 
 #include "Sdk/Emulator/HostSdkEmulator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -220,9 +221,11 @@ void HostSdkEmulator::PostStep(const std::string& delayKind, std::function<void(
 }
 
 int64_t HostSdkEmulator::DelayLocked(const std::string& kind) const {
-  int64_t delay = profile.DelayMs(kind);
-  if (auto it = faults.extraDelayMs.find(kind); it != faults.extraDelayMs.end()) delay += it->second;
-  return delay;
+  // Saturates at the worker's limit: injected extra delays add up, and the sum feeds a due time.
+  const int64_t delay = std::min(profile.DelayMs(kind), EmulatorWorker::MaxDelayMs);
+  auto it = faults.extraDelayMs.find(kind);
+  if (it == faults.extraDelayMs.end()) return delay;
+  return std::clamp<int64_t>(it->second, -delay, EmulatorWorker::MaxDelayMs - delay) + delay;
 }
 
 bool HostSdkEmulator::TakeRefusalLocked(EmulatorRefusal operation) {

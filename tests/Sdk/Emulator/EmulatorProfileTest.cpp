@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <limits>
+
 #include "EmulatorTestSupport.h"
+#include "Sdk/Emulator/EmulatorWorker.h"
 
 namespace Velmora::Sdk::Testing {
 namespace {
@@ -47,6 +52,7 @@ TEST(EmulatorProfile, InvalidMembersAreNamed) {
       {R"({"giftCodes":{"X":{"outcome":"maybe"}}})", "profile member giftCodes.X.outcome must be"},
       {R"({"giftCodes":{"X":{"outcome":"success"}}})", "profile member giftCodes.X.reward is required"},
       {R"({"delaysMs":{"purchase":-1}})", "profile member delaysMs.purchase must be a non-negative integer"},
+      {R"({"delaysMs":{"init":9223372036854775807}})", "profile member delaysMs.init must be at most 86400000"},
       {R"({"pendingPurchases":[{"productId":"none"}]})", "profile member pendingPurchases[0].productId names no product"},
       {R"({"login":"sometimes"})", "profile member login must be auto or interactive"},
       {R"({"failures":{"purchaseCanceled":"p"}})", "profile member failures.purchaseCanceled must be"},
@@ -63,6 +69,20 @@ TEST(EmulatorProfile, InvalidMembersAreNamed) {
   std::string error;
   EXPECT_FALSE(EmulatorProfile::TryLoadFile("/nonexistent/profile.json", profile, error));
   EXPECT_EQ(error, "cannot read profile /nonexistent/profile.json: file not found");
+}
+
+// An outsized delay once overflowed the due time into the past, so the task ran before work posted after it.
+TEST(EmulatorWorker, OutsizedDelayNeverRunsEarly) {
+  EmulatorWorker worker;
+  std::atomic<bool> farRan{false};
+  std::promise<bool> farRanBeforeNear;
+  worker.Post([&] { farRan = true; }, std::numeric_limits<int64_t>::max());
+  worker.Post([&] { farRanBeforeNear.set_value(farRan.load()); }, 0);
+  auto answer = farRanBeforeNear.get_future();
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_FALSE(answer.get());
+  EXPECT_EQ(worker.PendingCount(), 1u);
+  EXPECT_FALSE(worker.WaitIdle(std::numeric_limits<int64_t>::min())) << "a negative wait times out at once";
 }
 
 std::shared_ptr<OrvaneSDK::INativeHostSdk> NoPlatform() { return nullptr; }
