@@ -8,6 +8,7 @@
 #include "Framework/CurrencyCloud.h"
 #include "Progression/CurrencyDatabase.h"
 #include "Progression/CurrencyHelper.h"
+#include "Progression/SaturatedSum.h"
 #include "Progression/SoundClips.h"
 #include "Save/SaveController.h"
 #include "Sdk/Host/HostSaveStore.h"
@@ -93,7 +94,7 @@ void CurrencyController::Add(CurrencyType type, int32_t amount) {
 bool CurrencyController::AddWithoutNotify(CurrencyType type, int32_t amount) {
   Currency& currency = GetCurrency(type);
   int32_t old = currency.Amount();
-  currency.SetAmount(old + amount);
+  currency.SetAmount(SaturatedSum(old, amount));
   StampWallet(amount);
   SaveController::MarkAsSaveIsRequired();
   return currency.Amount() > old;
@@ -101,7 +102,7 @@ bool CurrencyController::AddWithoutNotify(CurrencyType type, int32_t amount) {
 
 void CurrencyController::Substract(CurrencyType type, int32_t amount) {
   Currency& currency = GetCurrency(type);
-  currency.SetAmount(currency.Amount() - amount);
+  currency.SetAmount(SaturatedSum(currency.Amount(), -static_cast<int64_t>(amount)));
   StampWallet(amount);
   SaveController::MarkAsSaveIsRequired();
   currency.InvokeChangeEvent(-amount);

@@ -6,7 +6,8 @@
 //
 // Every operation except Init, ReloadFromSave, the global callbacks and UnloadStatic needs Init to have run
 // (else Kiln::InvalidOperationError), and a type missing from the database is a Kiln::ArgumentError.
-// Amounts are never clamped: callers test HasAmount first. Main thread only.
+// Amounts are never clamped to a floor: callers test HasAmount first. A sum beyond the int32 range stops at
+// the range's edge rather than wrapping. Main thread only.
 
 #include <cstdint>
 #include <functional>

@@ -14,6 +14,7 @@
 #include "Progression/PUDatabase.h"
 #include "Progression/PUSettings.h"
 #include "Progression/PUUIClient.h"
+#include "Progression/SaturatedSum.h"
 #include "Progression/SoundClips.h"
 #include "Save/SaveController.h"
 
@@ -85,7 +86,7 @@ bool PUController::PurchasePowerUp(PUType powerUpType) {
     return false;
   }
   Velmora::CurrencyController::Substract(settings.currencyType, settings.price);
-  settings.SetAmount(settings.Amount() + settings.purchaseAmount);
+  settings.SetAmount(Velmora::SaturatedSum(settings.Amount(), settings.purchaseAmount));
   Velmora::SaveController::MarkAsSaveIsRequired();
   Redraw();
   return true;
@@ -94,7 +95,7 @@ bool PUController::PurchasePowerUp(PUType powerUpType) {
 void PUController::AddPowerUp(PUType powerUpType, int32_t amount) {
   PUBehavior* behavior = Find(powerUpType, true);
   if (behavior == nullptr) return;
-  behavior->Settings().SetAmount(behavior->Settings().Amount() + amount);
+  behavior->Settings().SetAmount(Velmora::SaturatedSum(behavior->Settings().Amount(), amount));
   Velmora::SaveController::MarkAsSaveIsRequired();
   Redraw();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,22 @@ TEST_F(CurrencyTest, ChangeEventsCarryTheSignedDifferenceAndCoinGainsMergeIntoOn
   EXPECT_EQ(own, (std::vector<int32_t>{0, 50, 50, -300, 0, 1}));
   EXPECT_EQ(global, (std::vector<int32_t>{0, 50, 50, -300, 0}));
   EXPECT_EQ(CoinToasts().size(), 1u);
+}
+
+TEST_F(CurrencyTest, SumsBeyondTheInt32RangeStopAtItsEdgeInsteadOfWrapping) {
+  constexpr int32_t Max = std::numeric_limits<int32_t>::max();
+  constexpr int32_t Min = std::numeric_limits<int32_t>::min();
+  // A restored save can hold any amount; the next reward or price must not flip its sign.
+  CurrencyController::Set(CurrencyType::Coins, Max - 10);
+  EXPECT_TRUE(CurrencyController::AddWithoutNotify(CurrencyType::Coins, 50));
+  EXPECT_FALSE(CurrencyController::AddWithoutNotify(CurrencyType::Coins, 100)) << "nothing more fits";
+  EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), Max);
+  CurrencyController::Add(CurrencyType::Coins, Max);
+  EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), Max);
+
+  CurrencyController::Set(CurrencyType::Coins, Min + 1);
+  CurrencyController::Substract(CurrencyType::Coins, 50);
+  EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), Min);
 }
 
 TEST_F(CurrencyTest, FormatAbbreviatesWithTheSuffixTable) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,13 @@ TEST_F(PUControllerTest, PurchaseTakesThePriceOrOpensTheStore) {
   EXPECT_EQ(Velmora::CurrencyController::Get(Velmora::CurrencyType::Coins), 99);
   EXPECT_EQ(Count(PUType::DestroyPlank), 5);
   EXPECT_TRUE(UIController::IsDisplayed(page)) << "short of coins, the store opens";
+}
+
+TEST_F(PUControllerTest, CountsBeyondTheInt32RangeStopAtItsEdgeInsteadOfWrapping) {
+  // A restored save can hold any count; a level reward on top must not turn it negative.
+  PUController::SetPowerUpAmount(PUType::DestroyPlank, std::numeric_limits<int32_t>::max() - 1);
+  PUController::AddPowerUp(PUType::DestroyPlank, 5);
+  EXPECT_EQ(Count(PUType::DestroyPlank), std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(PUControllerTest, SelectionTogglesMovesAndRefusesBusyPowerUps) {
