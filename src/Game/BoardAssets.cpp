@@ -1,6 +1,8 @@
 #include "Game/BoardAssets.h"
 
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -70,11 +72,18 @@ struct Reader {
     if (v == nullptr || v->IsNull()) return true;
     return Number(v, out) || Fail(where + "." + key, "expected a number");
   }
+  // A whole number that fits an int: a larger one must not wrap round into a valid layer or type.
+  static bool Whole(const JsonValue* v, int& out) {
+    if (v == nullptr || !v->IsInt()) return false;
+    const int64_t value = v->IntValue();
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return false;
+    out = static_cast<int>(value);
+    return true;
+  }
   bool OptInt(const JsonValue& obj, const char* key, int& out, const std::string& where) {
     const JsonValue* v = obj.Find(key);
     if (v == nullptr || v->IsNull()) return true;
-    if (!v->IsInt()) return Fail(where + "." + key, "expected a whole number");
-    out = static_cast<int>(v->IntValue());
+    if (!Whole(v, out)) return Fail(where + "." + key, "expected a whole number");
     return true;
   }
   bool OptBool(const JsonValue& obj, const char* key, bool& out, const std::string& where) {
@@ -341,7 +350,7 @@ bool ParsePlankEntry(Reader& r, const JsonValue& v, PlankData& out, const std::s
   const JsonValue* typeValue = v.Find("type");
   std::optional<PlankType> type;
   if (typeValue != nullptr && typeValue->IsString()) type = PlankTypeFromName(typeValue->StringValue());
-  if (typeValue != nullptr && typeValue->IsInt()) type = PlankTypeFromValue(static_cast<int>(typeValue->IntValue()));
+  if (int value = 0; Reader::Whole(typeValue, value)) type = PlankTypeFromValue(value);
   if (!type) return r.Fail(where + ".type", "not a plank type");
   out.type = *type;
   const std::string w = where + "(" + std::string(PlankTypeName(*type)) + ")";
@@ -400,7 +409,7 @@ bool ParseStage(Reader& r, const JsonValue& v, StageData& out, const std::string
     PlankLevelData plank;
     const JsonValue* t = p.Find("plankType");
     std::optional<PlankType> type;
-    if (t != nullptr && t->IsInt()) type = PlankTypeFromValue(static_cast<int>(t->IntValue()));
+    if (int value = 0; Reader::Whole(t, value)) type = PlankTypeFromValue(value);
     if (t != nullptr && t->IsString()) type = PlankTypeFromName(t->StringValue());
     if (!type) return r.Fail(w + ".plankType", "not a plank type");
     plank.plankType = *type;

@@ -67,7 +67,7 @@ void PlankBehavior::ResetMotion() {
 void PlankBehavior::Init(const PlankLevelData& record, const Kiln::Color& color, int id) {
   data = record;
   Kiln::Transform& t = GetTransform();
-  t.SetPosition({record.position.x, record.position.y, -0.01f * static_cast<float>(record.plankLayer + 1)});
+  t.SetPosition({record.position.x, record.position.y, -0.01f * (static_cast<float>(record.plankLayer) + 1.0f)});
   t.SetLocalEulerAngles(record.rotation);
   t.SetLocalScale(record.scale);
   if (spriteRenderer != nullptr) {

@@ -39,7 +39,7 @@ void StageLoader::LoadStage(StageData& levelData) {
 
   // 4. Planks by layer, lowest first, on the stage's own list.
   std::sort(levelData.planksData.begin(), levelData.planksData.end(),
-            [](const PlankLevelData& a, const PlankLevelData& b) { return a.plankLayer - b.plankLayer < 0; });
+            [](const PlankLevelData& a, const PlankLevelData& b) { return a.plankLayer < b.plankLayer; });
 
   // 5. Planks with their colours, orders and holes.
   int id = 0;

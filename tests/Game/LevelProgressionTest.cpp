@@ -200,6 +200,16 @@ TEST(BoardAssetsTest, BadFilesAreRefusedWithTheirPlace) {
   EXPECT_FALSE(BoardAssets::TryParseLevels(
       R"({"stages": [{"holePositions": [], "planksData": [{"plankType": 8, "position": [0, 0]}]}]})", levels, error));
   EXPECT_NE(error.find("plankType"), std::string::npos) << error;
+  // Numbers past the int range are refused, not wrapped round into plank type 1 or layer 0.
+  EXPECT_FALSE(BoardAssets::TryParseLevels(
+      R"({"stages": [{"holePositions": [], "planksData": [{"plankType": 4294967297, "position": [0, 0]}]}]})", levels,
+      error));
+  EXPECT_NE(error.find("plankType"), std::string::npos) << error;
+  EXPECT_FALSE(BoardAssets::TryParseLevels(
+      R"({"stages": [{"holePositions": [], "planksData": [{"plankType": 1, "plankLayer": 4294967296,
+          "position": [0, 0]}]}]})",
+      levels, error));
+  EXPECT_NE(error.find("plankLayer"), std::string::npos) << error;
 }
 
 }  // namespace Velmora
