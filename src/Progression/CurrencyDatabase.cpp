@@ -42,8 +42,7 @@ bool ReadCurrency(const JsonValue& node, size_t index, Currency& currency, std::
               ProgressionAssets::ReadString(*cloud, "appearAudioClip", target.appearAudioClip, at, error) &&
               ProgressionAssets::ReadString(*cloud, "collectAudioClip", target.collectAudioClip, at, error);
   }
-  if (!ok) return false;
-  return true;
+  return ok;
 }
 
 }  // namespace
@@ -65,14 +64,7 @@ bool CurrencyDatabase::TryParse(const JsonValue& root, CurrencyDatabase& databas
 }
 
 bool CurrencyDatabase::TryLoadShipped(CurrencyDatabase& database, std::string& error) {
-  JsonValue root;
-  std::string path = ProgressionAssets::PathOf(AssetFileName);
-  if (!ProgressionAssets::TryReadJson(path, root, error)) return false;
-  if (!TryParse(root, database, error)) {
-    error = path + ": " + error;
-    return false;
-  }
-  return true;
+  return ProgressionAssets::TryLoadShipped(AssetFileName, database, error);
 }
 
 }  // namespace Velmora

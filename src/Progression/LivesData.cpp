@@ -25,14 +25,7 @@ bool LivesData::TryParse(const Velmora::Sdk::JsonValue& root, LivesData& data, s
 }
 
 bool LivesData::TryLoadShipped(LivesData& data, std::string& error) {
-  Velmora::Sdk::JsonValue root;
-  std::string path = ProgressionAssets::PathOf(AssetFileName);
-  if (!ProgressionAssets::TryReadJson(path, root, error)) return false;
-  if (!TryParse(root, data, error)) {
-    error = path + ": " + error;
-    return false;
-  }
-  return true;
+  return ProgressionAssets::TryLoadShipped(AssetFileName, data, error);
 }
 
 }  // namespace Velmora

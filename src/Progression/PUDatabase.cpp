@@ -134,14 +134,7 @@ bool PUDatabase::TryParse(const JsonValue& root, PUDatabase& database, std::stri
 }
 
 bool PUDatabase::TryLoadShipped(PUDatabase& database, std::string& error) {
-  JsonValue root;
-  std::string path = ProgressionAssets::PathOf(AssetFileName);
-  if (!ProgressionAssets::TryReadJson(path, root, error)) return false;
-  if (!TryParse(root, database, error)) {
-    error = path + ": " + error;
-    return false;
-  }
-  return true;
+  return ProgressionAssets::TryLoadShipped(AssetFileName, database, error);
 }
 
 void PUDatabase::RegisterBehaviorTemplate(const std::string& name, Kiln::Prefab prefab) {

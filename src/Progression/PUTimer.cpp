@@ -25,8 +25,7 @@ float PUTimer::State() const {
 
 std::string PUTimer::Seconds() const {
   float remaining = duration - (Kiln::Time::GameTime() - startTime);
-  long long rounded = std::llround(remaining);
-  return std::to_string(rounded == 0 ? 0 : rounded);
+  return std::to_string(std::llround(remaining));
 }
 
 void PUTimer::Disable() {
