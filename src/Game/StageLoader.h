@@ -43,12 +43,18 @@ class StageLoader {
   // Adds a free board hole at (x, y) for the rest of the stage.
   void PlaceAdditionalBaseHole(Kiln::Vector2 position);
 
+  // The stage's objects (pooled, owned by the skin's pools; valid until the next load or unload).
+  // Board holes, extra ones placed during the stage included.
   const std::vector<BaseHoleBehavior*>& BaseHoles() const { return baseHoles; }
+  // Planks in layer order, lowest first.
   const std::vector<PlankBehavior*>& Planks() const { return planks; }
+  // Screws the stage started with.
   const std::vector<ScrewBehavior*>& Screws() const { return screws; }
+  // The board behind the planks (nullptr before a load).
   BaseBehavior* BaseBoard() const { return baseBoard; }
   // Planks the stage started with.
   int AmountOfPlanks() const { return static_cast<int>(planks.size()); }
+  // True between a load and the next unload.
   bool StageLoaded() const { return stageLoaded; }
   // True until physics resumes after the last load.
   bool IsPhysicsPaused() const { return pauseActive; }

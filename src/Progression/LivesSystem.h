@@ -41,7 +41,9 @@ class LivesSystem {
 
   // Lives on hand (0 before Init).
   static int32_t Lives();
+  // The most lives held without a reward (0 before Init).
   static int32_t MaxLivesCount();
+  // True while an infinite-lives period runs.
   static bool InfiniteMode();
   // Lives on hand >= the maximum.
   static bool IsFull();
