@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <random>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "Engine/Log.h"
@@ -40,8 +42,46 @@ PendingCatalogRequests& StoreCatalogProxies() {
 std::shared_ptr<INativeHostSdk> bridge;
 std::atomic<bool> initialized{false};
 
-// The failure event Initialize delivers itself when the native side could not be set up.
-constexpr const char* InitFailedPayload = "{\"ok\":false,\"errorCode\":\"CONFIG_INVALID\"}";
+// One value of a hand-written event payload: missing (null), a bool, a text or a number.
+using PayloadValue = std::variant<std::monostate, bool, std::string, int64_t>;
+
+void AppendPayloadText(std::string& out, const std::string& text) {
+  out += '"';
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  out += '"';
+}
+
+// Writes {"key":value,...} from alternating keys and values; keys are written as they are (not escaped).
+std::string WritePayload(std::initializer_list<std::pair<const char*, PayloadValue>> pairs) {
+  std::string out = "{";
+  bool first = true;
+  for (const auto& [key, value] : pairs) {
+    if (!first) out += ',';
+    first = false;
+    out += '"';
+    out += key;
+    out += "\":";
+    if (std::holds_alternative<std::monostate>(value)) {
+      out += "null";
+    } else if (const bool* b = std::get_if<bool>(&value)) {
+      out += *b ? "true" : "false";
+    } else if (const std::string* s = std::get_if<std::string>(&value)) {
+      AppendPayloadText(out, *s);
+    } else {
+      out += std::to_string(std::get<int64_t>(value));
+    }
+  }
+  out += '}';
+  return out;
+}
 
 // A new random 128-bit id as 32 lowercase hex digits.
 std::string NewRequestId() {
@@ -100,7 +140,7 @@ bool OrvaneSdkKiln::Initialize(const std::string& configJson) {
   } catch (...) {
     Kiln::Log::Error("[OrvaneSDK] init failed: unknown error");
   }
-  Emit("OnInitResult", InitFailedPayload);
+  Emit("OnInitResult", WritePayload({{"ok", false}, {"errorCode", std::string("CONFIG_INVALID")}}));
   return false;
 }
 
