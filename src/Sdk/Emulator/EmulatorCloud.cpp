@@ -1,6 +1,7 @@
 #include "Sdk/Emulator/EmulatorCloud.h"
 
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
 #include "Sdk/Emulator/EmulatorJsonWriter.h"
@@ -16,6 +17,39 @@ namespace {
 std::mutex& CloudMutex() {
   static std::mutex mutex;
   return mutex;
+}
+
+// Reads one cloud file's text into record; false with the reason when it is not a valid record.
+bool ParseRecord(const Bytes& bytes, EmulatorCloudRecord& record, std::string& error) {
+  JsonValue root;
+  if (!MiniJson::TryParse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), root, error) ||
+      !root.IsObject()) {
+    error = "cloud file is not a JSON object";
+    return false;
+  }
+  const JsonValue* revision = root.Find("revision");
+  const JsonValue* snapshot = root.Find("snapshot");
+  if (revision == nullptr || !revision->IsInt() || snapshot == nullptr || !snapshot->IsString()) {
+    error = "cloud file has no revision or snapshot";
+    return false;
+  }
+  // The next upload stores revision + 1, so the largest integer has no successor.
+  if (revision->IntValue() < 0 || revision->IntValue() == std::numeric_limits<int64_t>::max()) {
+    error = "cloud file has an invalid revision";
+    return false;
+  }
+  record.revision = revision->IntValue();
+  record.snapshot = snapshot->StringValue();
+  if (const JsonValue* savedAt = root.Find("savedAtUnixMs"); savedAt != nullptr && savedAt->IsInt()) {
+    record.savedAtUnixMs = savedAt->IntValue();
+  }
+  if (const JsonValue* device = root.Find("deviceId"); device != nullptr && device->IsString()) {
+    record.deviceId = device->StringValue();
+  }
+  if (const JsonValue* reason = root.Find("reason"); reason != nullptr && reason->IsString()) {
+    record.reason = reason->StringValue();
+  }
+  return true;
 }
 
 }  // namespace
@@ -41,34 +75,18 @@ bool EmulatorCloud::LoadUnlocked(const std::string& userId, EmulatorCloudRecord&
   error.clear();
   record = EmulatorCloudRecord();
   const std::string path = PathFor(userId);
-  if (!std::filesystem::exists(path) && !std::filesystem::exists(HostAtomicFile::BackupPath(path))) return false;
+  const std::string backup = HostAtomicFile::BackupPath(path);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) && !std::filesystem::exists(backup, ec)) return false;
+  // A main file that reads but does not parse (torn by another writer, edited by hand) falls back to the
+  // backup as well: the next upload would otherwise restart the revisions and other devices would ignore it.
   Bytes bytes;
-  bool usedBackup = false;
-  if (!HostAtomicFile::TryReadWithBackup(path, bytes, error, usedBackup)) return false;
-  JsonValue root;
-  if (!MiniJson::TryParse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), root, error) ||
-      !root.IsObject()) {
-    error = "cloud file is not a JSON object";
-    return false;
-  }
-  const JsonValue* revision = root.Find("revision");
-  const JsonValue* snapshot = root.Find("snapshot");
-  if (revision == nullptr || !revision->IsInt() || snapshot == nullptr || !snapshot->IsString()) {
-    error = "cloud file has no revision or snapshot";
-    return false;
-  }
-  record.revision = revision->IntValue();
-  record.snapshot = snapshot->StringValue();
-  if (const JsonValue* savedAt = root.Find("savedAtUnixMs"); savedAt != nullptr && savedAt->IsInt()) {
-    record.savedAtUnixMs = savedAt->IntValue();
-  }
-  if (const JsonValue* device = root.Find("deviceId"); device != nullptr && device->IsString()) {
-    record.deviceId = device->StringValue();
-  }
-  if (const JsonValue* reason = root.Find("reason"); reason != nullptr && reason->IsString()) {
-    record.reason = reason->StringValue();
-  }
-  return true;
+  if (HostAtomicFile::TryRead(path, bytes, error) && ParseRecord(bytes, record, error)) return true;
+  std::string mainError = error;
+  if (HostAtomicFile::TryRead(backup, bytes, error) && ParseRecord(bytes, record, error)) return true;
+  record = EmulatorCloudRecord();
+  if (error == "file not found") error = mainError;
+  return false;
 }
 
 bool EmulatorCloud::TryStore(const std::string& userId, const std::string& snapshot, const std::string& deviceId,

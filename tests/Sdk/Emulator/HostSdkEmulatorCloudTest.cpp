@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EmulatorTestSupport.h"
+#include "Sdk/Host/HostAtomicFile.h"
 
 namespace Velmora::Sdk::Testing {
 namespace {
@@ -15,6 +16,33 @@ class TwoDevices : public ::testing::Test {
   }
   TempFolder folder;
 };
+
+// A damaged main cloud file once hid an intact backup (numbering restarted at 1, so other devices ignored the
+// next uploads), and a revision at the integer limit overflowed when the next upload added one.
+TEST(EmulatorCloud, DamagedFilesFallBackOrAreRejected) {
+  TempFolder folder;
+  EmulatorCloud cloud(folder.Sub("cloud"));
+  EmulatorCloudRecord record;
+  std::string error;
+  ASSERT_TRUE(cloud.TryStore("p", "{\"progress\":1}", "dev", "first", 1, record, error)) << error;
+  ASSERT_TRUE(cloud.TryStore("p", "{\"progress\":2}", "dev", "second", 2, record, error)) << error;
+  std::ofstream(cloud.PathFor("p"), std::ios::trunc) << "{\"revision\":";
+  ASSERT_TRUE(cloud.TryLoad("p", record, error)) << error;
+  EXPECT_EQ(record.revision, 1);
+  EXPECT_EQ(record.snapshot, "{\"progress\":1}");
+  ASSERT_TRUE(cloud.TryStore("p", "{\"progress\":3}", "dev", "third", 3, record, error)) << error;
+  EXPECT_EQ(record.revision, 2) << "numbering goes on from the backup";
+
+  for (const char* revision : {"9223372036854775807", "-4"}) {
+    SCOPED_TRACE(revision);
+    std::filesystem::remove(HostAtomicFile::BackupPath(cloud.PathFor("p")));
+    std::ofstream(cloud.PathFor("p"), std::ios::trunc) << "{\"revision\":" << revision << ",\"snapshot\":\"{}\"}";
+    EXPECT_FALSE(cloud.TryLoad("p", record, error));
+    EXPECT_EQ(error, "cloud file has an invalid revision");
+    ASSERT_TRUE(cloud.TryStore("p", "{}", "dev", "after", 4, record, error)) << error;
+    EXPECT_EQ(record.revision, 1);
+  }
+}
 
 TEST_F(TwoDevices, ProgressSavedOnOneDeviceIsRestoredOnTheOther) {
   auto providerA = std::make_shared<MemorySnapshotProvider>(5);
