@@ -97,12 +97,16 @@ int App::AddHook(FramePhase phase, int order, Hook hook) {
 
 void App::RemoveHook(int id) {
   std::erase_if(hooks, [id](const HookEntry& h) { return h.id == id; });
+  // The frame's copy keeps the entry (a running hook may be removing itself) but must not call it again.
+  for (HookEntry& h : runList) {
+    if (h.id == id) h.removed = true;
+  }
   hooksChanged = true;
 }
 
 void App::RunHooks(FramePhase phase) {
   for (const HookEntry& h : runList) {
-    if (h.phase != phase) continue;
+    if (h.phase != phase || h.removed) continue;
     try {
       h.hook();
     } catch (const std::exception& e) {

@@ -83,9 +83,10 @@ class App {
   // The platform source, or nullptr.
   IPlatformSource* PlatformSource() const { return platformSource.get(); }
   // Adds a hook to a phase; hooks of a phase run by ascending order, then in the order added. Returns an id
-  // for RemoveHook. A hook may add or remove hooks; changes take effect from the next frame.
+  // for RemoveHook. A hook added during a frame runs from the next frame on.
   int AddHook(FramePhase phase, int order, Hook hook);
-  // Removes a hook (unknown ids are ignored).
+  // Removes a hook at once: it does not run again, not even later in the current frame (its owner may be
+  // gone by then). A hook may remove itself or others. Unknown ids are ignored.
   void RemoveHook(int id);
   // Sets what writes screenshots (the renderer).
   void SetScreenshotHandler(ScreenshotHandler handler) { screenshotHandler = std::move(handler); }
@@ -134,6 +135,7 @@ class App {
     FramePhase phase;
     int order;
     Hook hook;
+    bool removed = false;
   };
   void RunHooks(FramePhase phase);
   void PollPlatform();

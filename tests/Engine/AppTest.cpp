@@ -154,6 +154,28 @@ TEST(AppFramePacerTest, ASlowFrameIsNotMadeUpWithABurstAndNoCapMeansNoSleep) {
   EXPECT_EQ(timer.sleeps.size(), 2u);
 }
 
+TEST_F(AppTest, ARemovedHookNeverRunsAgainNotEvenLaterInTheSameFrame) {
+  App app(Headless());
+  int frame = 0;
+  int lateRuns = 0;
+  int onceRuns = 0;
+  int lateId = app.AddHook(FramePhase::AfterLateUpdate, 0, [&] { ++lateRuns; });
+  int onceId = 0;
+  onceId = app.AddHook(FramePhase::AfterInput, 0, [&] {
+    ++onceRuns;
+    app.RemoveHook(onceId);  // a hook removing itself while it runs
+  });
+  app.AddHook(FramePhase::AfterInput, 1, [&] { ++frame; });
+  // Removed in the frame's update, as an owner going away would: the later phase must not call it.
+  app.AddHook(FramePhase::AfterUpdate, 0, [&] {
+    if (frame == 2) app.RemoveHook(lateId);
+  });
+  app.StepFrames(4);
+  EXPECT_EQ(frame, 4);
+  EXPECT_EQ(lateRuns, 1);
+  EXPECT_EQ(onceRuns, 1);
+}
+
 TEST_F(AppTest, HeadlessRunsAreNeverPaced) {
   App app(Headless());
   app.SetFrameRateCap(60.0);
