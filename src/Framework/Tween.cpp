@@ -39,11 +39,13 @@ void Unhook() {
 }
 
 // A tween of one value of a component or transform: reads the start value with get when it starts moving,
-// writes from + (to - from) * t with set, and stops once the owning object is freed.
+// writes from + (to - from) * t with set, and stops once `watched` is freed. `watched` is what get and set
+// touch: the component itself (it may be destroyed while its object lives on), or the game object of a
+// transform.
 template <class Value, class Get, class Set>
-TweenCase TargetTween(Kiln::GameObject& owner, Value to, float durationSeconds, Get get, Set set) {
+TweenCase TargetTween(Kiln::Object& watched, Value to, float durationSeconds, Get get, Set set) {
   Tween::Init();
-  Kiln::ObjectPtr<Kiln::GameObject> alive(&owner);
+  Kiln::ObjectPtr<Kiln::Object> alive(&watched);
   auto from = std::make_shared<Value>();
   return Service().scheduler.Start(
       durationSeconds, [from, to, set](float t) { set(*from + (to - *from) * t); },
@@ -106,26 +108,26 @@ TweenCase Tween::DoScale(Kiln::Transform& transform, float to, float durationSec
 
 TweenCase Tween::DoAnchoredPosition(RectTransform& rect, Kiln::Vector2 to, float durationSeconds) {
   RectTransform* r = &rect;
-  return TargetTween(rect.GetGameObject(), to, durationSeconds, [r] { return r->AnchoredPosition(); },
+  return TargetTween(rect, to, durationSeconds, [r] { return r->AnchoredPosition(); },
                      [r](Kiln::Vector2 v) { r->SetAnchoredPosition(v); });
 }
 
 TweenCase Tween::DoAlpha(CanvasGroup& group, float to, float durationSeconds) {
   CanvasGroup* g = &group;
-  return TargetTween(group.GetGameObject(), to, durationSeconds, [g] { return g->Alpha(); },
+  return TargetTween(group, to, durationSeconds, [g] { return g->Alpha(); },
                      [g](float v) { g->SetAlpha(v); });
 }
 
 TweenCase Tween::DoAlpha(Graphic& graphic, float to, float durationSeconds) {
   Graphic* g = &graphic;
-  return TargetTween(graphic.GetGameObject(), to, durationSeconds, [g] { return g->GetColor().a; },
+  return TargetTween(graphic, to, durationSeconds, [g] { return g->GetColor().a; },
                      [g](float v) { g->SetColor(g->GetColor().WithAlpha(v)); });
 }
 
 TweenCase Tween::DoColor(Graphic& graphic, Kiln::Color to, float durationSeconds) {
   Graphic* g = &graphic;
   auto from = std::make_shared<Kiln::Color>();
-  Kiln::ObjectPtr<Kiln::GameObject> alive(&graphic.GetGameObject());
+  Kiln::ObjectPtr<Graphic> alive(&graphic);
   Init();
   return Service().scheduler.Start(
       durationSeconds, [g, from, to](float t) { g->SetColor(from->Lerp(to, t)); }, [g, from] { *from = g->GetColor(); },
@@ -134,7 +136,7 @@ TweenCase Tween::DoColor(Graphic& graphic, Kiln::Color to, float durationSeconds
 
 TweenCase Tween::DoFillAmount(Image& image, float to, float durationSeconds) {
   Image* i = &image;
-  return TargetTween(image.GetGameObject(), to, durationSeconds, [i] { return i->FillAmount(); },
+  return TargetTween(image, to, durationSeconds, [i] { return i->FillAmount(); },
                      [i](float v) { i->SetFillAmount(v); });
 }
 

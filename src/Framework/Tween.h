@@ -5,7 +5,8 @@
 // unscaled mode on its handle. The hook is installed on the running App at the first use; when the App
 // quits every tween is killed. Static facade; main thread only.
 //
-// Target tweens watch their object: once it is freed the tween stops without running its completion.
+// Target tweens watch their target (a component, or the object of a transform): once it is freed the tween
+// stops without running its completion.
 // Start values are read when the tween starts moving (after its delay), so tweens may be queued up.
 
 #include <functional>

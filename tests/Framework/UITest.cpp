@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -339,6 +340,30 @@ TEST_F(UITest, TweensRunInGameOrRealTimeFromTheFrameLoop) {
   StepFrames(70);
   EXPECT_FALSE(completed);
   EXPECT_EQ(Tween::Scheduler().ActiveCount(), 0u);
+}
+
+TEST_F(UITest, TweenOfADestroyedComponentStopsWhileItsObjectLivesOn) {
+  auto* image = AddBox<Image>(*canvasObject, "Fill", {0, 0}, {10, 10});
+  struct Case {
+    const char* name;
+    std::function<TweenCase(Image&)> start;
+  };
+  const Case cases[] = {
+      {"alpha", [](Image& i) { return Tween::DoAlpha(i, 0.0f, 0.1f); }},
+      {"colour", [](Image& i) { return Tween::DoColor(i, Kiln::Color{1, 0, 0, 1}, 0.1f); }},
+      {"fill", [](Image& i) { return Tween::DoFillAmount(i, 0.0f, 0.1f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image* target = image->GetGameObject().AddComponent<Image>();
+    bool completed = false;
+    c.start(*target).OnComplete([&] { completed = true; });
+    StepFrames(1);
+    Kiln::Destroy(target);
+    StepFrames(20);
+    EXPECT_FALSE(completed) << "the tween must not write into the freed component";
+    EXPECT_EQ(Tween::Scheduler().ActiveCount(), 0u);
+  }
 }
 
 TEST_F(UITest, ObjectPoolReusesInactiveObjectsAndDestroysItsOwn) {
