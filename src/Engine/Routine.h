@@ -74,7 +74,8 @@ class [[nodiscard]] Routine {
   // Awaiting a routine runs it as a nested step of the awaiting one.
   struct Awaiter {
     Handle child;
-    bool await_ready() const noexcept { return !child; }
+    // An empty or already finished routine is not run (again): the await continues at once.
+    bool await_ready() const noexcept { return !child || child.done(); }
     std::coroutine_handle<> await_suspend(Handle parent) noexcept;
     void await_resume();
   };

@@ -216,6 +216,31 @@ TEST_F(RoutineTest, NestedRoutinesAndErrors) {
   host->StopRoutine(h);
   EXPECT_TRUE(innerFreed);
   EXPECT_TRUE(outerFreed);
+
+  // A routine awaited a second time has already ended: the await goes straight on (and rethrows its error)
+  // instead of resuming a finished frame.
+  trace.clear();
+  auto twice = [&]() -> Routine {
+    Routine once = inner(1);
+    co_await once;
+    co_await once;
+    trace.push_back("after");
+    Routine broken = failing();
+    try {
+      co_await broken;
+    } catch (const ArgumentError&) {
+      trace.push_back("caught");
+    }
+    try {
+      co_await broken;
+    } catch (const ArgumentError&) {
+      trace.push_back("caught again");
+    }
+  };
+  host->StartRoutine(twice());
+  StepFrames(4);
+  EXPECT_EQ(trace, (std::vector<std::string>{"inner", "after", "caught", "caught again"}));
+  EXPECT_EQ(Routines::RunningCount(), 0u);
 }
 
 }  // namespace
