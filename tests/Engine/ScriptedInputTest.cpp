@@ -81,6 +81,20 @@ TEST_F(ScriptedInputTest, MalformedScriptsAreRefusedWithTheLine) {
   }
 }
 
+TEST_F(ScriptedInputTest, HugeWaitsWaitInsteadOfOverflowingIntoNoWait) {
+  for (const char* text : {"wait 1e300\ntap 1 1\n", "waitsec 1e300\ntap 1 1\n"}) {
+    SCOPED_TRACE(text);
+    std::vector<ScriptedInputSource::Command> script;
+    std::string error;
+    ASSERT_TRUE(ScriptedInputSource::TryParse(text, script, error)) << error;
+    ScriptedInputSource source(script);
+    std::vector<PlatformEvent> events;
+    for (int frame = 0; frame < 5; ++frame) source.Poll(events);
+    EXPECT_TRUE(events.empty()) << "the tap after the wait came early";
+    EXPECT_FALSE(source.IsFinished());
+  }
+}
+
 TEST_F(ScriptedInputTest, ScreenshotWithoutRendererIsReportedNotCounted) {
   std::vector<ScriptedInputSource::Command> script;
   std::string error;

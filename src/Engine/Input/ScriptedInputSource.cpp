@@ -1,5 +1,6 @@
 #include "Engine/Input/ScriptedInputSource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,10 @@
 
 namespace Kiln {
 namespace {
+
+// The longest wait a script can ask for, in frames (millennia at 60 a second). Longer waits are cut to it so
+// the frame count stays a valid integer: a huge number in a script must wait, not overflow into no wait.
+constexpr double MaxWaitFrames = 1e15;
 
 bool ParseNumber(const std::string& word, double& out) {
   if (word.empty()) return false;
@@ -157,9 +162,8 @@ void ScriptedInputSource::Poll(std::vector<PlatformEvent>& out) {
         break;
       case Command::Kind::Wait:
       case Command::Kind::WaitSeconds: {
-        long long frames = c.kind == Command::Kind::Wait
-                               ? static_cast<long long>(c.amount)
-                               : static_cast<long long>(std::ceil(c.amount / frameDelta - 1e-6));
+        double wanted = c.kind == Command::Kind::Wait ? c.amount : std::ceil(c.amount / frameDelta - 1e-6);
+        long long frames = static_cast<long long>(std::min(wanted, MaxWaitFrames));
         if (frames <= 0) break;
         framesToWait = frames - 1;  // this frame is the first of them
         return;
