@@ -259,6 +259,24 @@ TEST_F(UITest, PageControllerShowsHidesAndTracksPopups) {
   EXPECT_FALSE(UIController::IsDisplayed<CountingPage>());
 }
 
+TEST_F(UITest, AFreedPageLeavesThePageListAndTheOpenPopups) {
+  canvasObject->AddComponent<UIController>();
+  Kiln::GameObject* object = Kiln::GameObject::Create("Pause", &canvasObject->GetTransform());
+  RectTransform::Ensure(*object)->Stretch();
+  object->AddComponent<Canvas>();
+  auto* pause = object->AddComponent<PopupPage>();
+  UIController::Init();
+  UIController::ShowPage(pause);
+  ASSERT_TRUE(UIController::IsPopupOpened());
+
+  Kiln::Destroy(object);
+  StepFrames(1);
+  EXPECT_TRUE(UIController::Pages().empty());
+  EXPECT_EQ(UIController::GetPage<PopupPage>(), nullptr);
+  EXPECT_FALSE(UIController::IsPopupOpened()) << "a freed popup page must not block the board for good";
+  UIController::ResetPages();  // walks the pages: must not touch the freed one
+}
+
 TEST_F(UITest, ButtonShowsPressedTintOnlyWhileHeldOverIt) {
   auto* image = AddBox<Image>(*canvasObject, "Button", {0, 0}, {400, 400});
   auto* button = image->GetGameObject().AddComponent<Button>();

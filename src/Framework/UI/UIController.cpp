@@ -135,6 +135,12 @@ bool UIController::IsPopupOpened() { return !State().popups.empty(); }
 
 const std::vector<const void*>& UIController::OpenPopups() { return State().popups; }
 
+void UIController::ForgetPage(const UIPage* page) {
+  ControllerState& state = State();
+  std::erase(state.pages, page);
+  std::erase(state.popups, static_cast<const void*>(page));
+}
+
 void UIController::ResetPages() {
   ControllerState& state = State();
   for (UIPage* page : state.pages) {

@@ -82,6 +82,9 @@ class UIController final : public Kiln::Component {
   // Open popup windows, oldest first.
   static const std::vector<const void*>& OpenPopups();
 
+  // Drops a page that is being freed from the page list and the open popups (UIPage's destructor calls it).
+  static void ForgetPage(const UIPage* page);
+
   // Switches every page off without animation, forgets open popups and raises PagesReset.
   static void ResetPages();
 

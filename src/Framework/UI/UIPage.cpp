@@ -6,6 +6,8 @@
 
 namespace Brindle {
 
+UIPage::~UIPage() { UIController::ForgetPage(this); }
+
 void UIPage::PlayShowAnimation() { UIController::OnPageOpened(this); }
 
 void UIPage::PlayHideAnimation() { UIController::OnPageClosed(this); }

@@ -12,6 +12,9 @@ class Canvas;
 
 class UIPage : public Kiln::Component {
  public:
+  // Leaves the controller's page list and open popups, so neither keeps a pointer to a freed page.
+  ~UIPage() override;
+
   // One-time set-up, called by the controller's Init.
   virtual void Init() {}
   // Starts the show animation; must end in UIController::OnPageOpened(this). Default: reports at once.
