@@ -79,6 +79,8 @@ void App::Resize(int width, int height) {
       e.listener(width, height);
     } catch (const std::exception& ex) {
       Log::Error(std::string("[Kiln] resize listener failed: ") + ex.what());
+    } catch (...) {
+      Log::Error("[Kiln] resize listener failed: unknown error");
     }
   }
 }
@@ -111,6 +113,8 @@ void App::RunHooks(FramePhase phase) {
       h.hook();
     } catch (const std::exception& e) {
       Log::Error(std::string("[Kiln] frame hook failed: ") + e.what());
+    } catch (...) {
+      Log::Error("[Kiln] frame hook failed: unknown error");
     }
   }
 }
@@ -261,8 +265,7 @@ void App::Shutdown() {
   quit = true;
   World::NotifyQuit();
   Application::NotifyQuit();
-  std::string error;
-  PlayerPrefs::Save(&error);
+  PlayerPrefs::Save();  // a failure is logged there; quitting goes on either way
   World::DestroyAll();
   Routines::ResetStatic();
   Application::SetPlaying(false);

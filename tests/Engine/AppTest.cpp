@@ -176,6 +176,16 @@ TEST_F(AppTest, ARemovedHookNeverRunsAgainNotEvenLaterInTheSameFrame) {
   EXPECT_EQ(onceRuns, 1);
 }
 
+TEST_F(AppTest, AHookThrowingAnythingIsLoggedAndTheFrameGoesOn) {
+  App app(Headless());
+  int later = 0;
+  app.AddHook(FramePhase::AfterUpdate, 0, [] { throw 42; });
+  app.AddHook(FramePhase::AfterUpdate, 1, [&] { ++later; });
+  app.StepFrames(2);
+  EXPECT_EQ(later, 2);
+  EXPECT_TRUE(logs->Contains(LogLevel::Error, "[Kiln] frame hook failed: unknown error"));
+}
+
 TEST_F(AppTest, HeadlessRunsAreNeverPaced) {
   App app(Headless());
   app.SetFrameRateCap(60.0);
