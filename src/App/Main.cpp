@@ -27,7 +27,8 @@ namespace {
 
 const char* const Usage =
     "usage: velmora [--headless] [--frames N] [--script FILE] [--screenshot FILE] [--size WxH]\n"
-    "               [--data-dir DIR] [--sdk-profile FILE] [--stage FILE] [--demo] [--help]\n"
+    "               [--data-dir DIR] [--sdk-profile FILE] [--stage FILE [--level N]]\n"
+    "               [--demo] [--help]\n"
     "  --headless         run without a window on the fixed 1/60 s frame delta\n"
     "  --frames N         stop after N frames (headless default: 120, or until the script ends;\n"
     "                     in a window: until it is closed)\n"
@@ -37,7 +38,8 @@ const char* const Usage =
     "  --size WxH         screen size in pixels (default 540x960)\n"
     "  --data-dir DIR     persistent data directory (default: $XDG_DATA_HOME/velmora)\n"
     "  --sdk-profile FILE behaviour profile of the host SDK stand-in\n"
-    "  --stage FILE       play the stages of one level file on the board\n"
+    "  --stage FILE       play the stages of one level of a level file on the board\n"
+    "  --level N          with --stage: which level of the file (1-based, default 1)\n"
     "  --demo             run the demo scene (planks on hinges, particles, UI, toasts)\n";
 
 struct Options {
@@ -50,6 +52,7 @@ struct Options {
   std::string dataDir;
   std::string sdkProfile;
   std::string stageFile;
+  std::optional<int> level;
   bool demo = false;
 };
 
@@ -101,12 +104,19 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
       if (!value(options.dataDir)) return Fail("--data-dir needs a directory");
     } else if (arg == "--stage") {
       if (!value(options.stageFile)) return Fail("--stage needs a level file");
+    } else if (arg == "--level") {
+      if (!value(v)) return Fail("--level needs a number");
+      char* end = nullptr;
+      long n = std::strtol(v.c_str(), &end, 10);
+      if (*end != '\0' || n < 1 || n > 1000000) return Fail("--level needs a whole number >= 1, not \"" + v + "\"");
+      options.level = static_cast<int>(n);
     } else if (arg == "--sdk-profile") {
       if (!value(options.sdkProfile)) return Fail("--sdk-profile needs a file");
     } else {
       return Fail("unknown option \"" + arg + "\"");
     }
   }
+  if (options.level && options.stageFile.empty()) return Fail("--level goes with --stage");
   return std::nullopt;
 }
 
@@ -150,7 +160,7 @@ int main(int argc, char** argv) {
   runtimeOptions.screenshotOnExit = options.screenshot;
   long long frames = options.frames.value_or(options.headless && script.empty() ? 120 : -1);
 
-  if (!options.stageFile.empty()) return Velmora::StageRunner::Run(options.stageFile, runtimeOptions, frames);
+  if (!options.stageFile.empty()) return Velmora::StageRunner::Run(options.stageFile, options.level.value_or(1), runtimeOptions, frames);
   // Until the game's own scenes exist, a plain run is the demo as well.
   int64_t ran = Velmora::DemoScene::Run(runtimeOptions, frames);
   std::printf("Demo finished: %lld frames\n", static_cast<long long>(ran));

@@ -27,12 +27,13 @@ constexpr float CatcherY = -8.0f;
 
 struct Session {
   std::shared_ptr<LevelDatabase> levels;
+  int levelIndex = 0;
   int stageIndex = 0;
   int caught = 0;
   StageData stage;
 
   void Build() {
-    const LevelData& level = *levels->GetLevel(0);
+    const LevelData& level = *levels->GetLevel(levelIndex);
     stage = level.stages[static_cast<size_t>(stageIndex)];
     LevelController::PlayStage(stage);
     caught = 0;
@@ -43,7 +44,7 @@ struct Session {
   }
 
   void OnCleared() {
-    const size_t count = levels->GetLevel(0)->stages.size();
+    const size_t count = levels->GetLevel(levelIndex)->stages.size();
     std::printf("Stage %d cleared\n", stageIndex + 1);
     stageIndex = (stageIndex + 1) % static_cast<int>(count);
     if (stageIndex == 0) std::printf("Level complete; starting over\n");
@@ -56,11 +57,16 @@ struct Session {
 
 }  // namespace
 
-int StageRunner::Run(const std::string& levelFile, const RuntimeOptions& options, int64_t maxFrames) {
+int StageRunner::Run(const std::string& levelFile, int levelNumber, const RuntimeOptions& options,
+                     int64_t maxFrames) {
   std::string error;
   auto levels = std::make_shared<LevelDatabase>();
   if (!BoardAssets::TryLoadLevelsFile(levelFile, *levels, error)) {
     std::fprintf(stderr, "velmora: %s\n", error.c_str());
+    return 1;
+  }
+  if (levelNumber < 1 || levels->GetLevel(levelNumber - 1) == nullptr) {
+    std::fprintf(stderr, "velmora: %s has no level %d\n", levelFile.c_str(), levelNumber);
     return 1;
   }
   AppRuntime runtime(options);
@@ -88,6 +94,7 @@ int StageRunner::Run(const std::string& levelFile, const RuntimeOptions& options
 
   Session session;
   session.levels = levels;
+  session.levelIndex = levelNumber - 1;
   const int clearedId = LevelController::StageCleared().Add([&session] { session.OnCleared(); });
   session.Build();
   const int64_t ran = runtime.Run(maxFrames);

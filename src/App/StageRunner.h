@@ -12,9 +12,10 @@ namespace Velmora {
 
 class StageRunner {
  public:
-  // Plays the level in levelFile for maxFrames frames (-1: until quit). Returns the process exit code: 0, or
-  // 1 with a one-line reason on stderr when the settings, the skin or the level file cannot be read.
-  static int Run(const std::string& levelFile, const RuntimeOptions& options, int64_t maxFrames);
+  // Plays level number levelNumber (1-based) of levelFile for maxFrames frames (-1: until quit). Returns the
+  // process exit code: 0, or 1 with a one-line reason on stderr when the settings, the skin or the level file
+  // cannot be read or the file has no such level.
+  static int Run(const std::string& levelFile, int levelNumber, const RuntimeOptions& options, int64_t maxFrames);
 };
 
 }  // namespace Velmora
