@@ -38,7 +38,7 @@ std::vector<uint8_t> Gzip::Compress(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-std::vector<uint8_t> Gzip::Decompress(const std::vector<uint8_t>& bytes) {
+std::vector<uint8_t> Gzip::Decompress(const std::vector<uint8_t>& bytes, size_t maxBytes) {
   z_stream stream{};
   int code = inflateInit2(&stream, GzipWindowBits);
   if (code != Z_OK) throw Kiln::IoError("gzip init failed: " + ZlibText(stream, code));
@@ -55,7 +55,12 @@ std::vector<uint8_t> Gzip::Decompress(const std::vector<uint8_t>& bytes) {
       inflateEnd(&stream);
       throw Kiln::FormatError(text);
     }
-    out.insert(out.end(), chunk, chunk + (sizeof(chunk) - stream.avail_out));
+    const size_t produced = sizeof(chunk) - stream.avail_out;
+    if (produced > maxBytes - out.size()) {
+      inflateEnd(&stream);
+      throw Kiln::FormatError("gzip stream unpacks to more than " + std::to_string(maxBytes) + " bytes");
+    }
+    out.insert(out.end(), chunk, chunk + produced);
     if (code != Z_STREAM_END && stream.avail_in == 0 && stream.avail_out != 0) {
       inflateEnd(&stream);
       throw Kiln::FormatError("gzip stream is truncated");

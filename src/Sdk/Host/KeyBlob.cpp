@@ -26,7 +26,7 @@ std::string KeyBlob::Encode(const KeySet& keys) {
 KeySet KeyBlob::Decode(std::string_view blob) {
   KeySet keys;
   if (blob.empty()) return keys;
-  std::vector<uint8_t> plain = Gzip::Decompress(Base64::Decode(blob));
+  std::vector<uint8_t> plain = Gzip::Decompress(Base64::Decode(blob), MaxDecodedBytes);
   size_t start = 0;
   for (size_t i = 0; i <= plain.size(); ++i) {
     if (i == plain.size() || plain[i] == '\n') {

@@ -70,5 +70,20 @@ TEST(KeyBlobTest, CorruptBlobLogsTheFailureTypeAndYieldsTheEmptySet) {
   }
 }
 
+// A small blob that would unpack past the limit (a run of zeros compresses about a thousandfold) is refused
+// as corrupt instead of being unpacked into memory; a blob just under the limit still decodes.
+TEST(KeyBlobTest, BlobUnpackingPastTheLimitIsCorruptNotUnpacked) {
+  std::vector<uint8_t> huge(KeyBlob::MaxDecodedBytes + 1, 'a');
+  const std::string bomb = Base64::Encode(Gzip::Compress(huge));
+  ASSERT_LT(bomb.size(), 200000u) << "small enough to sit in a save";
+  Kiln::LogCapture log;
+  EXPECT_TRUE(KeyBlob::DecodeOrEmpty(bomb).empty());
+  EXPECT_TRUE(log.Contains(Kiln::LogLevel::Error, "[Velmora][SDK] processed key blob is corrupted: FormatError"));
+
+  huge.resize(KeyBlob::MaxDecodedBytes);
+  huge.back() = '\n';
+  EXPECT_EQ(KeyBlob::Decode(Base64::Encode(Gzip::Compress(huge))).size(), 1u);
+}
+
 }  // namespace
 }  // namespace Velmora::Sdk
