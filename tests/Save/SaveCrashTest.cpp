@@ -2,6 +2,8 @@
 // complete earlier save.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,8 +37,22 @@ class SaveCrashTest : public Testing::SaveFixture {};
 
 TEST_F(SaveCrashTest, KilledWhileSavingAlwaysLeavesOneCompleteEarlierSave) {
   Kiln::Log::SetConsoleEnabled(false);
+  // Kill moments are spread over a few save times of this machine, so that kills land inside saves on a fast
+  // disk and on a slow one alike.
+  int maxDelayUs = 6000;
+  {
+    const auto timingStart = std::chrono::steady_clock::now();
+    std::string error;
+    SaveController::Init(0, true, 0);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(SaveController::TrySaveImmediate(error)) << error;
+    const auto saveUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now() - timingStart).count() / 5;
+    maxDelayUs = static_cast<int>(std::clamp<int64_t>(4 * saveUs + 2000, 6000, 2000000));
+    ASSERT_TRUE(SaveController::TryDeleteSaveFile(error)) << error;
+    SaveController::UnloadStatic();
+  }
   std::mt19937 rng(20260101);
-  std::uniform_int_distribution<int> delayUs(0, 6000);
+  std::uniform_int_distribution<int> delayUs(0, maxDelayUs);
   size_t previous = 0;
   int fromBackup = 0;
   const auto start = std::chrono::steady_clock::now();
