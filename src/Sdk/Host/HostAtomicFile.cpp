@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "Engine/Errors.h"
@@ -147,31 +148,30 @@ void SyncDirectory(const std::string& directory) {
 
 void SafeDelete(const std::string& path) noexcept { ::unlink(path.c_str()); }
 
-// What a write compares files against: the payload itself.
-struct Expected {
-  std::span<const uint8_t> payload;
-};
+// Opens an existing file for reading and reads its metadata. False when there is no such file (a directory
+// counts as none); other failures raise IoError.
+bool OpenExisting(const std::string& path, std::optional<FileDescriptor>& fd, struct stat& info) {
+  const int raw = OpenForRead(path);
+  if (raw < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    ThrowIo("cannot open", path, errno);
+  }
+  fd.emplace(raw);
+  if (::fstat(fd->Get(), &info) != 0) ThrowIo("cannot stat", path, errno);
+  return !S_ISDIR(info.st_mode);
+}
 
 // Compares a file with the expected payload; the error texts are the ones callers see after "verify ... failed".
-bool VerifyFile(const std::string& path, const Expected& expected, std::string& error) {
+bool VerifyFile(const std::string& path, std::span<const uint8_t> expected, std::string& error) {
   error.clear();
   try {
-    const int raw = OpenForRead(path);
-    if (raw < 0) {
-      if (errno == ENOENT || errno == ENOTDIR) {
-        error = "file not found";
-        return false;
-      }
-      ThrowIo("cannot open", path, errno);
-    }
-    FileDescriptor fd(raw);
+    std::optional<FileDescriptor> fd;
     struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0) ThrowIo("cannot stat", path, errno);
-    if (S_ISDIR(info.st_mode)) {
+    if (!OpenExisting(path, fd, info)) {
       error = "file not found";
       return false;
     }
-    const size_t expectedSize = expected.payload.size();
+    const size_t expectedSize = expected.size();
     if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) != expectedSize) {
       error = "length mismatch (" + std::to_string(info.st_size) + " != " + std::to_string(expectedSize) + ")";
       return false;
@@ -180,10 +180,9 @@ bool VerifyFile(const std::string& path, const Expected& expected, std::string& 
     size_t total = 0;
     bool same = true;
     while (true) {
-      const size_t n = ReadSome(fd.Get(), buffer.data(), buffer.size(), path);
+      const size_t n = ReadSome(fd->Get(), buffer.data(), buffer.size(), path);
       if (n == 0) break;
-      if (same && (total + n > expectedSize ||
-                   std::memcmp(buffer.data(), expected.payload.data() + total, n) != 0)) {
+      if (same && (total + n > expectedSize || std::memcmp(buffer.data(), expected.data() + total, n) != 0)) {
         same = false;
       }
       total += n;
@@ -206,7 +205,7 @@ bool VerifyFile(const std::string& path, const Expected& expected, std::string& 
   }
 }
 
-bool MainHasPayload(const std::string& path, const Expected& expected) {
+bool MainHasPayload(const std::string& path, std::span<const uint8_t> expected) {
   std::string ignored;
   return VerifyFile(path, expected, ignored);
 }
@@ -252,28 +251,19 @@ bool ReadWholeFile(const std::string& path, Bytes& payload, std::string& error) 
   payload.clear();
   error.clear();
   try {
-    if (!FileExists(path)) {
+    std::optional<FileDescriptor> fd;
+    struct stat info {};
+    if (!OpenExisting(path, fd, info)) {
       error = "file not found";
       return false;
     }
-    const int raw = OpenForRead(path);
-    if (raw < 0) {
-      if (errno == ENOENT) {
-        error = "file not found";
-        return false;
-      }
-      ThrowIo("cannot open", path, errno);
-    }
-    FileDescriptor fd(raw);
-    struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0) ThrowIo("cannot stat", path, errno);
     Bytes bytes;
     size_t capacity = info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 4096;
     bytes.resize(capacity);
     size_t total = 0;
     while (true) {
       if (total == bytes.size()) bytes.resize(bytes.size() * 2);
-      const size_t n = ReadSome(fd.Get(), bytes.data() + total, bytes.size() - total, path);
+      const size_t n = ReadSome(fd->Get(), bytes.data() + total, bytes.size() - total, path);
       if (n == 0) break;
       total += n;
     }
@@ -318,7 +308,7 @@ bool HostAtomicFile::TryWrite(const std::string& path, std::span<const uint8_t> 
   try {
     temp = path + ".tmp-" + NewTempId();
     const std::string backup = BackupPath(path);
-    const Expected expected{payload};
+    const std::span<const uint8_t> expected = payload;
 
     EnsureDirectory(path);
     WriteNewFile(temp, payload);
