@@ -16,6 +16,7 @@
 #include "Sdk/Client/OrvaneSdkKiln.h"
 #include "Sdk/Client/Samples/PurchaseResult.h"
 #include "Sdk/Client/Samples/SampleSnapshotProvider.h"
+#include "Sdk/Host/JsonX.h"
 #include "Sdk/Host/MiniJson.h"
 
 namespace OrvaneSDK::Samples {
@@ -30,24 +31,6 @@ struct RequestRelease {
     if (request && !request->IsDone()) request->Abort();
   }
 };
-
-// A product id as JSON string content: backslash and double quote escaped, control characters as \u00XX.
-void AppendEscaped(std::string& out, const std::string& text) {
-  static constexpr char Hex[] = "0123456789abcdef";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\' || c == '"') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      out += "\\u00";
-      out += Hex[byte >> 4];
-      out += Hex[byte & 0xF];
-    } else {
-      out += c;
-    }
-  }
-}
 
 // The products array of a catalog text as registration JSON; raises std::runtime_error with the reason.
 std::string ConsumablesJson(const std::string& catalogJson) {
@@ -74,7 +57,8 @@ std::string ConsumablesJson(const std::string& catalogJson) {
     if (!first) out += ',';
     first = false;
     out += "{\"productId\":\"";
-    AppendEscaped(out, id->StringValue());
+    // Escaped like any JSON text (control characters too), so the registration always reads back.
+    Velmora::Sdk::JsonX::AppendEscaped(out, id->StringValue());
     out += "\",\"productKind\":\"consumable\"}";
   }
   out += ']';

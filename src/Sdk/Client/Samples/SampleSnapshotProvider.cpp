@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "Engine/Clock.h"
 #include "Engine/Errors.h"
 #include "Engine/PlayerPrefs.h"
+#include "Sdk/Host/JsonX.h"
 #include "Sdk/Host/MiniJson.h"
 
 namespace OrvaneSDK::Samples {
@@ -111,18 +111,7 @@ const JsonValue* ObjectMember(const JsonValue* node, const char* key) {
 // A JSON string literal; control characters are escaped too so the document always reads back.
 void AppendQuoted(std::string& out, const std::string& text) {
   out += '"';
-  for (char c : text) {
-    if (c == '\\' || c == '"') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
+  Velmora::Sdk::JsonX::AppendEscaped(out, text);
   out += '"';
 }
 
