@@ -1,7 +1,5 @@
 #include "Sdk/Client/Samples/SampleKilnBootstrap.h"
 
-#include <openssl/evp.h>
-
 #include <stdexcept>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "Sdk/Client/Samples/PurchaseResult.h"
 #include "Sdk/Client/Samples/SampleSnapshotProvider.h"
 #include "Sdk/Host/JsonX.h"
+#include "Sdk/Host/Sha256.h"
 #include "Sdk/Host/MiniJson.h"
 
 namespace OrvaneSDK::Samples {
@@ -78,16 +77,7 @@ bool IsCatalog(const std::string& text) {
 // The first 16 hex digits of the text's SHA-256 ("" for an empty text): what logs carry instead of a user id.
 std::string ShortHash(const std::string& text) {
   if (text.empty()) return "";
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) return "";
-  static constexpr char Hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < 8 && i < length; ++i) {
-    out += Hex[digest[i] >> 4];
-    out += Hex[digest[i] & 0xF];
-  }
-  return out;
+  return Velmora::Sdk::Sha256::HashHex(std::string_view(text)).substr(0, 16);
 }
 
 }  // namespace
