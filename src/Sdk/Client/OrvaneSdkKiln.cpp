@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
-#include <random>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "Sdk/Client/NativeHostSdk.h"
 #include "Sdk/Client/SnapshotProxy.h"
 #include "Sdk/Client/StoreCatalogProxy.h"
+#include "Sdk/Host/RandomId.h"
 
 namespace OrvaneSDK {
 namespace {
@@ -81,26 +81,6 @@ std::string WritePayload(std::initializer_list<std::pair<const char*, PayloadVal
   }
   out += '}';
   return out;
-}
-
-// A new random 128-bit id as 32 lowercase hex digits.
-std::string NewRequestId() {
-  static std::mutex generatorLock;
-  static std::mt19937_64 generator{std::random_device{}()};
-  uint64_t high = 0;
-  uint64_t low = 0;
-  {
-    std::lock_guard<std::mutex> lock(generatorLock);
-    high = generator();
-    low = generator();
-  }
-  static constexpr char Digits[] = "0123456789abcdef";
-  std::string id(32, '0');
-  for (int i = 0; i < 16; ++i) {
-    id[15 - i] = Digits[(high >> (4 * i)) & 0xF];
-    id[31 - i] = Digits[(low >> (4 * i)) & 0xF];
-  }
-  return id;
 }
 
 void QueueNotReady(const OrvaneSdkKiln::StoreCatalogCompleted& completed) {
@@ -279,7 +259,7 @@ void OrvaneSdkKiln::RequestStoreCatalog(StoreCatalogCompleted completed) {
     QueueNotReady(completed);
     return;
   }
-  auto proxy = std::make_shared<StoreCatalogProxy>(NewRequestId(), completed);
+  auto proxy = std::make_shared<StoreCatalogProxy>(Velmora::Sdk::NewRandomHexId(), completed);
   {
     std::lock_guard<std::mutex> lock(StoreCatalogProxies().lock);
     StoreCatalogProxies().proxies.push_back(proxy);

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <span>
 
 #include "Engine/Application.h"
@@ -20,6 +19,7 @@
 #include "Sdk/Host/HostAtomicFile.h"
 #include "Sdk/Host/JsonX.h"
 #include "Sdk/Host/MiniJson.h"
+#include "Sdk/Host/RandomId.h"
 
 namespace Velmora::Sdk {
 
@@ -48,23 +48,6 @@ std::string ResolveFolder(const std::string& dataDirectory, const std::string& f
 int64_t SteadyNowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-// A random 128-bit identifier as 32 lowercase hex digits (transaction keys, device ids).
-std::string NewHexId() {
-  static std::mutex mutex;
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::lock_guard<std::mutex> lock(mutex);
-  static const char digits[] = "0123456789abcdef";
-  std::string id;
-  for (int part = 0; part < 2; ++part) {
-    uint64_t value = generator();
-    for (int i = 0; i < 16; ++i) {
-      id += digits[value & 15];
-      value >>= 4;
-    }
-  }
-  return id;
 }
 
 std::string Trim(const std::string& text) {
@@ -126,7 +109,7 @@ HostSdkEmulator::HostSdkEmulator(EmulatorProfile profileIn, std::string dataDire
   if (!EmulatorState::TryLoad(path, state, error)) {
     Kiln::Log::Error(std::string(LogPrefix) + "state file unreadable, starting fresh: " + error);
   }
-  if (state.deviceId.empty()) state.deviceId = NewHexId();
+  if (state.deviceId.empty()) state.deviceId = NewRandomHexId();
 }
 
 HostSdkEmulator::~HostSdkEmulator() { worker.Stop(); }
@@ -774,7 +757,7 @@ void HostSdkEmulator::registerConsumableProducts(const std::string& productsJson
   });
 }
 
-void HostSdkEmulator::startPurchase(const std::string& productId) { startConsumablePurchase(productId, NewHexId()); }
+void HostSdkEmulator::startPurchase(const std::string& productId) { startConsumablePurchase(productId, NewRandomHexId()); }
 
 bool HostSdkEmulator::startConsumablePurchase(const std::string& productId, const std::string& clientPurchaseId) {
   {
@@ -823,7 +806,7 @@ void HostSdkEmulator::RunPurchase(const std::string& productId, const std::strin
 void HostSdkEmulator::VerifyPurchase(const std::string& productId, const std::string& clientPurchaseId) {
   const EmulatorProduct* product = profile.FindProduct(productId);
   EmulatorPurchaseRecord record;
-  record.transactionKey = "emu-txn-" + NewHexId();
+  record.transactionKey = "emu-txn-" + NewRandomHexId();
   record.productId = productId;
   record.clientPurchaseId = clientPurchaseId;
   record.rewardJson = product != nullptr ? product->rewardJson : "{}";
@@ -893,7 +876,7 @@ void HostSdkEmulator::RecoverPurchases() {
   if (!toStart.empty()) SaveState();
   for (const EmulatorPurchaseRecord& record : redeliver) Emit("PurchaseVerified", PurchaseVerifiedPayload(record));
   for (const EmulatorPendingPurchase& pending : toStart) {
-    const std::string clientPurchaseId = NewHexId();
+    const std::string clientPurchaseId = NewRandomHexId();
     PostStep("purchase", [this, pending, clientPurchaseId] { RunPurchase(pending.productId, clientPurchaseId); });
   }
 }
@@ -1045,7 +1028,7 @@ void HostSdkEmulator::FinishRedeem(const std::string& rawCode) {
             errorCode = "SERVER_REJECTED";
             message = "gift code already used";
           } else {
-            transactionKey = "emu-redeem-" + NewHexId();
+            transactionKey = "emu-redeem-" + NewRandomHexId();
             rewardJson = gift.rewardJson;
             used[code] = transactionKey;
             persist = true;

@@ -10,7 +10,6 @@
 // hashing the payload and both read-backs: at 512 KB the three digests would cost more than the write itself.
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 
 #include "Engine/Errors.h"
 #include "Engine/Log.h"
+#include "Sdk/Host/RandomId.h"
 #include "Sdk/Host/Sha256.h"
 
 namespace Velmora::Sdk {
@@ -85,20 +85,6 @@ size_t ReadSome(int fd, uint8_t* buffer, size_t size, const std::string& path) {
     if (n >= 0) return static_cast<size_t>(n);
     if (errno != EINTR) ThrowIo("cannot read", path, errno);
   }
-}
-
-std::string NewTempId() {
-  uint8_t bytes[16];
-  size_t filled = 0;
-  while (filled < sizeof bytes) {
-    const ssize_t n = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw Kiln::IoError("cannot get random bytes: " + ErrnoText(errno));
-    }
-    filled += static_cast<size_t>(n);
-  }
-  return Sha256::ToHex(bytes);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -306,7 +292,7 @@ bool HostAtomicFile::TryWrite(const std::string& path, std::span<const uint8_t> 
   }
   std::string temp;
   try {
-    temp = path + ".tmp-" + NewTempId();
+    temp = path + ".tmp-" + NewRandomHexId();
     const std::string backup = BackupPath(path);
     const std::span<const uint8_t> expected = payload;
 
