@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Engine/Log.h"
-#include "Sdk/Host/HostAtomicFile.h"
+#include "Base/HostAtomicFile.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Sdk/Host/JsonX.h"
-#include "Sdk/Host/MiniJson.h"
+#include "Base/JsonX.h"
+#include "Base/MiniJson.h"
 
 namespace {
 

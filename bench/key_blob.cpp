@@ -6,7 +6,7 @@
 #include <random>
 
 #include "Engine/Log.h"
-#include "Sdk/Host/KeyBlob.h"
+#include "Base/KeyBlob.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "Framework/UI/Screen.h"
 #include "Framework/UI/SdlTextInput.h"
 #include "Sdk/Emulator/HostSdkEmulator.h"
-#include "Sdk/Host/HostAtomicFileStore.h"
+#include "Base/HostAtomicFileStore.h"
 
 namespace Velmora {
 

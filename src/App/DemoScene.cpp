@@ -42,7 +42,7 @@
 #include "Framework/UI/Image.h"
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/Text.h"
-#include "UI/Toast/Toast.h"
+#include "UI/Services/Toast/Toast.h"
 
 namespace Velmora {
 namespace {

@@ -21,7 +21,7 @@
 #include "Game/ScrewAnimator.h"
 #include "Game/ScrewBehavior.h"
 #include "Game/ScrewJointBehavior.h"
-#include "Sdk/Host/MiniJson.h"
+#include "Base/MiniJson.h"
 
 namespace Velmora {
 

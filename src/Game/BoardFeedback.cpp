@@ -1,6 +1,6 @@
 #include "Game/BoardFeedback.h"
 
-#include "UI/Haptic/Haptic.h"
+#include "UI/Services/Haptic/Haptic.h"
 
 namespace Velmora {
 

@@ -13,7 +13,7 @@
 #include "Save/SaveController.h"
 #include "Sdk/Host/HostSaveStore.h"
 #include "Sdk/Host/HostSdkSave.h"
-#include "UI/Toast/Toast.h"
+#include "UI/Services/Toast/Toast.h"
 
 namespace Velmora {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Progression/Currency.h"
-#include "UI/Toast/ToastOptions.h"
+#include "UI/Services/Toast/ToastOptions.h"
 
 namespace Velmora {
 

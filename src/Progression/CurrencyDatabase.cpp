@@ -1,7 +1,7 @@
 #include "Progression/CurrencyDatabase.h"
 
 #include "Progression/ProgressionAssets.h"
-#include "Sdk/Host/JsonX.h"
+#include "Base/JsonX.h"
 
 namespace Velmora {
 

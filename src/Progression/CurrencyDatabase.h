@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Progression/Currency.h"
-#include "Sdk/Host/MiniJson.h"
+#include "Base/MiniJson.h"
 
 namespace Velmora {
 

@@ -4,7 +4,7 @@
 #include "Framework/AudioController.h"
 #include "Framework/UI/Button.h"
 #include "Framework/UI/Text.h"
-#include "UI/Haptic/Haptic.h"
+#include "UI/Services/Haptic/Haptic.h"
 
 namespace Velmora {
 

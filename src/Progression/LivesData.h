@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Sdk/Host/MiniJson.h"
+#include "Base/MiniJson.h"
 
 namespace Velmora {
 

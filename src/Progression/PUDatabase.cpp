@@ -7,7 +7,7 @@
 #include "Progression/PURemoveScrewSettings.h"
 #include "Progression/PUTimerSettings.h"
 #include "Progression/ProgressionAssets.h"
-#include "Sdk/Host/JsonX.h"
+#include "Base/JsonX.h"
 
 namespace Brindle {
 

@@ -14,7 +14,7 @@
 
 #include "Engine/Prefab.h"
 #include "Progression/PUSettings.h"
-#include "Sdk/Host/MiniJson.h"
+#include "Base/MiniJson.h"
 
 namespace Brindle {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Sdk/Host/Utf16.h"
+#include "Base/Utf16.h"
 
 namespace Velmora {
 

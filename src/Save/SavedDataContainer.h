@@ -14,7 +14,7 @@
 
 #include "Engine/Errors.h"
 #include "Save/ISaveObject.h"
-#include "Sdk/Host/RecordJson.h"
+#include "Base/RecordJson.h"
 
 namespace Velmora {
 

@@ -7,7 +7,7 @@
 #include "Engine/Errors.h"
 #include "Engine/Log.h"
 #include "Save/SaveFileCodec.h"
-#include "Sdk/Host/HostAtomicFile.h"
+#include "Base/HostAtomicFile.h"
 
 namespace Velmora {
 namespace {

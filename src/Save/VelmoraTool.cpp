@@ -11,12 +11,12 @@
 #include "Save/SaveFileCodec.h"
 #include "Save/SaveKeyHash.h"
 #include "Save/Serializer.h"
-#include "Sdk/Host/HostAtomicFile.h"
+#include "Base/HostAtomicFile.h"
 #include "Sdk/Host/HostSdkSave.h"
-#include "Sdk/Host/JsonX.h"
-#include "Sdk/Host/KeyBlob.h"
-#include "Sdk/Host/MiniJson.h"
-#include "Sdk/Host/RecordJson.h"
+#include "Base/JsonX.h"
+#include "Base/KeyBlob.h"
+#include "Base/MiniJson.h"
+#include "Base/RecordJson.h"
 
 namespace Velmora {
 namespace {

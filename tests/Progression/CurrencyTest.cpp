@@ -19,8 +19,8 @@
 #include "ProgressionFixture.h"
 #include "Sdk/Host/HostSaveStore.h"
 #include "Sdk/Host/HostSdkSave.h"
-#include "UI/Toast/Toast.h"
-#include "UI/Toast/ToastQueue.h"
+#include "UI/Services/Toast/Toast.h"
+#include "UI/Services/Toast/ToastQueue.h"
 
 namespace Velmora {
 namespace {

@@ -6,11 +6,11 @@
 #include "Framework/UI/Text.h"
 #include "Progression/LivesData.h"
 #include "ProgressionFixture.h"
-#include "UI/CurrencyUIPanelSimple.h"
-#include "UI/LivesIndicator.h"
-#include "UI/Toast/Toast.h"
-#include "UI/Toast/ToastQueue.h"
-#include "UI/UIAddLivesPanel.h"
+#include "UI/Screens/CurrencyUIPanelSimple.h"
+#include "UI/Screens/LivesIndicator.h"
+#include "UI/Services/Toast/Toast.h"
+#include "UI/Services/Toast/ToastQueue.h"
+#include "UI/Screens/UIAddLivesPanel.h"
 
 namespace Velmora {
 namespace {

@@ -14,7 +14,7 @@
 #include "Progression/LivesSystemInitModule.h"
 #include "Progression/PUTimerSettings.h"
 #include "ProgressionFixture.h"
-#include "Sdk/Host/MiniJson.h"
+#include "Base/MiniJson.h"
 
 namespace Velmora {
 namespace {

@@ -15,7 +15,7 @@
 #include "Save/BaseSaveWrapper.h"
 #include "Save/SaveController.h"
 #include "Save/Serializer.h"
-#include "Sdk/Host/HostAtomicFile.h"
+#include "Base/HostAtomicFile.h"
 
 namespace Velmora::Testing {
 

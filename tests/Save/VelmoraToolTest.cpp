@@ -7,7 +7,7 @@
 #include "Save/SaveFixture.h"
 #include "Save/SimpleSave.h"
 #include "Sdk/Host/HostSdkSave.h"
-#include "Sdk/Host/KeyBlob.h"
+#include "Base/KeyBlob.h"
 
 namespace Velmora {
 namespace {

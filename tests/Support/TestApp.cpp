@@ -7,7 +7,7 @@
 
 #include "Engine/Application.h"
 #include "Engine/DurableFileStore.h"
-#include "Sdk/Host/HostAtomicFileStore.h"
+#include "Base/HostAtomicFileStore.h"
 
 namespace Kiln::Testing {
 namespace {

@@ -17,7 +17,7 @@
 #include "Sdk/Client/NativeHostSdk.h"
 #include "Sdk/Client/SnapshotProxy.h"
 #include "Sdk/Client/StoreCatalogProxy.h"
-#include "Sdk/Host/RandomId.h"
+#include "Base/RandomId.h"
 
 namespace OrvaneSDK {
 namespace {

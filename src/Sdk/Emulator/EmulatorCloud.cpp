@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "Sdk/Emulator/EmulatorJsonWriter.h"
-#include "Sdk/Host/HostAtomicFile.h"
-#include "Sdk/Host/MiniJson.h"
+#include "Base/HostAtomicFile.h"
+#include "Base/MiniJson.h"
 
 namespace Velmora::Sdk {
 

@@ -1,6 +1,6 @@
 #include "Sdk/Emulator/EmulatorJsonWriter.h"
 
-#include "Sdk/Host/JsonX.h"
+#include "Base/JsonX.h"
 
 namespace Velmora::Sdk {
 

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "Sdk/Emulator/EmulatorWorker.h"
-#include "Sdk/Host/JsonX.h"
-#include "Sdk/Host/MiniJson.h"
+#include "Base/JsonX.h"
+#include "Base/MiniJson.h"
 
 namespace Velmora::Sdk {
 

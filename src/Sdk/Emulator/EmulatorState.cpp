@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "Sdk/Emulator/EmulatorJsonWriter.h"
-#include "Sdk/Host/HostAtomicFile.h"
-#include "Sdk/Host/JsonX.h"
-#include "Sdk/Host/MiniJson.h"
+#include "Base/HostAtomicFile.h"
+#include "Base/JsonX.h"
+#include "Base/MiniJson.h"
 
 namespace Velmora::Sdk {
 

@@ -16,10 +16,10 @@
 #include "Engine/Clock.h"
 #include "Engine/Log.h"
 #include "Sdk/Emulator/EmulatorJsonWriter.h"
-#include "Sdk/Host/HostAtomicFile.h"
-#include "Sdk/Host/JsonX.h"
-#include "Sdk/Host/MiniJson.h"
-#include "Sdk/Host/RandomId.h"
+#include "Base/HostAtomicFile.h"
+#include "Base/JsonX.h"
+#include "Base/MiniJson.h"
+#include "Base/RandomId.h"
 
 namespace Velmora::Sdk {
 

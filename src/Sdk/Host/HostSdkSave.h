@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Save/ISaveObject.h"
-#include "Sdk/Host/KeyBlob.h"
+#include "Base/KeyBlob.h"
 
 namespace Velmora::Sdk {
 

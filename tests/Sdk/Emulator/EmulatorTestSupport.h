@@ -18,8 +18,8 @@
 
 #include "Sdk/Client/NativeHostSdk.h"
 #include "Sdk/Emulator/HostSdkEmulator.h"
-#include "Sdk/Host/JsonX.h"
-#include "Sdk/Host/MiniJson.h"
+#include "Base/JsonX.h"
+#include "Base/MiniJson.h"
 
 namespace Velmora::Sdk::Testing {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EmulatorTestSupport.h"
-#include "Sdk/Host/HostAtomicFile.h"
+#include "Base/HostAtomicFile.h"
 
 namespace Velmora::Sdk::Testing {
 namespace {

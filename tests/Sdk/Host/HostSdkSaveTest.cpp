@@ -8,7 +8,7 @@
 #include "Engine/Log.h"
 #include "Save/SaveFixture.h"
 #include "Sdk/Host/HostSaveStore.h"
-#include "Sdk/Host/RecordJson.h"
+#include "Base/RecordJson.h"
 
 namespace Velmora::Sdk {
 namespace {

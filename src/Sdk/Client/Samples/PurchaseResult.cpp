@@ -1,7 +1,7 @@
 #include "Sdk/Client/Samples/PurchaseResult.h"
 
-#include "Sdk/Host/JsonX.h"
-#include "Sdk/Host/MiniJson.h"
+#include "Base/JsonX.h"
+#include "Base/MiniJson.h"
 
 namespace OrvaneSDK {
 namespace {

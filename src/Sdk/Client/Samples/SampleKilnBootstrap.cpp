@@ -14,9 +14,9 @@
 #include "Sdk/Client/OrvaneSdkKiln.h"
 #include "Sdk/Client/Samples/PurchaseResult.h"
 #include "Sdk/Client/Samples/SampleSnapshotProvider.h"
-#include "Sdk/Host/JsonX.h"
-#include "Sdk/Host/Sha256.h"
-#include "Sdk/Host/MiniJson.h"
+#include "Base/JsonX.h"
+#include "Base/Sha256.h"
+#include "Base/MiniJson.h"
 
 namespace OrvaneSDK::Samples {
 namespace {

@@ -8,8 +8,8 @@
 #include "Engine/Clock.h"
 #include "Engine/Errors.h"
 #include "Engine/PlayerPrefs.h"
-#include "Sdk/Host/JsonX.h"
-#include "Sdk/Host/MiniJson.h"
+#include "Base/JsonX.h"
+#include "Base/MiniJson.h"
 
 namespace OrvaneSDK::Samples {
 namespace {

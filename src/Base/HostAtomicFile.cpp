@@ -1,0 +1,432 @@
+#include "Base/HostAtomicFile.h"
+
+// POSIX form of the crash-safe write. The replace-with-backup step is two renames, main -> backup and then
+// temp -> main, followed by a sync of the directory (a rename is only durable once its directory is synced).
+// A crash can therefore leave exactly three states: nothing changed (plus a stray temporary file), no main file
+// with the backup holding the previous content, or the new main file with the previous content as backup.
+//
+// Read-backs stream the file in chunks through a reused per-thread buffer and compare each chunk with the
+// matching slice of the payload. That decides exactly what "equal length and equal SHA-256" decides, without
+// hashing the payload and both read-backs: at 512 KB the three digests would cost more than the write itself.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "Engine/Errors.h"
+#include "Engine/Log.h"
+#include "Base/RandomId.h"
+#include "Base/Sha256.h"
+
+namespace Velmora::Sdk {
+
+std::function<std::string(const std::string&)> HostAtomicFile::WriteFailureInjector;
+std::function<std::string(const std::string&)> HostAtomicFile::ReplaceFailureInjector;
+std::function<void(const std::string&)> HostAtomicFile::AfterCommitHook;
+std::function<std::string(const std::string&)> HostAtomicFile::CommitFailureInjector;
+
+namespace {
+
+constexpr size_t ReadChunkBytes = 256 * 1024;
+
+std::string ErrnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+[[noreturn]] void ThrowIo(const char* action, const std::string& path, int err) {
+  throw Kiln::IoError(std::string(action) + " '" + path + "': " + ErrnoText(err));
+}
+
+const char* BoolText(bool value) { return value ? "True" : "False"; }
+
+// A file is present when something other than a directory exists at the path.
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// Closes a descriptor when it goes out of scope (failures of that late close are not reported).
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd(fd) {}
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd; }
+  // Closes now and reports the result (0, or -1 with errno set).
+  int Close() {
+    const int result = ::close(fd);
+    fd = -1;
+    return result;
+  }
+
+ private:
+  int fd;
+};
+
+int OpenForRead(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Reads up to size bytes; returns the count (0 at the end) or raises IoError.
+size_t ReadSome(int fd, uint8_t* buffer, size_t size, const std::string& path) {
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) ThrowIo("cannot read", path, errno);
+  }
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+void EnsureDirectory(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (parent.empty()) return;
+  std::error_code ec;
+  if (std::filesystem::is_directory(parent, ec)) return;
+  std::filesystem::create_directories(parent, ec);
+  if (ec) throw Kiln::IoError("cannot create directory '" + parent.string() + "': " + ec.message());
+}
+
+// Creates the file (it must not exist yet), writes all bytes, syncs them to the device and closes it.
+void WriteNewFile(const std::string& path, std::span<const uint8_t> bytes) {
+  int raw;
+  do {
+    raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (raw < 0 && errno == EINTR);
+  if (raw < 0) ThrowIo("cannot create", path, errno);
+  FileDescriptor fd(raw);
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd.Get(), bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowIo("cannot write", path, errno);
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::fsync(fd.Get()) != 0) ThrowIo("cannot sync", path, errno);
+  if (fd.Close() != 0) ThrowIo("cannot close", path, errno);
+}
+
+void SyncDirectory(const std::string& directory) {
+  int raw;
+  do {
+    raw = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (raw < 0 && errno == EINTR);
+  if (raw < 0) ThrowIo("cannot open directory", directory, errno);
+  FileDescriptor fd(raw);
+  if (::fsync(fd.Get()) != 0 && errno != EINVAL) ThrowIo("cannot sync directory", directory, errno);
+}
+
+void SafeDelete(const std::string& path) noexcept { ::unlink(path.c_str()); }
+
+// Opens an existing file for reading and reads its metadata. False when there is no such file (a directory
+// counts as none); other failures raise IoError.
+bool OpenExisting(const std::string& path, std::optional<FileDescriptor>& fd, struct stat& info) {
+  const int raw = OpenForRead(path);
+  if (raw < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    ThrowIo("cannot open", path, errno);
+  }
+  fd.emplace(raw);
+  if (::fstat(fd->Get(), &info) != 0) ThrowIo("cannot stat", path, errno);
+  return !S_ISDIR(info.st_mode);
+}
+
+// Compares a file with the expected payload; the error texts are the ones callers see after "verify ... failed".
+bool VerifyFile(const std::string& path, std::span<const uint8_t> expected, std::string& error) {
+  error.clear();
+  try {
+    std::optional<FileDescriptor> fd;
+    struct stat info {};
+    if (!OpenExisting(path, fd, info)) {
+      error = "file not found";
+      return false;
+    }
+    const size_t expectedSize = expected.size();
+    if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) != expectedSize) {
+      error = "length mismatch (" + std::to_string(info.st_size) + " != " + std::to_string(expectedSize) + ")";
+      return false;
+    }
+    thread_local std::vector<uint8_t> buffer(ReadChunkBytes);
+    size_t total = 0;
+    bool same = true;
+    while (true) {
+      const size_t n = ReadSome(fd->Get(), buffer.data(), buffer.size(), path);
+      if (n == 0) break;
+      if (same && (total + n > expectedSize || std::memcmp(buffer.data(), expected.data() + total, n) != 0)) {
+        same = false;
+      }
+      total += n;
+    }
+    if (total != expectedSize) {
+      error = "length mismatch (" + std::to_string(total) + " != " + std::to_string(expectedSize) + ")";
+      return false;
+    }
+    if (!same) {
+      error = "hash mismatch";
+      return false;
+    }
+    return true;
+  } catch (const std::exception& failure) {
+    error = Kiln::ErrorTypeName(failure);
+    return false;
+  } catch (...) {
+    error = "Exception";
+    return false;
+  }
+}
+
+bool MainHasPayload(const std::string& path, std::span<const uint8_t> expected) {
+  std::string ignored;
+  return VerifyFile(path, expected, ignored);
+}
+
+// Gives tests a way to see the after-the-fact failure report of a replace or move.
+void ConsultCommitFailureInjector(const std::string& path) {
+  if (!HostAtomicFile::CommitFailureInjector) return;
+  const std::string text = HostAtomicFile::CommitFailureInjector(path);
+  if (!text.empty()) throw Kiln::IoError(text);
+}
+
+// main -> backup, then temp -> main, then the directory sync. When the second rename fails the first is undone
+// so the main file is back where it was.
+void ReplaceWithBackup(const std::string& temp, const std::string& path, const std::string& backup) {
+  if (::rename(path.c_str(), backup.c_str()) != 0) ThrowIo("cannot move main file to backup", path, errno);
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::rename(backup.c_str(), path.c_str());
+    ThrowIo("cannot move temporary file to", path, err);
+  }
+  SyncDirectory(DirectoryOf(path));
+  ConsultCommitFailureInjector(path);
+}
+
+void MoveIntoPlace(const std::string& temp, const std::string& path) {
+  if (::rename(temp.c_str(), path.c_str()) != 0) ThrowIo("cannot move temporary file to", path, errno);
+  SyncDirectory(DirectoryOf(path));
+  ConsultCommitFailureInjector(path);
+}
+
+void RunAfterCommitHook(const std::string& path) {
+  if (!HostAtomicFile::AfterCommitHook) return;
+  try {
+    HostAtomicFile::AfterCommitHook(path);
+  } catch (const std::exception& failure) {
+    Kiln::Log::Warning(std::string("[Velmora][SDK] after-commit hook failed: ") + Kiln::ErrorTypeName(failure));
+  } catch (...) {
+    Kiln::Log::Warning("[Velmora][SDK] after-commit hook failed: Exception");
+  }
+}
+
+bool ReadWholeFile(const std::string& path, Bytes& payload, std::string& error) {
+  payload.clear();
+  error.clear();
+  try {
+    std::optional<FileDescriptor> fd;
+    struct stat info {};
+    if (!OpenExisting(path, fd, info)) {
+      error = "file not found";
+      return false;
+    }
+    Bytes bytes;
+    size_t capacity = info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 4096;
+    bytes.resize(capacity);
+    size_t total = 0;
+    while (true) {
+      if (total == bytes.size()) bytes.resize(bytes.size() * 2);
+      const size_t n = ReadSome(fd->Get(), bytes.data() + total, bytes.size() - total, path);
+      if (n == 0) break;
+      total += n;
+    }
+    bytes.resize(total);
+    payload = std::move(bytes);
+    return true;
+  } catch (const std::exception& failure) {
+    payload.clear();
+    error = Kiln::DescribeError(failure);
+    return false;
+  } catch (...) {
+    payload.clear();
+    error = "Exception: unknown failure";
+    return false;
+  }
+}
+
+}  // namespace
+
+std::string HostAtomicFile::BackupPath(const std::string& path) { return path + ".bak"; }
+
+bool HostAtomicFile::TryWrite(const std::string& path, const Bytes* payload, std::string& error) {
+  error.clear();
+  if (path.empty()) {
+    error = "path is empty";
+    return false;
+  }
+  if (payload == nullptr) {
+    error = "payload is null";
+    return false;
+  }
+  return TryWrite(path, std::span<const uint8_t>(*payload), error);
+}
+
+bool HostAtomicFile::TryWrite(const std::string& path, std::span<const uint8_t> payload, std::string& error) {
+  error.clear();
+  if (path.empty()) {
+    error = "path is empty";
+    return false;
+  }
+  std::string temp;
+  try {
+    temp = path + ".tmp-" + NewRandomHexId();
+    const std::string backup = BackupPath(path);
+    const std::span<const uint8_t> expected = payload;
+
+    EnsureDirectory(path);
+    WriteNewFile(temp, payload);
+
+    if (WriteFailureInjector) {
+      const std::string injected = WriteFailureInjector(temp);
+      if (!injected.empty()) {
+        error = "injected: " + injected;
+        SafeDelete(temp);
+        return false;
+      }
+    }
+
+    std::string verifyError;
+    if (!VerifyFile(temp, expected, verifyError)) {
+      error = "verify temp failed: " + verifyError;
+      SafeDelete(temp);
+      return false;
+    }
+
+    if (FileExists(path)) {
+      if (ReplaceFailureInjector) {
+        const std::string injected = ReplaceFailureInjector(temp);
+        if (!injected.empty()) {
+          error = "replace injected failure: " + injected;
+          SafeDelete(temp);
+          return false;
+        }
+      }
+      try {
+        ReplaceWithBackup(temp, path, backup);
+      } catch (const std::exception& failure) {
+        const std::string typeName = Kiln::ErrorTypeName(failure);
+        if (MainHasPayload(path, expected)) {
+          Kiln::Log::Warning("[Velmora][SDK] atomic replace reported " + typeName +
+                             " but the new payload is already committed; treated as committed.");
+          SafeDelete(temp);
+        } else {
+          const bool backupHasNewPayload = MainHasPayload(backup, expected);
+          error = "atomic replace failed: " + typeName + ": " + failure.what();
+          Kiln::Log::Warning(
+              std::string("[Velmora][SDK] atomic replace failed; original file is preserved, no fallback is used. "
+                          "backupHasNewPayload=") +
+              BoolText(backupHasNewPayload));
+          SafeDelete(temp);
+          return false;
+        }
+      }
+    } else {
+      try {
+        MoveIntoPlace(temp, path);
+      } catch (const std::exception& failure) {
+        const std::string typeName = Kiln::ErrorTypeName(failure);
+        if (MainHasPayload(path, expected)) {
+          Kiln::Log::Warning("[Velmora][SDK] atomic move reported " + typeName +
+                             " but the new payload is already committed; treated as committed.");
+          SafeDelete(temp);
+        } else {
+          error = "atomic move failed: " + typeName + ": " + failure.what();
+          SafeDelete(temp);
+          return false;
+        }
+      }
+    }
+
+    RunAfterCommitHook(path);
+
+    if (!VerifyFile(path, expected, verifyError)) {
+      const bool backupHasPayload = MainHasPayload(backup, expected);
+      Kiln::Log::Warning("[Velmora][SDK] write is committed but post-commit read-back failed: " + verifyError +
+                         " (backupHasPayload=" + BoolText(backupHasPayload) + ")");
+    }
+    return true;
+  } catch (const std::exception& failure) {
+    error = Kiln::DescribeError(failure);
+  } catch (...) {
+    error = "Exception: unknown failure";
+  }
+  if (!temp.empty()) SafeDelete(temp);
+  return false;
+}
+
+bool HostAtomicFile::TryRead(const std::string& path, Bytes& payload, std::string& error) {
+  return ReadWholeFile(path, payload, error);
+}
+
+bool HostAtomicFile::TryReadWithBackup(const std::string& path, Bytes& payload, std::string& error,
+                                       bool& usedBackup) {
+  usedBackup = false;
+  if (TryRead(path, payload, error)) return true;
+  if (TryRead(BackupPath(path), payload, error)) {
+    usedBackup = true;
+    return true;
+  }
+  return false;
+}
+
+bool HostAtomicFile::TryDelete(const std::string& path, std::string& error) {
+  error.clear();
+  // An empty path names no file; without this check its backup path would be ".bak" in the working directory.
+  if (path.empty()) {
+    error = "path is empty";
+    return false;
+  }
+  try {
+    const std::string backup = BackupPath(path);
+    if (FileExists(backup) && ::unlink(backup.c_str()) != 0 && errno != ENOENT) {
+      ThrowIo("cannot delete", backup, errno);
+    }
+    if (FileExists(path) && ::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowIo("cannot delete", path, errno);
+    if (FileExists(path)) {
+      error = "main file still exists after delete";
+      return false;
+    }
+    if (FileExists(backup)) {
+      error = "backup file still exists after delete";
+      return false;
+    }
+    return true;
+  } catch (const std::exception& failure) {
+    error = Kiln::DescribeError(failure);
+  } catch (...) {
+    error = "Exception: unknown failure";
+  }
+  return false;
+}
+
+bool HostAtomicFile::BytesEqual(const Bytes* a, const Bytes* b) {
+  if (a == nullptr || b == nullptr) return false;
+  if (a->size() != b->size()) return false;
+  if (a == b) return true;
+  return Sha256::Hash(*a) == Sha256::Hash(*b);
+}
+
+}  // namespace Velmora::Sdk

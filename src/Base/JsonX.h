@@ -1,0 +1,45 @@
+#pragma once
+// Typed readers over MiniJson trees that never raise (none / false / 0 for every unexpected shape), the
+// canonical text of a tree, and the escaper for hand-built JSON. "None" is a null pointer; a null node
+// counts as none.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Base/MiniJson.h"
+
+namespace Velmora::Sdk {
+
+class JsonX {
+ public:
+  // The node when it is an object / array, else nullptr.
+  static const JsonValue* AsObject(const JsonValue* value);
+  static const JsonValue* AsArray(const JsonValue* value);
+  // The text of a string node with at least one character, else nullptr.
+  static const std::string* AsString(const JsonValue* value);
+  // The value under key (nullptr when node is absent or not an object, the key is missing, or the value is null).
+  static const JsonValue* Get(const JsonValue* node, std::string_view key);
+  // True when the key is present, even with a null value.
+  static bool Has(const JsonValue* node, std::string_view key);
+  static const std::string* GetString(const JsonValue* node, std::string_view key);
+  // Integer nodes that fit int32 only; result = 0 otherwise.
+  static bool TryGetInt(const JsonValue* value, int32_t& result);
+  // Integer nodes only; result = 0 otherwise.
+  static bool TryGetLong(const JsonValue* value, int64_t& result);
+  // Bool nodes only; result = false otherwise.
+  static bool TryGetBool(const JsonValue* value, bool& result);
+  // Canonical text: sorted keys (ordinal UTF-16), no whitespace, floats that read back exactly.
+  static std::string Canonicalize(const JsonValue* value);
+  static std::string Canonicalize(const JsonValue& value) { return Canonicalize(&value); }
+  // Text escaped for use inside a JSON string, without quotes.
+  static std::string Escape(std::string_view text);
+  // Appends Escape(text) to out (for writers that build JSON by hand).
+  static void AppendEscaped(std::string& out, std::string_view text);
+  // Shortest decimal text of a double that reads back to the same value ('.' as decimal point).
+  static std::string FormatDouble(double value);
+  // Shortest decimal text of a float that reads back (as float) to the same value.
+  static std::string FormatFloat(float value);
+};
+
+}  // namespace Velmora::Sdk

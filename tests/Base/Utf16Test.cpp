@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Base/Utf16.h"
+
+namespace Velmora::Sdk {
+namespace {
+
+// WTF-8 of the lone surrogates U+D83D (high) and U+DE00 (low); together they are U+1F600.
+const std::string LoneHigh = "\xED\xA0\xBD";
+const std::string LoneLow = "\xED\xB8\x80";
+const std::string Grin = "\xF0\x9F\x98\x80";
+
+TEST(Utf16Test, LengthCountsCodeUnits) {
+  struct Case { const char* name; std::string text; size_t units; };
+  const Case cases[] = {
+      {"empty", "", 0},
+      {"ascii", "abc", 3},
+      {"two-byte and three-byte letters", "\xC3\xA9\xE2\x82\xAC", 2},
+      {"supplementary character is a pair", "a" + Grin, 3},
+      {"lone surrogate is one unit", LoneHigh, 1},
+      {"each invalid byte is one unit", "\xFF\x80" "a", 3},
+      {"truncated sequence is one unit per byte", "\xE2\x82", 2},
+      {"overlong form is invalid", "\xC0\xAF", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Utf16::Length(c.text), c.units);
+    EXPECT_EQ(Utf16::FromUtf8(c.text).size(), c.units);
+  }
+}
+
+TEST(Utf16Test, ConversionKeepsLoneSurrogatesAndJoinsPairs) {
+  EXPECT_EQ(Utf16::FromUtf8(Grin), (std::u16string{0xD83D, 0xDE00}));
+  EXPECT_EQ(Utf16::FromUtf8(LoneHigh + "x"), (std::u16string{0xD83D, u'x'}));
+  EXPECT_EQ(Utf16::ToUtf8(std::u16string{0xD83D, 0xDE00}), Grin);
+  EXPECT_EQ(Utf16::ToUtf8(std::u16string{0xDE00, 0xD83D}), LoneLow + LoneHigh);
+  for (const std::string& text : {std::string("plain"), "\xC3\xA9" + Grin, LoneHigh + "a" + LoneLow}) {
+    EXPECT_EQ(Utf16::ToUtf8(Utf16::FromUtf8(text)), text);
+  }
+  EXPECT_EQ(Utf16::FromUtf8("\xFF"), std::u16string(1, char16_t(0xFFFD)));
+}
+
+TEST(Utf16Test, PrefixCutsByCodeUnits) {
+  EXPECT_EQ(Utf16::Prefix("abcdef", 3), "abc");
+  EXPECT_EQ(Utf16::Prefix("ab", 10), "ab");
+  EXPECT_EQ(Utf16::Prefix("\xC3\xA9\xC3\xA9", 1), "\xC3\xA9");
+  // Cutting a pair in half keeps its high half as a lone surrogate.
+  EXPECT_EQ(Utf16::Prefix("a" + Grin + "b", 2), "a" + LoneHigh);
+  EXPECT_EQ(Utf16::Prefix("a" + Grin + "b", 3), "a" + Grin);
+  EXPECT_EQ(Utf16::Prefix("abc", 0), "");
+}
+
+TEST(Utf16Test, OrdinalOrderIsByCodeUnitsNotCodePoints) {
+  struct Case { const char* name; std::string a; std::string b; int sign; };
+  const Case cases[] = {
+      {"equal", "abc", "abc", 0},
+      {"prefix first", "ab", "abc", -1},
+      {"ascii", "b", "a", 1},
+      {"upper before lower", "Z", "a", -1},
+      // U+FF5E is a single unit 0xFF5E; U+1F600 starts with 0xD83D, so it sorts first in UTF-16 although its
+      // code point (and its UTF-8 bytes) are larger.
+      {"pair sorts before high BMP", Grin, "\xEF\xBD\x9E", -1},
+      {"shared lead byte", "\xC3\xA9", "\xC3\xA8", 1},
+      {"lone high before its pair", LoneHigh, Grin, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int result = Utf16::CompareOrdinal(c.a, c.b);
+    EXPECT_EQ((result > 0) - (result < 0), c.sign);
+    const int reverse = Utf16::CompareOrdinal(c.b, c.a);
+    EXPECT_EQ((reverse > 0) - (reverse < 0), -c.sign);
+  }
+}
+
+}  // namespace
+}  // namespace Velmora::Sdk
