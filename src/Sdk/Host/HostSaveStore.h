@@ -1,18 +1,40 @@
 #pragma once
-// The host layer's view of the local save. For now it holds the accessor of the host state record; the
-// snapshot build and apply, key registration and rollback join it as the host store grows. Main thread only.
+// The host layer's view of the local save: the accessor of the host state record and the registration of
+// processed purchase and redeem keys that makes every reward granted at most once. A caller registers the
+// key, credits the reward, then commits both in one synchronous save — or rolls the key back when the
+// credit cannot be made. Nothing here writes to disk except Commit. Main thread only.
 
+#include <cstdint>
 #include <memory>
+#include <string>
+
+#include "Sdk/Host/HostSdkSave.h"
 
 namespace Velmora::Sdk {
-
-class HostSdkSave;
 
 class HostSaveStore {
  public:
   // The live host state record, migrated to the current layout, or nullptr when there is no loaded save or
   // the record cannot be had (logged as "[Velmora][SDK] host state save is unavailable: " + type name).
   static std::shared_ptr<HostSdkSave> State();
+
+  // False without a state record; else whether the key is in the processed set.
+  static bool IsPurchaseProcessed(const std::string& key);
+  static bool IsRedeemProcessed(const std::string& key);
+
+  // Adds the key to the processed set in memory and, when it was added, moves the wallet stamp forward.
+  // Returns the result and the wallet stamp before the call (pass it to the rollback). NotInitialized
+  // without a state record. Nothing reaches the disk until Commit.
+  static KeyRegistration RegisterPurchase(const std::string& key);
+  static KeyRegistration RegisterRedeem(const std::string& key);
+
+  // Undoes a registration: removes the key and puts the wallet stamp back to previousWalletUpdatedAt
+  // (Unix ms), then marks the save dirty. Nothing without a state record.
+  static void RollbackPurchase(const std::string& key, int64_t previousWalletUpdatedAt);
+  static void RollbackRedeem(const std::string& key, int64_t previousWalletUpdatedAt);
+
+  // Marks the save dirty and writes it now. On failure the dirty flag stays set and error says why.
+  static bool Commit(std::string& error);
 };
 
 }  // namespace Velmora::Sdk
