@@ -5,6 +5,10 @@
 
 #include "Engine/Errors.h"
 #include "Engine/Log.h"
+#include "Game/LevelController.h"
+#include "Progression/CurrencyController.h"
+#include "Progression/LivesSystem.h"
+#include "Progression/PUController.h"
 #include "Save/SaveController.h"
 
 namespace Velmora::Sdk {
@@ -74,6 +78,29 @@ void HostSaveStore::RollbackRedeem(const std::string& key, int64_t previousWalle
 bool HostSaveStore::Commit(std::string& error) {
   SaveController::MarkAsSaveIsRequired();
   return SaveController::TrySaveImmediate(error);
+}
+
+bool HostSaveStore::ClearActiveAccountData(std::string& error) {
+  error.clear();
+  try {
+    if (!SaveController::TryDeleteSaveFile(error)) {
+      if (error.empty()) error = "save file delete failed";
+      return false;
+    }
+    SaveController::ClearInMemoryProjection();
+    ReloadRuntimeFromSave();
+    return true;
+  } catch (const std::exception& failure) {
+    error = Kiln::DescribeError(failure);
+    return false;
+  }
+}
+
+void HostSaveStore::ReloadRuntimeFromSave() {
+  CurrencyController::ReloadFromSave();
+  LivesSystem::ReloadFromSave();
+  LevelController::ReloadFromSave();
+  Brindle::PUController::RefreshFromSave();
 }
 
 }  // namespace Velmora::Sdk

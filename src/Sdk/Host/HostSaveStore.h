@@ -35,6 +35,16 @@ class HostSaveStore {
 
   // Marks the save dirty and writes it now. On failure the dirty flag stays set and error says why.
   static bool Commit(std::string& error);
+
+  // Clears the local data of the account the save belonged to: deletes the save file, empties the in-memory
+  // containers and makes the running wallet, lives, level and power-up systems take fresh records from the
+  // emptied save, so that none of them keeps (and later writes back) the previous account's progress. False
+  // with the delete error (or "save file delete failed") when the file could not be deleted; nothing is
+  // cleared then. An unexpected failure gives its type name + ": " + message.
+  static bool ClearActiveAccountData(std::string& error);
+  // Makes the running wallet, lives, level and power-up systems take their records from the current save
+  // again (after its containers were replaced or emptied). Systems not set up yet are skipped.
+  static void ReloadRuntimeFromSave();
 };
 
 }  // namespace Velmora::Sdk

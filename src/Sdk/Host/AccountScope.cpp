@@ -1,0 +1,61 @@
+#include "Sdk/Host/AccountScope.h"
+
+#include <span>
+
+#include "Base/Sha256.h"
+#include "Base/Utf16.h"
+#include "Sdk/Host/SdkBridge.h"
+
+namespace Velmora::Sdk {
+
+namespace {
+
+std::string HexPrefixOfDigest(std::string_view text, size_t bytes) {
+  Sha256::DigestBytes digest = Sha256::Hash(text);
+  return Sha256::ToHex(std::span<const uint8_t>(digest.data(), bytes));
+}
+
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+std::string AccountScope::Hash(std::string_view userId) {
+  if (userId.empty()) return {};
+  std::string salted(userId);
+  salted += '|';
+  salted += HashSalt;
+  return HexPrefixOfDigest(salted, 12);
+}
+
+std::string AccountScope::Capture() {
+  currentAccountHash = Hash(SdkBridge::GetUserId());
+  return currentAccountHash;
+}
+
+void AccountScope::Clear() { currentAccountHash.clear(); }
+
+bool AccountScope::IsCurrent(std::string_view accountHash) {
+  return !accountHash.empty() && !currentAccountHash.empty() && accountHash == currentAccountHash;
+}
+
+std::string AccountScope::ResolveCurrentHash() {
+  if (!currentAccountHash.empty()) return currentAccountHash;
+  return Hash(SdkBridge::GetUserId());
+}
+
+std::string AccountScope::ShortHash(std::string_view value) {
+  if (value.empty()) return {};
+  return HexPrefixOfDigest(value, 8);
+}
+
+std::string AccountScope::SafeSnippet(std::string_view value, size_t maxLength) {
+  size_t begin = 0;
+  size_t end = value.size();
+  while (begin < end && IsWhiteSpace(value[begin])) ++begin;
+  while (end > begin && IsWhiteSpace(value[end - 1])) --end;
+  std::string_view trimmed = value.substr(begin, end - begin);
+  if (Utf16::Length(trimmed) <= maxLength) return std::string(trimmed);
+  return Utf16::Prefix(trimmed, maxLength);
+}
+
+}  // namespace Velmora::Sdk
