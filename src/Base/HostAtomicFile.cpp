@@ -13,12 +13,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
+#include "Engine/DurableFileStore.h"
 #include "Engine/Errors.h"
 #include "Engine/Log.h"
 #include "Base/RandomId.h"
@@ -30,6 +33,7 @@ std::function<std::string(const std::string&)> HostAtomicFile::WriteFailureInjec
 std::function<std::string(const std::string&)> HostAtomicFile::ReplaceFailureInjector;
 std::function<void(const std::string&)> HostAtomicFile::AfterCommitHook;
 std::function<std::string(const std::string&)> HostAtomicFile::CommitFailureInjector;
+std::function<HostAtomicFile::StepFault(HostAtomicFile::Step, const std::string&)> HostAtomicFile::StepInjector;
 
 namespace {
 
@@ -42,6 +46,25 @@ std::string ErrnoText(int err) { return std::error_code(err, std::generic_catego
 }
 
 const char* BoolText(bool value) { return value ? "True" : "False"; }
+
+using Step = HostAtomicFile::Step;
+
+// The injected fault of a step (none outside tests).
+HostAtomicFile::StepFault FaultAt(Step step, const std::string& path) {
+  if (!HostAtomicFile::StepInjector) return {};
+  return HostAtomicFile::StepInjector(step, path);
+}
+
+// Runs a system call unless an injected fault fails it first (errno set as the call would set it).
+template <class Call>
+int Checked(Step step, const std::string& path, Call&& call) {
+  const int injected = FaultAt(step, path).error;
+  if (injected != 0) {
+    errno = injected;
+    return -1;
+  }
+  return call();
+}
 
 // A file is present when something other than a directory exists at the path.
 bool FileExists(const std::string& path) {
@@ -92,36 +115,6 @@ std::string DirectoryOf(const std::string& path) {
   return parent.empty() ? std::string(".") : parent.string();
 }
 
-void EnsureDirectory(const std::string& path) {
-  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  if (parent.empty()) return;
-  std::error_code ec;
-  if (std::filesystem::is_directory(parent, ec)) return;
-  std::filesystem::create_directories(parent, ec);
-  if (ec) throw Kiln::IoError("cannot create directory '" + parent.string() + "': " + ec.message());
-}
-
-// Creates the file (it must not exist yet), writes all bytes, syncs them to the device and closes it.
-void WriteNewFile(const std::string& path, std::span<const uint8_t> bytes) {
-  int raw;
-  do {
-    raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (raw < 0 && errno == EINTR);
-  if (raw < 0) ThrowIo("cannot create", path, errno);
-  FileDescriptor fd(raw);
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd.Get(), bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowIo("cannot write", path, errno);
-    }
-    written += static_cast<size_t>(n);
-  }
-  if (::fsync(fd.Get()) != 0) ThrowIo("cannot sync", path, errno);
-  if (fd.Close() != 0) ThrowIo("cannot close", path, errno);
-}
-
 void SyncDirectory(const std::string& directory) {
   int raw;
   do {
@@ -129,7 +122,50 @@ void SyncDirectory(const std::string& directory) {
   } while (raw < 0 && errno == EINTR);
   if (raw < 0) ThrowIo("cannot open directory", directory, errno);
   FileDescriptor fd(raw);
-  if (::fsync(fd.Get()) != 0 && errno != EINVAL) ThrowIo("cannot sync directory", directory, errno);
+  if (Checked(Step::SyncDirectory, directory, [&] { return ::fsync(fd.Get()); }) != 0 && errno != EINVAL) {
+    ThrowIo("cannot sync directory", directory, errno);
+  }
+}
+
+// Creates the missing directories of path's parent, each synced into its own parent.
+void EnsureDirectory(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (parent.empty()) return;
+  std::string error;
+  const auto hook = [](bool sync, const std::string& dir) {
+    return FaultAt(sync ? Step::SyncDirectory : Step::CreateDirectory, dir).error;
+  };
+  if (!Kiln::CreateDirectoriesSynced(parent.string(), error, hook)) throw Kiln::IoError(error);
+}
+
+// Creates the file (it must not exist yet), writes all bytes, syncs them to the device and closes it.
+void WriteNewFile(const std::string& path, std::span<const uint8_t> bytes) {
+  int raw;
+  do {
+    raw = Checked(Step::CreateFile, path, [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+  } while (raw < 0 && errno == EINTR);
+  if (raw < 0) ThrowIo("cannot create", path, errno);
+  FileDescriptor fd(raw);
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const HostAtomicFile::StepFault fault = FaultAt(Step::Write, path);
+    ssize_t n;
+    if (fault.error != 0) {
+      errno = fault.error;
+      n = -1;
+    } else {
+      n = ::write(fd.Get(), bytes.data() + written, std::min(bytes.size() - written, fault.maxBytes));
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowIo("cannot write", path, errno);
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (Checked(Step::SyncFile, path, [&] { return ::fsync(fd.Get()); }) != 0) ThrowIo("cannot sync", path, errno);
+  const int closeFault = FaultAt(Step::CloseFile, path).error;
+  if (fd.Close() != 0) ThrowIo("cannot close", path, errno);
+  if (closeFault != 0) ThrowIo("cannot close", path, closeFault);
 }
 
 void SafeDelete(const std::string& path) noexcept { ::unlink(path.c_str()); }
@@ -206,8 +242,10 @@ void ConsultCommitFailureInjector(const std::string& path) {
 // main -> backup, then temp -> main, then the directory sync. When the second rename fails the first is undone
 // so the main file is back where it was.
 void ReplaceWithBackup(const std::string& temp, const std::string& path, const std::string& backup) {
-  if (::rename(path.c_str(), backup.c_str()) != 0) ThrowIo("cannot move main file to backup", path, errno);
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (Checked(Step::Rename, backup, [&] { return ::rename(path.c_str(), backup.c_str()); }) != 0) {
+    ThrowIo("cannot move main file to backup", path, errno);
+  }
+  if (Checked(Step::Rename, path, [&] { return ::rename(temp.c_str(), path.c_str()); }) != 0) {
     const int err = errno;
     ::rename(backup.c_str(), path.c_str());
     ThrowIo("cannot move temporary file to", path, err);
@@ -217,7 +255,9 @@ void ReplaceWithBackup(const std::string& temp, const std::string& path, const s
 }
 
 void MoveIntoPlace(const std::string& temp, const std::string& path) {
-  if (::rename(temp.c_str(), path.c_str()) != 0) ThrowIo("cannot move temporary file to", path, errno);
+  if (Checked(Step::Rename, path, [&] { return ::rename(temp.c_str(), path.c_str()); }) != 0) {
+    ThrowIo("cannot move temporary file to", path, errno);
+  }
   SyncDirectory(DirectoryOf(path));
   ConsultCommitFailureInjector(path);
 }

@@ -6,6 +6,7 @@
 // Threading: no locking inside. Each caller serialises its own writes to one path; distinct paths may be
 // written concurrently. The hooks are process-wide and meant for tests only.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -29,6 +30,18 @@ class HostAtomicFile {
   // place. A non-empty result makes that step report an IoError with the text, as a file system may report a
   // failure after the fact (for example when syncing the directory fails).
   static std::function<std::string(const std::string& mainPath)> CommitFailureInjector;
+
+  // The system calls of a write, in the order they happen.
+  enum class Step { CreateDirectory, SyncDirectory, CreateFile, Write, SyncFile, CloseFile, Rename };
+  // What a step injector makes of one call: error != 0 fails it with that errno value; maxBytes caps how much
+  // one Write call takes (a short write, as a filling disk gives).
+  struct StepFault {
+    int error = 0;
+    size_t maxBytes = SIZE_MAX;
+  };
+  // Tests only. Given each step and the path it works on (a directory for the directory steps, the target
+  // for Rename) right before the call; lets crash tests fail any call the way a full or broken disk does.
+  static std::function<StepFault(Step step, const std::string& path)> StepInjector;
 
   // path + ".bak".
   static std::string BackupPath(const std::string& path);

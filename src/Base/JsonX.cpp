@@ -165,13 +165,17 @@ void JsonX::AppendEscaped(std::string& out, std::string_view text) {
   out.append(text.data() + runStart, text.size() - runStart);
 }
 
+// The shortest text that reads back to the same value. Negative zero is the one value whose shortest text
+// ("-0") reads back as something else (the integer 0), so it keeps a decimal point.
 std::string JsonX::FormatDouble(double value) {
+  if (value == 0 && std::signbit(value)) return "-0.0";
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
 
 std::string JsonX::FormatFloat(float value) {
+  if (value == 0 && std::signbit(value)) return "-0.0";
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);

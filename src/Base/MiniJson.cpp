@@ -16,6 +16,7 @@
 #include <limits>
 #include <locale.h>
 
+#include "Base/OneLine.h"
 #include "Base/Utf16.h"
 
 #if defined(__SSE2__)
@@ -460,7 +461,7 @@ class JsonReader {
             ++charEnd;
           }
         }
-        throw JsonParseError("unsupported escape: \\" + std::string(p - 1, charEnd));
+        throw JsonParseError("unsupported escape: \\" + OneLine(std::string_view(p - 1, charEnd - (p - 1))));
       }
     }
   }

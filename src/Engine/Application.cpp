@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Engine/DurableFileStore.h"
 #include "Engine/Log.h"
 
 namespace Kiln {
@@ -60,9 +61,8 @@ std::string DefaultAssetsPath() {
 }
 
 void EnsureDirectory(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  if (ec) Log::Error("[Kiln] cannot create the data directory \"" + path + "\": " + ec.message());
+  std::string error;
+  if (!CreateDirectoriesSynced(path, error)) Log::Error("[Kiln] cannot create the data directory: " + error);
 }
 
 template <class Fn>

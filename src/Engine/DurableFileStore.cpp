@@ -1,6 +1,7 @@
 #include "Engine/DurableFileStore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <vector>
 
 namespace Kiln {
 namespace {
@@ -22,8 +24,7 @@ class PlainDurableFileStore final : public IDurableFileStore {
  public:
   bool TryWrite(const std::string& path, std::span<const uint8_t> bytes, std::string& error) override {
     std::filesystem::path target(path);
-    std::error_code ec;
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+    if (target.has_parent_path() && !CreateDirectoriesSynced(target.parent_path().string(), error)) return false;
     std::string temp = path + ".tmp-" + std::to_string(::getpid());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -99,6 +100,45 @@ IDurableFileStore& Plain() {
 }
 
 }  // namespace
+
+bool CreateDirectoriesSynced(const std::string& dir, std::string& error, const DirectoryStepHook& hook) {
+  std::error_code ec;
+  if (dir.empty() || std::filesystem::is_directory(dir, ec)) return true;
+  std::vector<std::filesystem::path> missing;
+  for (std::filesystem::path level = dir; !level.empty() && !std::filesystem::is_directory(level, ec);
+       level = level.parent_path()) {
+    missing.push_back(level);
+    if (level == level.parent_path()) break;
+  }
+  auto step = [&](bool sync, const std::string& path, auto&& call) {
+    const int injected = hook ? hook(sync, path) : 0;
+    if (injected == 0) return call();
+    errno = injected;
+    return -1;
+  };
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    const std::string level = it->string();
+    if (step(false, level, [&] { return ::mkdir(level.c_str(), 0777); }) != 0 && errno != EEXIST) {
+      error = ErrnoText("cannot create directory", level);
+      return false;
+    }
+    const std::string parent = it->has_parent_path() ? it->parent_path().string() : std::string(".");
+    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      error = ErrnoText("cannot open directory", parent);
+      return false;
+    }
+    const int synced = step(true, parent, [&] { return ::fsync(fd); });
+    const int syncErrno = errno;
+    ::close(fd);
+    if (synced != 0 && syncErrno != EINVAL) {
+      errno = syncErrno;
+      error = ErrnoText("cannot sync directory", parent);
+      return false;
+    }
+  }
+  return true;
+}
 
 IDurableFileStore& DurableFileStore::Current() {
   std::lock_guard<std::mutex> lock(storeMutex);

@@ -6,6 +6,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Engine/DurableFileStore.h"
 #include "Engine/Errors.h"
@@ -35,6 +36,7 @@ class AtomicFileTest : public ::testing::Test {
     HostAtomicFile::ReplaceFailureInjector = nullptr;
     HostAtomicFile::AfterCommitHook = nullptr;
     HostAtomicFile::CommitFailureInjector = nullptr;
+    HostAtomicFile::StepInjector = nullptr;
     Kiln::DurableFileStore::SetCurrent(nullptr);
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -82,6 +84,25 @@ TEST_F(AtomicFileTest, FirstWriteCreatesDirectoryAndMainOnlySecondKeepsBackup) {
   EXPECT_EQ(Read(path + ".bak"), "second");
   EXPECT_EQ(TempFiles(), 0);
   EXPECT_TRUE(logs.Messages(LogLevel::Warning).empty());
+}
+
+// Each directory the write creates is synced into its parent before the file's own rename, so a crash cannot
+// lose the new directory together with the first file committed inside it.
+TEST_F(AtomicFileTest, DirectoriesItCreatesAreSyncedIntoTheirParentsBeforeTheCommit) {
+  const std::string missing = (fs::path(dir) / "missing").string();
+  const std::string deeper = (fs::path(missing) / "deeper").string();
+  path = (fs::path(deeper) / "file.json").string();
+  std::vector<std::string> steps;
+  HostAtomicFile::StepInjector = [&](HostAtomicFile::Step step, const std::string& at) {
+    using S = HostAtomicFile::Step;
+    if (step == S::CreateDirectory) steps.push_back("mkdir " + at);
+    if (step == S::SyncDirectory) steps.push_back("sync " + at);
+    if (step == S::Rename) steps.push_back("rename " + at);
+    return HostAtomicFile::StepFault{};
+  };
+  ASSERT_TRUE(Write("first")) << error;
+  EXPECT_EQ(steps, (std::vector<std::string>{"mkdir " + missing, "sync " + dir, "mkdir " + deeper, "sync " + missing,
+                                             "rename " + path, "sync " + deeper}));
 }
 
 TEST_F(AtomicFileTest, ArgumentsAreChecked) {

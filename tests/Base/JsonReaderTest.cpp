@@ -40,6 +40,8 @@ TEST(JsonReaderTest, ParsesValuesIntoKindsAndCanonicalText) {
       {"raw control characters are kept", "\"a\x01\tb\"", Kind::String, "\"a\\u0001\\tb\""},
       {"simple escapes", "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", Kind::String, "\"\\\"\\\\/\\b\\f\\n\\r\\t\""},
       {"empty containers", "{\"a\":[],\"b\":{}}", Kind::Object, "{\"a\":[],\"b\":{}}"},
+      {"negative zero keeps its sign", "[-0.0]", Kind::Array, "[-0.0]"},
+      {"negative zero integer is zero", "-0", Kind::Int, "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -47,7 +49,12 @@ TEST(JsonReaderTest, ParsesValuesIntoKindsAndCanonicalText) {
     std::string error;
     ASSERT_TRUE(MiniJson::TryParse(c.json, value, error)) << error;
     EXPECT_EQ(value.GetKind(), c.kind);
-    EXPECT_EQ(JsonX::Canonicalize(value), c.canonical);
+    const std::string canonical = JsonX::Canonicalize(value);
+    EXPECT_EQ(canonical, c.canonical);
+    // The canonical text is a fixed point: read back, it gives the same text again.
+    JsonValue again;
+    ASSERT_TRUE(MiniJson::TryParse(canonical, again, error)) << error;
+    EXPECT_EQ(JsonX::Canonicalize(again), canonical);
   }
 }
 
@@ -82,6 +89,7 @@ TEST(JsonReaderTest, FailsWithExactTextsAndUtf16Indices) {
       {"unterminated after escape", "\"a\\n", "unterminated string"},
       {"escape at the very end", "\"a\\", "unterminated escape"},
       {"unsupported escape", "\"\\x\"", "unsupported escape: \\x"},
+      {"escaped line feed stays on one line", "\"\\\n\"", "unsupported escape: \\<U+000A>"},
       {"short unicode escape", "\"\\u12\"", "invalid unicode escape"},
       {"non-hex unicode escape", "\"\\u12g4\"", "invalid unicode escape"},
   };

@@ -99,12 +99,6 @@ bool EmulatorCloud::TryStore(const std::string& userId, const std::string& snaps
     // A damaged cloud file cannot be repaired; the new upload replaces it and numbering starts again.
     previous.revision = 0;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    error = "cannot create the cloud folder: " + ec.message();
-    return false;
-  }
   record.revision = previous.revision + 1;
   record.savedAtUnixMs = savedAtUnixMs;
   record.deviceId = deviceId;

@@ -6,6 +6,7 @@
 #include "Sdk/Emulator/EmulatorWorker.h"
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
+#include "Base/OneLine.h"
 
 namespace Velmora::Sdk {
 
@@ -290,8 +291,9 @@ bool ParseModes(const JsonValue& root, EmulatorProfile& profile, std::string& er
 
 EmulatorProfile::EmulatorProfile() { accounts.push_back({"emulator-player", "Emulator Player"}); }
 
-bool EmulatorProfile::TryParse(const std::string& json, EmulatorProfile& profile, std::string& error) {
-  error.clear();
+namespace {
+
+bool ParseProfile(const std::string& json, EmulatorProfile& profile, std::string& error) {
   JsonValue root;
   std::string parseError;
   if (!MiniJson::TryParse(std::string_view(json), root, parseError)) {
@@ -325,20 +327,30 @@ bool EmulatorProfile::TryParse(const std::string& json, EmulatorProfile& profile
   return true;
 }
 
+}  // namespace
+
+bool EmulatorProfile::TryParse(const std::string& json, EmulatorProfile& profile, std::string& error) {
+  error.clear();
+  if (ParseProfile(json, profile, error)) return true;
+  // Member names, product ids and gift codes come from the file and may hold line feeds.
+  error = OneLine(error);
+  return false;
+}
+
 bool EmulatorProfile::TryLoadFile(const std::string& path, EmulatorProfile& profile, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot read profile " + path + ": file not found";
+    error = "cannot read profile " + OneLine(path) + ": file not found";
     return false;
   }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) {
-    error = "cannot read profile " + path + ": read failed";
+    error = "cannot read profile " + OneLine(path) + ": read failed";
     return false;
   }
   if (!TryParse(text.str(), profile, error)) {
-    error = path + ": " + error;
+    error = OneLine(path) + ": " + error;
     return false;
   }
   return true;

@@ -124,12 +124,7 @@ std::string EmulatorState::ToJson() const {
 }
 
 bool EmulatorState::TrySave(const std::string& path, std::string& error) const {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  if (ec) {
-    error = "cannot create the state folder: " + ec.message();
-    return false;
-  }
+  // The write creates the state folder (synced into its parent) when it is missing.
   const std::string text = ToJson();
   return HostAtomicFile::TryWrite(
       path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);

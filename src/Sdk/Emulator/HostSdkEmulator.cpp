@@ -14,6 +14,7 @@
 
 #include "Engine/Application.h"
 #include "Engine/Clock.h"
+#include "Engine/DurableFileStore.h"
 #include "Engine/Log.h"
 #include "Sdk/Emulator/EmulatorJsonWriter.h"
 #include "Base/HostAtomicFile.h"
@@ -632,8 +633,6 @@ bool HostSdkEmulator::checkpointCloudLocal() {
     }
     std::string error;
     const std::string path = (std::filesystem::path(stateFolder) / "local-checkpoint.json").string();
-    std::error_code ec;
-    std::filesystem::create_directories(stateFolder, ec);
     if (!HostAtomicFile::TryWrite(
             path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(snapshot.data()), snapshot.size()), error)) {
       EmitSdkLog("warn", "local checkpoint write failed: " + error);
@@ -1082,8 +1081,8 @@ void HostSdkEmulator::AppendTelemetry(const std::string& name, const std::string
   } else {
     line.Text("propertiesText", propertiesJson);  // kept as sent, so nothing is lost
   }
-  std::error_code ec;
-  std::filesystem::create_directories(stateFolder, ec);
+  std::string folderError;
+  Kiln::CreateDirectoriesSynced(stateFolder, folderError);  // a failure shows as the failed write below
   std::ofstream out(TelemetryPath(), std::ios::app | std::ios::binary);
   out << line.Finish() << '\n';
   out.flush();

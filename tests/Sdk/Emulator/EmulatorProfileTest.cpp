@@ -57,6 +57,10 @@ TEST(EmulatorProfile, InvalidMembersAreNamed) {
       {R"({"login":"sometimes"})", "profile member login must be auto or interactive"},
       {R"({"failures":{"purchaseCanceled":"p"}})", "profile member failures.purchaseCanceled must be"},
       {R"({"payments":"yes"})", "profile member payments must be true or false"},
+      // Names from the file are written so that the text stays one line.
+      {R"({"giftCodes":{"A\nB":1}})", "profile member giftCodes.A<U+000A>B must be an object"},
+      {"{\"products\":[{\"id\":\"p\n\",\"reward\":1},{\"id\":\"p\n\",\"reward\":1}]}",
+       "profile member products lists p<U+000A> twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
