@@ -5,9 +5,11 @@
 #include "ClientTestFixture.h"
 #include "Engine/Application.h"
 #include "Engine/Clock.h"
+#include "Engine/DurableFileStore.h"
 #include "Engine/GameObject.h"
 #include "Engine/PlayerPrefs.h"
 #include "FakeNativeHostSdk.h"
+#include "Base/HostAtomicFileStore.h"
 #include "Sdk/Client/Samples/PurchaseResult.h"
 #include "Sdk/Client/Samples/SampleSnapshotProvider.h"
 
@@ -22,6 +24,101 @@ class SampleTest : public ClientTest {
  protected:
   ScopedFakeFactory factory;
 };
+
+// The crash-safe store, or a full disk while full is set.
+class FillableStore final : public Kiln::IDurableFileStore {
+ public:
+  bool full = false;
+  bool TryWrite(const std::string& path, std::span<const uint8_t> bytes, std::string& error) override {
+    if (full) {
+      error = "IoError: cannot write: No space left on device";
+      return false;
+    }
+    return real.TryWrite(path, bytes, error);
+  }
+  bool TryReadWithBackup(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+                         bool& usedBackup) override {
+    return real.TryReadWithBackup(path, bytes, error, usedBackup);
+  }
+  bool TryDelete(const std::string& path, std::string& error) override { return real.TryDelete(path, error); }
+
+ private:
+  Velmora::Sdk::HostAtomicFileStore real;
+};
+
+class FullDiskSampleTest : public SampleTest {
+ protected:
+  void SetUp() override {
+    SampleTest::SetUp();
+    Kiln::DurableFileStore::SetCurrent(store);
+  }
+  void TearDown() override {
+    Kiln::DurableFileStore::SetCurrent(nullptr);
+    SampleTest::TearDown();
+  }
+  std::shared_ptr<FillableStore> store = std::make_shared<FillableStore>();
+};
+
+// A grant whose save failed is undone, so the next delivery grants it again rather than answering "already
+// granted" for coins that never reached the disk.
+TEST_F(FullDiskSampleTest, GrantCountsOnlyOnceItIsOnDisk) {
+  SampleSnapshotProvider provider;
+  store->full = true;
+  EXPECT_FALSE(provider.ApplyDirectReward("tx-1", "{\"gold\":50}"));
+  EXPECT_EQ(SampleSnapshotProvider::Coins(), 120);
+  EXPECT_TRUE(SampleSnapshotProvider::ProcessedTransactions().empty());
+  EXPECT_FALSE(provider.ApplyDirectReward("tx-1", "{\"gold\":50}"));  // the duplicate delivery
+  EXPECT_EQ(SampleSnapshotProvider::Coins(), 120);
+
+  store->full = false;
+  EXPECT_TRUE(provider.ApplyDirectReward("tx-1", "{\"gold\":50}"));
+  EXPECT_TRUE(provider.ApplyDirectReward("tx-1", "{\"gold\":50}"));
+  PlayerPrefs::ResetStatic();
+  EXPECT_EQ(SampleSnapshotProvider::Coins(), 170);
+  EXPECT_EQ(SampleSnapshotProvider::ProcessedTransactions(), (std::vector<std::string>{"tx-1"}));
+
+  // A key that a snapshot put in memory is not "already granted" while the store cannot save it either.
+  provider.ApplySnapshot("{\"processedTransactions\":[\"tx-1\",\"tx-2\"]}");
+  store->full = true;
+  provider.ApplySnapshot("{\"processedTransactions\":[\"tx-1\",\"tx-2\",\"tx-3\"]}");
+  EXPECT_FALSE(provider.ApplyDirectReward("tx-3", "{\"gold\":50}"));
+  store->full = false;
+  EXPECT_TRUE(provider.ApplyDirectReward("tx-3", "{\"gold\":50}"));
+  EXPECT_EQ(SampleSnapshotProvider::Coins(), 170);
+}
+
+// Keys are stored in a list joined with ';'. A key holding ';' (or the escape character) is granted once and
+// reads back whole; lists written before escaping existed still read as they were.
+TEST_F(SampleTest, KeysHoldingTheListSeparatorAreGrantedOnce) {
+  PlayerPrefs::SetString("orsdk_sample.processedTransactions", "old-1;old\\2;;old-1");
+  PlayerPrefs::SetString("orsdk_sample.processedGrants", "g\\1;g2");
+  PlayerPrefs::Save();
+  PlayerPrefs::ResetStatic();
+  EXPECT_EQ(SampleSnapshotProvider::ProcessedTransactions(), (std::vector<std::string>{"old-1", "old\\2"}));
+
+  SampleSnapshotProvider provider;
+  for (const char* key : {"a;b", "c\\;", ";", "\\"}) {
+    SCOPED_TRACE(key);
+    const int32_t coins = SampleSnapshotProvider::Coins();
+    EXPECT_TRUE(provider.ApplyDirectReward(key, "{\"gold\":50}"));
+    EXPECT_EQ(SampleSnapshotProvider::Coins(), coins + 50);
+  }
+  for (int restart = 0; restart < 2; ++restart) {
+    PlayerPrefs::ResetStatic();
+    for (const char* key : {"a;b", "c\\;", ";", "\\", "old-1", "old\\2"}) {
+      EXPECT_TRUE(provider.ApplyDirectReward(key, "{\"gold\":50}"));
+    }
+    EXPECT_EQ(SampleSnapshotProvider::Coins(), 320);
+  }
+  EXPECT_EQ(SampleSnapshotProvider::ProcessedTransactions(),
+            (std::vector<std::string>{"old-1", "old\\2", "a;b", "c\\;", ";", "\\"}));
+  EXPECT_EQ(SampleSnapshotProvider::ProcessedGrants(), (std::vector<std::string>{"g\\1", "g2"}));
+  // A snapshot carries the keys whole, and applying it back keeps them.
+  const std::string snapshot = provider.BuildSnapshot();
+  EXPECT_NE(snapshot.find("\"processedTransactions\":[\"old-1\",\"old\\\\2\",\"a;b\""), std::string::npos) << snapshot;
+  provider.ApplySnapshot(snapshot);
+  EXPECT_EQ(SampleSnapshotProvider::ProcessedTransactions().size(), 6u);
+}
 
 TEST_F(SampleTest, GoldRewardIsGrantedOncePerTransaction) {
   Kiln::ScopedFakeClock fakeClock;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <unordered_set>
 
 #include "Engine/Clock.h"
 #include "Engine/Errors.h"
@@ -22,28 +24,85 @@ std::string Key(const char* name) { return std::string(SampleSnapshotProvider::K
 const char* const TransactionsName = "processedTransactions";
 const char* const GrantsName = "processedGrants";
 
-std::vector<std::string> ReadList(const char* name) {
-  const std::string joined = PlayerPrefs::GetString(Key(name), "");
+// The key lists were first stored plainly joined with ';', which cannot hold a key that contains ';' (such a
+// key read back as two other keys and was granted again at every start). Lists are now written with '\\' and
+// ';' inside a key escaped by a backslash; the format key says which form the stored lists are in, so files
+// written before keep reading as they were. Keys without either character are stored exactly as before.
+const char* const ListFormatName = "keyListFormat";
+constexpr int32_t EscapedListFormat = 2;
+
+bool ListsAreEscaped() { return PlayerPrefs::GetInt(Key(ListFormatName), 1) == EscapedListFormat; }
+
+// Splits a stored list; empty parts and repeats are dropped, the first occurrence keeps its place.
+std::vector<std::string> SplitList(const std::string& joined, bool escaped) {
   std::vector<std::string> items;
-  size_t start = 0;
-  while (start <= joined.size()) {
-    size_t end = joined.find(';', start);
-    if (end == std::string::npos) end = joined.size();
-    std::string part = joined.substr(start, end - start);
-    if (!part.empty() && std::find(items.begin(), items.end(), part) == items.end()) items.push_back(part);
-    start = end + 1;
+  std::unordered_set<std::string> seen;
+  std::string part;
+  auto finishPart = [&] {
+    if (!part.empty() && seen.insert(part).second) items.push_back(part);
+    part.clear();
+  };
+  for (size_t i = 0; i < joined.size(); ++i) {
+    const char c = joined[i];
+    if (escaped && c == '\\' && i + 1 < joined.size()) {
+      part += joined[++i];
+    } else if (c == ';') {
+      finishPart();
+    } else {
+      part += c;
+    }
   }
+  finishPart();
   return items;
 }
 
-void WriteList(const char* name, const std::vector<std::string>& items) {
+std::vector<std::string> ReadList(const char* name) {
+  return SplitList(PlayerPrefs::GetString(Key(name), ""), ListsAreEscaped());
+}
+
+void StoreEscaped(const char* name, const std::vector<std::string>& items) {
   std::string joined;
   for (const std::string& item : items) {
     if (!joined.empty()) joined += ';';
-    joined += item;
+    for (const char c : item) {
+      if (c == '\\' || c == ';') joined += '\\';
+      joined += c;
+    }
   }
   PlayerPrefs::SetString(Key(name), joined);
 }
+
+// Writes one list. The first write in the escaped form converts the other stored list too, so both lists and
+// the format key change in the same save.
+void WriteList(const char* name, const std::vector<std::string>& items) {
+  if (!ListsAreEscaped()) {
+    for (const char* other : {TransactionsName, GrantsName}) {
+      if (std::string(other) != name && PlayerPrefs::HasKey(Key(other))) StoreEscaped(other, ReadList(other));
+    }
+    PlayerPrefs::SetInt(Key(ListFormatName), EscapedListFormat);
+  }
+  StoreEscaped(name, items);
+}
+
+// One preference value as it was, to be put back.
+struct SavedPref {
+  std::string key;
+  std::optional<int32_t> number;
+  std::optional<std::string> text;
+
+  static SavedPref Take(std::string key, bool isInt) {
+    SavedPref pref{std::move(key), std::nullopt, std::nullopt};
+    if (!PlayerPrefs::HasKey(pref.key)) return pref;
+    if (isInt) pref.number = PlayerPrefs::GetInt(pref.key);
+    else pref.text = PlayerPrefs::GetString(pref.key);
+    return pref;
+  }
+  void Restore() const {
+    if (number) PlayerPrefs::SetInt(key, *number);
+    else if (text) PlayerPrefs::SetString(key, *text);
+    else PlayerPrefs::DeleteKey(key);
+  }
+};
 
 int64_t ReadSavedAt() {
   const std::string text = PlayerPrefs::GetString(Key("savedAt"), "");
@@ -95,10 +154,10 @@ void StoreList(const JsonValue& root, const char* name) {
   const JsonValue* array = root.Find(name);
   if (array == nullptr || !array->IsArray()) return;
   std::vector<std::string> items;
+  std::unordered_set<std::string> seen;
   for (const JsonValue& item : array->Items()) {
     if (!item.IsString() || item.StringValue().empty()) continue;
-    if (std::find(items.begin(), items.end(), item.StringValue()) != items.end()) continue;
-    items.push_back(item.StringValue());
+    if (seen.insert(item.StringValue()).second) items.push_back(item.StringValue());
   }
   WriteList(name, items);
 }
@@ -192,7 +251,16 @@ bool SampleSnapshotProvider::HasPersistableData(const std::string& dataJson) {
 bool SampleSnapshotProvider::ApplyDirectReward(const std::string& transactionKey, const std::string& rewardJson) {
   if (transactionKey.empty()) return false;
   std::vector<std::string> processed = ReadList(TransactionsName);
-  if (std::find(processed.begin(), processed.end(), transactionKey) != processed.end()) return true;
+  // Already granted, but handled only once that grant is on disk: a key still waiting for a save that failed
+  // must not finish the order.
+  if (std::find(processed.begin(), processed.end(), transactionKey) != processed.end()) return PlayerPrefs::Save();
+
+  // What the grant changes, so a failed save can put it back: the order then stays unfinished, and its next
+  // delivery grants it again instead of finding a key that never reached the disk.
+  const std::vector<SavedPref> before = {
+      SavedPref::Take(Key("coins"), true), SavedPref::Take(Key("savedAt"), false),
+      SavedPref::Take(Key(TransactionsName), false), SavedPref::Take(Key(GrantsName), false),
+      SavedPref::Take(Key(ListFormatName), true)};
 
   JsonValue reward;
   std::string error;
@@ -207,9 +275,10 @@ bool SampleSnapshotProvider::ApplyDirectReward(const std::string& transactionKey
   }
   processed.push_back(transactionKey);
   WriteList(TransactionsName, processed);
-  // Reported as handled only once the coins and the key are on disk together: otherwise the order must stay
-  // unfinished so the SDK delivers it again (the key in memory then prevents a second grant).
-  return PlayerPrefs::Save();
+  if (PlayerPrefs::Save()) return true;
+
+  for (const SavedPref& pref : before) pref.Restore();
+  return false;
 }
 
 void SampleSnapshotProvider::MarkDirty() { PlayerPrefs::Save(); }

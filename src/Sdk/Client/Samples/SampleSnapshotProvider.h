@@ -31,7 +31,8 @@ class SampleSnapshotProvider final : public OrvaneSdkSnapshotProvider {
   bool HasPersistableData(const std::string& dataJson) override;
 
   // Grants the reward's "gold" coins once per transaction key and records the key with them. True when the
-  // reward is (or already was) granted and saved; false for an empty key or when the store could not be saved.
+  // reward is (or already was) granted and saved; false for an empty key or when the store could not be saved,
+  // in which case the grant is undone so that a later delivery grants it again.
   bool ApplyDirectReward(const std::string& transactionKey, const std::string& rewardJson);
   // Saves the preference store.
   void MarkDirty();
