@@ -12,6 +12,7 @@
 #include "Save/SaveKeyHash.h"
 #include "Save/Serializer.h"
 #include "Base/HostAtomicFile.h"
+#include "Sdk/Commerce/CommerceTool.h"
 #include "Sdk/Host/HostSdkSave.h"
 #include "Base/JsonX.h"
 #include "Base/KeyBlob.h"
@@ -27,6 +28,8 @@ constexpr const char* Usage =
     "  json canon FILE|-   print the canonical form of a JSON file (- reads standard input)\n"
     "  save dump FILE      print every container of a save file (falls back to FILE.bak)\n"
     "  blob decode TEXT    print the keys of a processed-key blob, one per line\n"
+    "  journal dump FILE   print every entry of an operation journal (falls back to FILE.bak)\n"
+    "  catalog check FILE  check a store catalog file (cache, server answer or shipped fallback)\n"
     "  --help              print this help\n";
 
 constexpr int ExitOk = 0;
@@ -184,6 +187,16 @@ int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostr
     if (args.size() < 2 || args[1] != "decode") return UsageError(err, "unknown blob command");
     if (!expect(3)) return UsageError(err, "blob decode takes one TEXT");
     return BlobDecode(args[2], out, err);
+  }
+  if (command == "journal") {
+    if (args.size() < 2 || args[1] != "dump") return UsageError(err, "unknown journal command");
+    if (!expect(3)) return UsageError(err, "journal dump takes one FILE");
+    return Sdk::JournalDump(args[2], out, err);
+  }
+  if (command == "catalog") {
+    if (args.size() < 2 || args[1] != "check") return UsageError(err, "unknown catalog command");
+    if (!expect(3)) return UsageError(err, "catalog check takes one FILE");
+    return Sdk::CatalogCheck(args[2], out, err);
   }
   return UsageError(err, "unknown command \"" + command + "\"");
 }
