@@ -176,6 +176,13 @@ bool LevelController::TryGetMoveHoles(const std::vector<IClickableObject*>& clic
   return true;
 }
 
+bool LevelController::SpotTakesScrew(const std::vector<IClickableObject*>& around,
+                                     std::vector<HoleBehavior*>& newHoles) {
+  newHoles.clear();
+  if (around.empty() || dynamic_cast<HoleBehavior*>(around.front()) == nullptr) return false;
+  return TryGetMoveHoles(around, newHoles);
+}
+
 void LevelController::ProcessClick(const std::vector<IClickableObject*>& clickableObjects2D) {
   std::vector<HoleBehavior*> newHoles;
   if (!TryGetMoveHoles(clickableObjects2D, newHoles)) return;

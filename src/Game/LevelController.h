@@ -54,6 +54,9 @@ class LevelController final : public Kiln::Component {
   // newHoles. Holes must number the planks plus one, and lie within 0.1 (x and y) of the first hole.
   static bool TryGetMoveHoles(const std::vector<IClickableObject*>& clickableObjects2D,
                               std::vector<HoleBehavior*>& newHoles);
+  // What a tap with a screw selected hands to the move rule: the objects around a board hole, front to back.
+  // True when the front one is a hole (a plank in front ends the tap) and the move rule accepts the spot.
+  static bool SpotTakesScrew(const std::vector<IClickableObject*>& around, std::vector<HoleBehavior*>& newHoles);
   // The extra-hole power-up: a free board hole at (x, y).
   static void PlaceAdditionalBaseHole(Kiln::Vector3 position);
 

@@ -1,0 +1,190 @@
+#include "Game/Autoplayer.h"
+
+#include <cmath>
+
+#include "Engine/GameObject.h"
+#include "Engine/Physics/Rigidbody2D.h"
+#include "Game/BaseHoleBehavior.h"
+#include "Game/BoardRig.h"
+#include "Game/LevelSolver.h"
+#include "Game/PlankBehavior.h"
+#include "Game/PlankHoleBehavior.h"
+#include "Game/ScrewBehavior.h"
+#include "Game/StageLoader.h"
+
+namespace Velmora {
+
+namespace {
+
+// A hanging plank swinging slower than this (degrees per second) is taken as settled for planning.
+constexpr float SettledAngularSpeed = 4.0f;
+// Looks in a row, 5 frames apart, that must find the board calm.
+constexpr int CalmLooks = 6;
+// Moves a stage may take beyond its first plan's length before the player gives up.
+constexpr int SpareMoves = 25;
+// Refused moves and nudges a stage may take before the player gives up.
+constexpr int MaxRefusals = 6;
+constexpr int MaxNudges = 10;
+
+bool IsLive(const PlankBehavior* plank) {
+  return plank->GetGameObject().ActiveInHierarchy() && !plank->IsBeingDisabled();
+}
+
+BaseHoleBehavior* BoardHoleOf(const ScrewBehavior& screw) {
+  for (HoleBehavior* h : screw.ConnectedHoles()) {
+    if (auto* base = dynamic_cast<BaseHoleBehavior*>(h)) return base;
+  }
+  return nullptr;
+}
+
+// The live screw the move means: the one in board hole `from`, or one standing in no board hole.
+ScrewBehavior* ScrewFor(const StageLoader& loader, const SolverMove& move) {
+  BaseHoleBehavior* from = move.from >= 0 ? loader.BaseHoles()[move.from] : nullptr;
+  for (ScrewBehavior* screw : loader.Screws()) {
+    if (screw->GetGameObject().ActiveInHierarchy() && BoardHoleOf(*screw) == from) return screw;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void Autoplayer::Settle() {
+  const StageLoader& loader = rig.Loader();
+  const int before = rig.ClearedStages();
+  // A swinging plank is slow at each end of its swing: the board counts as calm only when it stays calm
+  // over several looks in a row.
+  int calmLooks = 0;
+  for (int waited = 0; waited < MaxSettleFrames && rig.ClearedStages() == before; waited += 5) {
+    bool calm = true;
+    for (PlankBehavior* plank : loader.Planks()) {
+      if (!IsLive(plank)) continue;
+      if (plank->IsFlying()) {
+        // Still falling, unless it has come to rest on something.
+        const Kiln::Vector2 v = plank->Body()->Velocity();
+        if (std::hypot(v.x, v.y) > 0.05f) calm = false;
+      } else if (std::fabs(plank->Body()->AngularVelocity()) > SettledAngularSpeed) {
+        calm = false;
+      }
+    }
+    calmLooks = calm ? calmLooks + 1 : 0;
+    if (calmLooks >= CalmLooks) return;
+    rig.Step(5);
+  }
+}
+
+bool Autoplayer::PlayStage(const StageData& stage, AutoplayResult& result) {
+  auto fail = [&](const std::string& why) {
+    result.reason = why;
+    return false;
+  };
+  if (!rig.LoadStage(stage)) return fail("physics did not resume after the stage was built");
+  const int before = rig.ClearedStages();
+  StageLoader& loader = rig.Loader();
+  StagePlan plan;
+  size_t next = 0;
+  bool planned = false;
+  int moves = 0, refusals = 0, nudges = 0, limit = SpareMoves;
+  while (rig.ClearedStages() == before) {
+    Settle();
+    if (rig.ClearedStages() != before) break;
+    if (moves > limit) return fail("gave up after " + std::to_string(moves) + " moves");
+    BoardSnapshot board;
+    std::string error;
+    if (!BoardSnapshot::TryCapture(loader, true, board, error)) return fail(error);
+
+    // Keep to the plan while the board is the one it expected and its next move still fits.
+    bool onPlan = planned && next > 0 && next < plan.moves.size() && board.remaining == plan.remainingAfter[next - 1];
+    uint64_t pins = 0;
+    if (onPlan) {
+      const SolverMove& m = plan.moves[next];
+      onPlan = !board.occupied[m.to] && LevelSolver::SpotTakesScrew(board, m.to, board.remaining | board.loose, pins) &&
+               ScrewFor(loader, m) != nullptr;
+    }
+    if (!onPlan) {
+      if (planned) ++result.replans;
+      plan = LevelSolver::Solve(board);
+      next = 0;
+      if (!planned) limit = static_cast<int>(plan.moves.size()) + SpareMoves;
+      planned = true;
+      if (!plan.solved) return fail("no move sequence clears the board as it lies");
+    }
+
+    SolverMove move;
+    if (next < plan.moves.size()) {
+      move = plan.moves[next++];
+    } else {
+      // The model has nothing left to free, yet loose planks lie on the board: move a screw they rest on.
+      if (++nudges > MaxNudges) return fail("loose planks stay on the board");
+      planned = false;
+      bool found = false;
+      for (int pass = 0; pass < 2 && !found; ++pass) {
+        for (ScrewBehavior* screw : loader.Screws()) {
+          if (found || !screw->GetGameObject().ActiveInHierarchy()) continue;
+          bool touches = pass == 1;
+          for (PlankBehavior* plank : loader.Planks()) {
+            const Kiln::Vector3 p = screw->Position();
+            if (IsLive(plank) && plank->IsFlying() &&
+                (plank->DoesPointOverlapsCollider({p.x, p.y + 0.3f, 0}) || plank->DoesPointOverlapsCollider(p))) {
+              touches = true;
+            }
+          }
+          if (!touches) continue;
+          BaseHoleBehavior* from = BoardHoleOf(*screw);
+          for (size_t h = 0; h < board.occupied.size() && !found; ++h) {
+            if (board.occupied[h] ||
+                !LevelSolver::SpotTakesScrew(board, static_cast<int>(h), board.remaining | board.loose, pins)) {
+              continue;
+            }
+            move = {-1, static_cast<int>(h), 0};
+            for (size_t f = 0; f < loader.BaseHoles().size(); ++f) {
+              if (loader.BaseHoles()[f] == from) move.from = static_cast<int>(f);
+            }
+            found = true;
+          }
+        }
+      }
+      if (!found) return fail("loose planks stay on the board and no screw can move");
+    }
+
+    ScrewBehavior* screw = ScrewFor(loader, move);
+    BaseHoleBehavior* target = loader.BaseHoles()[move.to];
+    bool moved = false;
+    if (screw != nullptr) {
+      rig.Tap(screw->Position());
+      if (ScrewBehavior::SelectedScrew() == screw) {
+        rig.Tap(target->Position());
+        moved = target->IsActive();
+        if (!moved && ScrewBehavior::SelectedScrew() == screw) rig.Tap(screw->Position());
+      }
+    }
+    if (!moved) {
+      if (++refusals > MaxRefusals) return fail("the game refused the planned moves");
+      planned = false;
+      // Something moved between the look and the tap (a plank still swinging): give it time.
+      rig.Step(30 * refusals);
+      continue;
+    }
+    ++moves;
+    rig.Step(FramesAfterMove);
+  }
+  result.stageMoves.push_back(moves);
+  result.moves += moves;
+  return true;
+}
+
+AutoplayResult Autoplayer::PlayLevel(const LevelData& level) {
+  AutoplayResult result;
+  const double start = rig.SimulatedSeconds();
+  for (size_t s = 0; s < level.stages.size(); ++s) {
+    if (!PlayStage(level.stages[s], result)) {
+      result.reason = "stage " + std::to_string(s + 1) + ": " + result.reason;
+      break;
+    }
+  }
+  result.completed = result.reason.empty();
+  rig.UnloadStage();
+  result.simulatedSeconds = rig.SimulatedSeconds() - start;
+  return result;
+}
+
+}  // namespace Velmora
