@@ -6,6 +6,7 @@
 #include "Base/HostAtomicFile.h"
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
+#include "Base/OneLine.h"
 
 namespace Velmora::Sdk {
 
@@ -19,31 +20,58 @@ std::string TextMap(const std::map<std::string, std::string>& values) {
   return writer.Finish();
 }
 
-std::string ReadText(const JsonValue& node, const char* key) {
-  const JsonValue* value = node.Find(key);
-  return value != nullptr && value->IsString() ? value->StringValue() : std::string();
-}
+// Reads the state document strictly: a member of the wrong kind makes the whole file damaged (and so sends the
+// reader to the backup) instead of silently reading as "nothing there", which would forget purchases and
+// start the profile's purchases a second time.
+class StateReader {
+ public:
+  explicit StateReader(std::string& error) : error(error) {}
 
-bool ReadBool(const JsonValue& node, const char* key) {
-  const JsonValue* value = node.Find(key);
-  return value != nullptr && value->IsBool() && value->BoolValue();
-}
-
-void ReadTextMap(const JsonValue* node, std::map<std::string, std::string>& out) {
-  if (node == nullptr || !node->IsObject()) return;
-  for (const auto& [key, value] : node->Members()) {
-    if (value.IsString()) out[key] = value.StringValue();
+  bool Fail(const std::string& member, const char* what) {
+    error = "state file member " + OneLine(member) + " " + what;
+    return false;
   }
-}
+  // The member's text; false when present but not a string.
+  bool Text(const JsonValue& node, const std::string& where, const char* key, std::string& out) {
+    const JsonValue* value = node.Find(key);
+    if (value == nullptr) return true;
+    if (!value->IsString()) return Fail(where + key, "must be a string");
+    out = value->StringValue();
+    return true;
+  }
+  bool Bool(const JsonValue& node, const std::string& where, const char* key, bool& out) {
+    const JsonValue* value = node.Find(key);
+    if (value == nullptr) return true;
+    if (!value->IsBool()) return Fail(where + key, "must be true or false");
+    out = value->BoolValue();
+    return true;
+  }
+  // An object member whose values all pass read(name, value); absent is empty.
+  template <class Read>
+  bool Object(const JsonValue& root, const char* key, Read&& read) {
+    const JsonValue* node = root.Find(key);
+    if (node == nullptr) return true;
+    if (!node->IsObject()) return Fail(key, "must be an object");
+    for (const auto& [name, value] : node->Members()) {
+      if (!read(std::string(key) + "." + name, name, value)) return false;
+    }
+    return true;
+  }
+  bool TextMap(const std::string& where, const JsonValue& node, std::map<std::string, std::string>& out) {
+    if (!node.IsObject()) return Fail(where, "must be an object");
+    for (const auto& [name, value] : node.Members()) {
+      if (!value.IsString()) return Fail(where + "." + name, "must be a string");
+      out[name] = value.StringValue();
+    }
+    return true;
+  }
 
-}  // namespace
+ private:
+  std::string& error;
+};
 
-bool EmulatorState::TryLoad(const std::string& path, EmulatorState& state, std::string& error) {
+bool ParseState(const Bytes& bytes, EmulatorState& state, std::string& error) {
   state = EmulatorState();
-  if (!std::filesystem::exists(path) && !std::filesystem::exists(HostAtomicFile::BackupPath(path))) return true;
-  Bytes bytes;
-  bool usedBackup = false;
-  if (!HostAtomicFile::TryReadWithBackup(path, bytes, error, usedBackup)) return false;
   JsonValue root;
   if (!MiniJson::TryParse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), root, error)) {
     error = "state file is not valid json: " + error;
@@ -53,37 +81,76 @@ bool EmulatorState::TryLoad(const std::string& path, EmulatorState& state, std::
     error = "state file root must be an object";
     return false;
   }
-  state.deviceId = ReadText(root, "deviceId");
-  state.signedInUserId = ReadText(root, "signedInUserId");
-  ReadTextMap(root.Find("termsAccepted"), state.termsAccepted);
-  if (const JsonValue* seen = root.Find("cloudRevisionSeen"); seen != nullptr && seen->IsObject()) {
-    for (const auto& [user, value] : seen->Members()) {
-      if (value.IsInt()) state.cloudRevisionSeen[user] = value.IntValue();
-    }
+  StateReader reader(error);
+  if (!reader.Text(root, "", "deviceId", state.deviceId) || !reader.Text(root, "", "signedInUserId", state.signedInUserId)) {
+    return false;
   }
-  if (const JsonValue* used = root.Find("usedCodes"); used != nullptr && used->IsObject()) {
-    for (const auto& [user, codes] : used->Members()) ReadTextMap(&codes, state.usedCodes[user]);
-  }
-  if (const JsonValue* purchases = root.Find("purchases"); purchases != nullptr && purchases->IsArray()) {
-    for (const JsonValue& item : purchases->Items()) {
-      if (!item.IsObject()) continue;
+  const bool mapsRead =
+      reader.Object(root, "termsAccepted",
+                    [&](const std::string& where, const std::string& user, const JsonValue& value) {
+                      if (!value.IsString()) return reader.Fail(where, "must be a string");
+                      state.termsAccepted[user] = value.StringValue();
+                      return true;
+                    }) &&
+      reader.Object(root, "cloudRevisionSeen",
+                    [&](const std::string& where, const std::string& user, const JsonValue& value) {
+                      if (!value.IsInt()) return reader.Fail(where, "must be an integer");
+                      state.cloudRevisionSeen[user] = value.IntValue();
+                      return true;
+                    }) &&
+      reader.Object(root, "usedCodes", [&](const std::string& where, const std::string& user, const JsonValue& value) {
+        return reader.TextMap(where, value, state.usedCodes[user]);
+      });
+  if (!mapsRead) return false;
+
+  if (const JsonValue* purchases = root.Find("purchases")) {
+    if (!purchases->IsArray()) return reader.Fail("purchases", "must be an array");
+    for (size_t i = 0; i < purchases->Items().size(); ++i) {
+      const JsonValue& item = purchases->Items()[i];
+      const std::string where = "purchases[" + std::to_string(i) + "].";
+      if (!item.IsObject()) return reader.Fail(where.substr(0, where.size() - 1), "must be an object");
       EmulatorPurchaseRecord record;
-      record.transactionKey = ReadText(item, "transactionKey");
-      record.productId = ReadText(item, "productId");
-      record.clientPurchaseId = ReadText(item, "clientPurchaseId");
-      record.userId = ReadText(item, "userId");
-      record.rewardJson = ReadText(item, "rewardJson");
-      record.finished = ReadBool(item, "finished");
-      record.localHandled = ReadBool(item, "localHandled");
-      if (!record.transactionKey.empty()) state.purchases.push_back(record);
+      if (!reader.Text(item, where, "transactionKey", record.transactionKey) ||
+          !reader.Text(item, where, "productId", record.productId) ||
+          !reader.Text(item, where, "clientPurchaseId", record.clientPurchaseId) ||
+          !reader.Text(item, where, "userId", record.userId) || !reader.Text(item, where, "rewardJson", record.rewardJson) ||
+          !reader.Bool(item, where, "verified", record.verified) || !reader.Bool(item, where, "finished", record.finished) ||
+          !reader.Bool(item, where, "localHandled", record.localHandled)) {
+        return false;
+      }
+      if (record.transactionKey.empty()) return reader.Fail(where + "transactionKey", "must not be empty");
+      state.purchases.push_back(record);
     }
   }
-  if (const JsonValue* started = root.Find("startedPendingPurchases"); started != nullptr && started->IsArray()) {
+  if (const JsonValue* started = root.Find("startedPendingPurchases")) {
+    if (!started->IsArray()) return reader.Fail("startedPendingPurchases", "must be an array");
     for (const JsonValue& item : started->Items()) {
-      if (item.IsString()) state.startedPendingPurchases.insert(item.StringValue());
+      if (!item.IsString()) return reader.Fail("startedPendingPurchases", "must list texts");
+      state.startedPendingPurchases.insert(item.StringValue());
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool EmulatorState::TryLoad(const std::string& path, EmulatorState& state, std::string& error, bool& usedBackup) {
+  state = EmulatorState();
+  error.clear();
+  usedBackup = false;
+  const std::string backup = HostAtomicFile::BackupPath(path);
+  if (!std::filesystem::exists(path) && !std::filesystem::exists(backup)) return true;
+  Bytes bytes;
+  if (HostAtomicFile::TryRead(path, bytes, error) && ParseState(bytes, state, error)) return true;
+  const std::string mainError = error;
+  std::string backupError;
+  if (HostAtomicFile::TryRead(backup, bytes, backupError) && ParseState(bytes, state, backupError)) {
+    usedBackup = true;
+    return true;
+  }
+  state = EmulatorState();
+  error = backupError == "file not found" ? mainError : mainError + " / backup: " + backupError;
+  return false;
 }
 
 std::string EmulatorState::ToJson() const {
@@ -100,6 +167,7 @@ std::string EmulatorState::ToJson() const {
                         .Text("clientPurchaseId", record.clientPurchaseId)
                         .Text("userId", record.userId)
                         .Text("rewardJson", record.rewardJson)
+                        .Bool("verified", record.verified)
                         .Bool("finished", record.finished)
                         .Bool("localHandled", record.localHandled)
                         .Finish();

@@ -21,6 +21,7 @@ struct EmulatorPurchaseRecord {
   std::string clientPurchaseId;
   std::string userId;
   std::string rewardJson;
+  bool verified = true;       // false while the order is paid but the store has not verified it yet
   bool finished = false;
   bool localHandled = false;  // the finish said the game granted it
 };
@@ -38,9 +39,10 @@ class EmulatorState {
   // The file name inside the state folder.
   static constexpr const char* FileName = "emulator-state.json";
 
-  // Reads the state file (or its backup). A missing file gives a fresh state and true; an unreadable or
-  // malformed one gives a fresh state, false and the reason.
-  static bool TryLoad(const std::string& path, EmulatorState& state, std::string& error);
+  // Reads the state file. A main file that cannot be read, is not JSON or has a member of the wrong kind falls
+  // back to the backup: true, usedBackup set and error saying what was wrong with the main file. No file at
+  // all gives a fresh state and true; nothing usable gives a fresh state, false and the reason.
+  static bool TryLoad(const std::string& path, EmulatorState& state, std::string& error, bool& usedBackup);
   // Writes the state file crash-safely; false with the reason.
   bool TrySave(const std::string& path, std::string& error) const;
   // The compact JSON text of the state.

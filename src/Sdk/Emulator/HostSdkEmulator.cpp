@@ -107,8 +107,15 @@ HostSdkEmulator::HostSdkEmulator(EmulatorProfile profileIn, std::string dataDire
       cloud(cloudFolder) {
   std::string error;
   const std::string path = (std::filesystem::path(stateFolder) / EmulatorState::FileName).string();
-  if (!EmulatorState::TryLoad(path, state, error)) {
-    Kiln::Log::Error(std::string(LogPrefix) + "state file unreadable, starting fresh: " + error);
+  bool usedBackup = false;
+  const bool loaded = EmulatorState::TryLoad(path, state, error, usedBackup);
+  if (!loaded || usedBackup) {
+    // The damaged file goes aside for inspection; left in place, the next write would turn it into the backup
+    // and replace the good copy.
+    std::error_code ec;
+    std::filesystem::rename(path, path + ".corrupt", ec);
+    if (usedBackup) Kiln::Log::Warning(std::string(LogPrefix) + "state file damaged, using its backup: " + error);
+    else Kiln::Log::Error(std::string(LogPrefix) + "state file unreadable, starting fresh: " + error);
   }
   if (state.deviceId.empty()) state.deviceId = NewRandomHexId();
 }
@@ -766,56 +773,90 @@ bool HostSdkEmulator::startConsumablePurchase(const std::string& productId, cons
       return false;
     }
   }
-  PostStep("purchase", [this, productId, clientPurchaseId] { RunPurchase(productId, clientPurchaseId); });
+  PostStep("purchase", [this, productId, clientPurchaseId] { RunPurchase(productId, clientPurchaseId, ""); });
   return true;
 }
 
-void HostSdkEmulator::RunPurchase(const std::string& productId, const std::string& clientPurchaseId) {
+void HostSdkEmulator::RunPurchase(const std::string& productId, const std::string& clientPurchaseId,
+                                  const std::string& transactionKey) {
   const std::string ids =
       EmulatorJsonWriter().Text("clientPurchaseId", clientPurchaseId).Text("productId", productId).Finish();
   Emit("PurchaseStarted", ids);
   const EmulatorProduct* product = profile.FindProduct(productId);
   const EmulatorFailures& f = profile.failures;
+  std::string failure;  // the event that ends the flow unpaid, if any
+  std::string errorCode;
+  int billingCode = 0;
   if (product == nullptr || !product->enabled) {
-    Emit("PurchaseStartFailed", EmulatorJsonWriter()
-                                    .Text("clientPurchaseId", clientPurchaseId)
-                                    .Text("productId", productId)
-                                    .Text("errorCode", "PRODUCT_NOT_FOUND")
-                                    .Int("billingResponseCode", 4)
-                                    .Finish());
+    failure = "PurchaseStartFailed";
+    errorCode = "PRODUCT_NOT_FOUND";
+    billingCode = 4;
+  } else if (f.startFailAllPurchases || Contains(f.startFailedProducts, productId)) {
+    failure = "PurchaseStartFailed";
+    errorCode = "BILLING_UNAVAILABLE";
+    billingCode = 3;
+  } else if (f.cancelAllPurchases || Contains(f.canceledProducts, productId)) {
+    failure = "PurchaseCanceled";
+  }
+  if (!failure.empty()) {
+    // Nothing was paid: an order recorded ahead of the flow goes away again.
+    if (!transactionKey.empty()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::erase_if(state.purchases, [&](const EmulatorPurchaseRecord& r) { return r.transactionKey == transactionKey; });
+      }
+      SaveState();
+    }
+    if (errorCode.empty()) {
+      Emit(failure, ids);
+    } else {
+      Emit(failure, EmulatorJsonWriter()
+                        .Text("clientPurchaseId", clientPurchaseId)
+                        .Text("productId", productId)
+                        .Text("errorCode", errorCode)
+                        .Int("billingResponseCode", billingCode)
+                        .Finish());
+    }
     return;
   }
-  if (f.startFailAllPurchases || Contains(f.startFailedProducts, productId)) {
-    Emit("PurchaseStartFailed", EmulatorJsonWriter()
-                                    .Text("clientPurchaseId", clientPurchaseId)
-                                    .Text("productId", productId)
-                                    .Text("errorCode", "BILLING_UNAVAILABLE")
-                                    .Int("billingResponseCode", 3)
-                                    .Finish());
-    return;
-  }
-  if (f.cancelAllPurchases || Contains(f.canceledProducts, productId)) {
-    Emit("PurchaseCanceled", ids);
-    return;
+  // Paid: the store keeps the order from here on until the game finishes it, so a kill before the
+  // verification still delivers it after the next bootstrap.
+  std::string key = transactionKey;
+  if (key.empty()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      key = RecordOrderLocked(productId, clientPurchaseId).transactionKey;
+    }
+    SaveState();
   }
   if (product->pending) Emit("PurchasePending", ids);
-  PostStep("verify", [this, productId, clientPurchaseId] { VerifyPurchase(productId, clientPurchaseId); });
+  PostStep("verify", [this, key] { VerifyPurchase(key); });
 }
 
-void HostSdkEmulator::VerifyPurchase(const std::string& productId, const std::string& clientPurchaseId) {
+EmulatorPurchaseRecord& HostSdkEmulator::RecordOrderLocked(const std::string& productId,
+                                                           const std::string& clientPurchaseId) {
   const EmulatorProduct* product = profile.FindProduct(productId);
   EmulatorPurchaseRecord record;
   record.transactionKey = "emu-txn-" + NewRandomHexId();
   record.productId = productId;
   record.clientPurchaseId = clientPurchaseId;
   record.rewardJson = product != nullptr ? product->rewardJson : "{}";
+  record.userId = state.signedInUserId;
+  record.verified = false;
+  state.purchases.push_back(record);
+  return state.purchases.back();
+}
+
+void HostSdkEmulator::VerifyPurchase(const std::string& transactionKey) {
+  EmulatorPurchaseRecord record;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    record.userId = state.signedInUserId;
-    state.purchases.push_back(record);
+    EmulatorPurchaseRecord* stored = state.FindPurchase(transactionKey);
+    if (stored == nullptr || stored->finished) return;
+    stored->verified = true;
+    record = *stored;
   }
-  // The store's record of the order reaches disk before the game hears of it, so an order the game never
-  // finishes is delivered again after a restart.
+  // The verification reaches disk before the game hears of it.
   SaveState();
   Emit("PurchaseVerified", PurchaseVerifiedPayload(record));
 }
@@ -856,27 +897,33 @@ void HostSdkEmulator::finishPurchase(const std::string& transactionKey, bool loc
 }
 
 // After each bootstrap: orders the game never finished come again (as a real store redelivers them), so do
-// finished ones when the profile loses finish acknowledgements; then the profile's own purchases start once.
+// finished ones when the profile loses finish acknowledgements; orders paid but not yet verified when the last
+// run stopped are verified now; then the profile's own purchases start once. A profile purchase is recorded as
+// an order in the same state write that marks it started, so no kill can leave it started but lost.
 void HostSdkEmulator::RecoverPurchases() {
   std::vector<EmulatorPurchaseRecord> redeliver;
-  std::vector<EmulatorPendingPurchase> toStart;
+  std::vector<std::string> toVerify;
+  std::vector<EmulatorPurchaseRecord> toStart;
   {
     std::lock_guard<std::mutex> lock(mutex);
     const std::string& userId = state.signedInUserId;
     if (userId.empty()) return;
     for (const EmulatorPurchaseRecord& record : state.purchases) {
       if (record.userId != userId) continue;
-      if (!record.finished || (record.localHandled && profile.loseFinishAcknowledgement)) redeliver.push_back(record);
+      if (!record.verified) toVerify.push_back(record.transactionKey);
+      else if (!record.finished || (record.localHandled && profile.loseFinishAcknowledgement)) redeliver.push_back(record);
     }
     for (const EmulatorPendingPurchase& pending : profile.pendingPurchases) {
-      if (state.startedPendingPurchases.insert(userId + "\n" + pending.id).second) toStart.push_back(pending);
+      if (state.startedPendingPurchases.insert(userId + "\n" + pending.id).second) {
+        toStart.push_back(RecordOrderLocked(pending.productId, NewRandomHexId()));
+      }
     }
   }
   if (!toStart.empty()) SaveState();
   for (const EmulatorPurchaseRecord& record : redeliver) Emit("PurchaseVerified", PurchaseVerifiedPayload(record));
-  for (const EmulatorPendingPurchase& pending : toStart) {
-    const std::string clientPurchaseId = NewRandomHexId();
-    PostStep("purchase", [this, pending, clientPurchaseId] { RunPurchase(pending.productId, clientPurchaseId); });
+  for (const std::string& key : toVerify) PostStep("verify", [this, key] { VerifyPurchase(key); });
+  for (const EmulatorPurchaseRecord& order : toStart) {
+    PostStep("purchase", [this, order] { RunPurchase(order.productId, order.clientPurchaseId, order.transactionKey); });
   }
 }
 

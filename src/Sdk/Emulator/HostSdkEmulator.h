@@ -155,8 +155,12 @@ class HostSdkEmulator final : public OrvaneSDK::INativeHostSdk {
   void RecoverPurchases();
   std::string RestoreCloud();
   void UploadCloud(const std::string& reason);
-  void RunPurchase(const std::string& productId, const std::string& clientPurchaseId);
-  void VerifyPurchase(const std::string& productId, const std::string& clientPurchaseId);
+  // Runs the store's purchase flow. transactionKey names the order already recorded for a profile purchase
+  // ("" for a purchase the game started: the order is recorded once it is paid).
+  void RunPurchase(const std::string& productId, const std::string& clientPurchaseId, const std::string& transactionKey);
+  void VerifyPurchase(const std::string& transactionKey);
+  // A new unverified order of the signed-in account; the caller holds the lock and saves the state.
+  EmulatorPurchaseRecord& RecordOrderLocked(const std::string& productId, const std::string& clientPurchaseId);
   void FinishRedeem(const std::string& code);
   void AnswerCatalog(const std::string& requestId, std::shared_ptr<OrvaneSDK::IKilnStoreCatalogCallback> callback);
   void AppendTelemetry(const std::string& name, const std::string& propertiesJson, int64_t atUnixMs);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EmulatorTestSupport.h"
+#include "Engine/Log.h"
 
 namespace Velmora::Sdk::Testing {
 namespace {
@@ -166,6 +167,126 @@ TEST_F(StoreTest, SampleProfileVerifiesOnePurchaseAndRedeliversItOncePerBootstra
     EXPECT_EQ(TextMember(verified[0].payload, "rewardJson"), "{\"gold\":50}");
     if (run == 0) firstKey = TextMember(verified[0].payload, "transactionKey");
     EXPECT_EQ(TextMember(verified[0].payload, "transactionKey"), firstKey);
+  }
+}
+
+const char* const PendingProfile = R"({
+  "accounts":[{"userId":"buyer","displayName":"B"}],
+  "products":[{"id":"gold","priceUsd":"0.99","reward":{"gold":50}}],
+  "pendingPurchases":[{"id":"first","productId":"gold"}]
+})";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Waits until the state file holds the text (real time, bounded).
+bool WaitForStateText(const std::string& statePath, const std::string& text) {
+  for (int i = 0; i < 500; ++i) {
+    if (ReadFile(statePath).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A purchase the store has taken payment for is kept until it is finished: an emulator that goes away (as a
+// killed game does) after the purchase started and before it was verified delivers it after the next bootstrap.
+TEST_F(StoreTest, PaidPurchaseKilledBeforeItsVerificationIsDeliveredAfterTheRestart) {
+  std::string slowStart = PendingProfile;
+  slowStart.insert(slowStart.rfind('}'), R"(,"delaysMs":{"purchase":60000})");
+  struct Case {
+    const char* name;
+    std::string firstProfile;
+    bool startedByTheGame;
+  };
+  const Case cases[] = {{"profile purchase waiting to start", slowStart, false},
+                        {"game purchase waiting for verification", PendingProfile, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder data;
+    const std::string statePath = data.Sub("data/host-sdk-emulator/emulator-state.json");
+    {
+      HostSdkEmulator emulator(ProfileFrom(c.firstProfile), data.Sub("data"));
+      auto events = std::make_shared<RecordingListener>();
+      emulator.attachKiln(events);
+      emulator.initialize(nullptr, ValidConfig());
+      emulator.bootstrap();
+      ASSERT_TRUE(events->WaitFor("CloudSyncStateChanged"));
+      ASSERT_TRUE(WaitForStateText(statePath, "buyer\\nfirst"));
+      if (c.startedByTheGame) {
+        // Let the profile's own purchase through first, then slow the game's verification down.
+        ASSERT_TRUE(events->WaitFor("PurchaseVerified"));
+        emulator.finishPurchase(TextMember(events->Named("PurchaseVerified")[0].payload, "transactionKey"), true);
+        ASSERT_TRUE(events->WaitFor("PurchaseFinished"));
+        emulator.AddExtraDelay("verify", 60000);
+        ASSERT_TRUE(emulator.startConsumablePurchase("gold", "cp-game"));
+        ASSERT_TRUE(events->WaitFor("PurchaseStarted", 2));
+        ASSERT_TRUE(WaitForStateText(statePath, "cp-game"));
+      }
+    }
+    // The second run has no delays.
+    HostSdkEmulator emulator(ProfileFrom(PendingProfile), data.Sub("data"));
+    auto events = std::make_shared<RecordingListener>();
+    emulator.attachKiln(events);
+    emulator.initialize(nullptr, ValidConfig());
+    emulator.bootstrap();
+    ASSERT_TRUE(events->WaitFor("PurchaseVerified"));
+    ASSERT_TRUE(emulator.WaitIdle());
+    const auto verified = events->Named("PurchaseVerified");
+    ASSERT_EQ(verified.size(), 1u);
+    if (c.startedByTheGame) {
+      EXPECT_EQ(TextMember(verified[0].payload, "clientPurchaseId"), "cp-game");
+    }
+    EXPECT_EQ(TextMember(verified[0].payload, "rewardJson"), "{\"gold\":50}");
+    EXPECT_EQ(events->Count("PurchaseStarted"), 0u) << "the order is delivered, not bought again";
+  }
+}
+
+// A state file that does not read, or reads with members of the wrong kind, is replaced by its backup, so the
+// profile's purchase is not bought a second time; with no usable copy the emulator says so and starts fresh.
+TEST_F(StoreTest, DamagedStateFileFallsBackToItsBackup) {
+  struct Case {
+    const char* name;
+    const char* mainText;
+    bool damageBackup;
+  };
+  const Case cases[] = {{"torn main file", "{\"version\":1,\"deviceId\":\"", false},
+                        {"wrong shapes", "{\"version\":1,\"purchases\":{},\"startedPendingPurchases\":\"first\"}", false},
+                        {"wrong shape inside a purchase", "{\"purchases\":[{\"transactionKey\":7}]}", false},
+                        {"both copies damaged", "[]", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder data;
+    const std::string statePath = data.Sub("data/host-sdk-emulator/emulator-state.json");
+    std::string firstKey;
+    {
+      HostSdkEmulator emulator(ProfileFrom(PendingProfile), data.Sub("data"));
+      auto events = std::make_shared<RecordingListener>();
+      Boot(emulator, events);
+      ASSERT_TRUE(events->WaitFor("PurchaseVerified"));
+      firstKey = TextMember(events->Named("PurchaseVerified")[0].payload, "transactionKey");
+      emulator.finishPurchase(firstKey, true);
+      ASSERT_TRUE(events->WaitFor("PurchaseFinished"));
+      ASSERT_TRUE(emulator.WaitIdle());
+    }
+    ASSERT_TRUE(std::filesystem::exists(statePath + ".bak"));
+    std::ofstream(statePath, std::ios::binary | std::ios::trunc) << c.mainText;
+    if (c.damageBackup) std::ofstream(statePath + ".bak", std::ios::binary | std::ios::trunc) << "{";
+
+    Kiln::LogCapture log;
+    HostSdkEmulator emulator(ProfileFrom(PendingProfile), data.Sub("data"));
+    auto events = std::make_shared<RecordingListener>();
+    Boot(emulator, events);
+    EXPECT_TRUE(std::filesystem::exists(statePath + ".corrupt"));
+    if (c.damageBackup) {
+      EXPECT_TRUE(log.ContainsFragment(Kiln::LogLevel::Error, "state file unreadable, starting fresh: "));
+      EXPECT_TRUE(events->WaitFor("PurchaseStarted"));
+      continue;
+    }
+    EXPECT_TRUE(log.ContainsFragment(Kiln::LogLevel::Warning, "state file damaged, using its backup: "));
+    EXPECT_EQ(events->Count("PurchaseStarted"), 0u) << "the profile's purchase must not start again";
+    for (const RecordedEvent& e : events->Named("PurchaseVerified")) EXPECT_EQ(TextMember(e.payload, "transactionKey"), firstKey);
   }
 }
 
