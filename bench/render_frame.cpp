@@ -92,6 +92,7 @@ void RenderFrame(benchmark::State& state) {
   });
   app->Step();  // objects wake and the text cache fills
   for (auto _ : state) {
+    render->GetRenderer()->RedrawNextFrame();
     render->RenderFrame();
   }
   state.SetLabel(translucent ? "every colour translucent" : "opaque colours");

@@ -47,7 +47,7 @@ TEST_F(RenderDrawingTest, ShapesCoverTheirInsideAndLeaveTheirOutside) {
   const PointF lShape[] = {{10, 10}, {60, 10}, {60, 30}, {30, 30}, {30, 60}, {10, 60}};
   const Case cases[] = {
       {"rect", [](Renderer& r) { r.FillRect(RectF{10, 10, 30, 20}, Red); }, {39, 29}, {40, 30}},
-      {"circle", [](Renderer& r) { r.FillCircle(PointF{50, 50}, 20, Red); }, {50, 31}, {35, 35}},
+      {"circle", [](Renderer& r) { r.FillCircle(PointF{50, 50}, 20, Red); }, {50, 31}, {34, 34}},
       {"ring keeps its centre empty", [](Renderer& r) { r.FillRing(PointF{50, 50}, 20, 10, Red); }, {50, 35},
        {50, 50}},
       {"rounded rect cuts its corners",

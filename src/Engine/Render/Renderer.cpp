@@ -1,8 +1,14 @@
-// Both modes draw through an SDL_Renderer: a window's renderer, or SDL's software renderer over an
-// offscreen surface. Shapes go through the span rasteriser and reach SDL as batches of filled
-// rectangles, which the software renderer fills with plain memory writes when the colour is opaque; that
-// is why opaque colours are drawn without blending. Text is rendered once into a texture per distinct
-// content and style, kept while it keeps being drawn.
+// Everything is drawn in software into one frame in memory, for the window as for headless runs: the
+// exact-coverage rasteriser needs to blend each edge pixel by its own coverage, which SDL's renderers
+// cannot take from a list of rectangles, and one frame for both modes makes a headless screenshot show the
+// very pixels the window shows. The window's SDL renderer only receives the finished frame as a texture.
+//
+// The calls of a frame are recorded, not carried out at once: at EndFrame a frame whose calls equal those of
+// the frame already in memory is skipped — not drawn, not uploaded, not presented — so a board at rest
+// costs the game's update and the recording, not a redraw. Textures are referenced by a serial number that
+// is never reused and keep their pixels alive while a recorded frame names them.
+//
+// Text is rendered once into a texture per distinct content and style, kept while it keeps being drawn.
 
 #include "Engine/Render/Renderer.h"
 
@@ -22,9 +28,6 @@
 
 namespace Kiln {
 
-static_assert(sizeof(PixelRect) == sizeof(SDL_Rect) && offsetof(PixelRect, w) == offsetof(SDL_Rect, w),
-              "PixelRect is passed to SDL as SDL_Rect");
-
 namespace {
 
 // Text textures not drawn for this many frames are freed.
@@ -40,6 +43,9 @@ struct IconPlacement {
 
 int ChannelDistance(uint8_t a, float b) { return std::abs(static_cast<int>(a) - static_cast<int>(std::lround(std::clamp(b, 0.0f, 1.0f) * 255.0f))); }
 
+// v / 255 rounded, for v up to 255 × 255 + 255.
+inline uint32_t Div255(uint32_t v) { return ((v + 128) * 257) >> 16; }
+
 }  // namespace
 
 struct Renderer::CachedText {
@@ -48,6 +54,46 @@ struct Renderer::CachedText {
   float height = 0.0f;
   std::vector<IconPlacement> icons;
   uint64_t lastUsedFrame = 0;
+};
+
+// One recorded drawing call, in screen pixels with the transform and the clip of its moment applied.
+struct Renderer::Command {
+  enum class Kind : uint8_t { Clear, Fill, Blit };
+  Kind kind = Kind::Clear;
+  Color color;                    // Clear and Fill: the colour; Blit: the tint
+  PixelRect clip;                 // Fill, Blit
+  ScreenShape shape;              // Fill
+  std::vector<ScreenShape> masks; // Fill
+  MaskMode mode = MaskMode::None; // Fill
+  std::shared_ptr<const std::vector<uint32_t>> pixels;  // Blit: kept alive until the frame is drawn
+  uint64_t textureSerial = 0;     // Blit
+  int textureWidth = 0;           // Blit
+  int textureHeight = 0;          // Blit
+  RectF src;                      // Blit: texels drawn
+  ScreenAffine screenFromTexture; // Blit: texel coordinates to screen pixels
+
+  bool operator==(const Command& o) const {
+    if (kind != o.kind || !(color == o.color)) return false;
+    if (kind == Kind::Clear) return true;
+    const bool sameClip = clip.x == o.clip.x && clip.y == o.clip.y && clip.w == o.clip.w && clip.h == o.clip.h;
+    if (!sameClip) return false;
+    if (kind == Kind::Fill) return mode == o.mode && shape == o.shape && masks == o.masks;
+    const ScreenAffine& a = screenFromTexture;
+    const ScreenAffine& b = o.screenFromTexture;
+    return textureSerial == o.textureSerial && src == o.src && a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d &&
+           a.tx == b.tx && a.ty == b.ty;
+  }
+};
+
+// The frame in memory and the calls that made it.
+struct Renderer::Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;   // 0xAARRGGBB, row by row
+  std::vector<Command> recorded;  // calls of the frame being made
+  size_t executed = 0;            // how many of them are already drawn (a read in the middle of a frame)
+  std::vector<Command> shown;     // calls whose result the pixels hold, when shownValid
+  bool shownValid = false;
 };
 
 // ---- FrameImage ----
@@ -94,6 +140,8 @@ int FrameImage::CountPixelsNot(const RectF& rect, const Color& color, int tolera
 
 // ---- Creation ----
 
+Renderer::Renderer() : frame(std::make_unique<Frame>()) {}
+
 std::unique_ptr<Renderer> Renderer::CreateHeadless(int width, int height, std::string* error) {
   if (width <= 0 || height <= 0) {
     if (error) *error = "headless output size must be positive, got " + std::to_string(width) + "x" +
@@ -101,16 +149,7 @@ std::unique_ptr<Renderer> Renderer::CreateHeadless(int width, int height, std::s
     return nullptr;
   }
   std::unique_ptr<Renderer> result(new Renderer());
-  result->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (result->surface == nullptr) {
-    if (error) *error = std::string("cannot create offscreen surface: ") + SDL_GetError();
-    return nullptr;
-  }
-  result->renderer = SDL_CreateSoftwareRenderer(result->surface);
-  if (result->renderer == nullptr) {
-    if (error) *error = std::string("cannot create software renderer: ") + SDL_GetError();
-    return nullptr;
-  }
+  if (!result->ResizeFrame(width, height, error)) return nullptr;
   return result;
 }
 
@@ -134,30 +173,51 @@ std::unique_ptr<Renderer> Renderer::CreateWindowed(const WindowOptions& options,
     return nullptr;
   }
   // Presenting in step with the display paces the frame loop for free; not every driver can.
-  result->renderer = SDL_CreateRenderer(result->window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (result->renderer == nullptr) result->renderer = SDL_CreateRenderer(result->window, -1, 0);
-  if (result->renderer == nullptr) {
+  result->presenter = SDL_CreateRenderer(result->window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (result->presenter == nullptr) result->presenter = SDL_CreateRenderer(result->window, -1, 0);
+  if (result->presenter == nullptr) {
     // Some drivers (dummy, bare framebuffers) offer only the window surface.
-    result->renderer = SDL_CreateRenderer(result->window, -1, SDL_RENDERER_SOFTWARE);
+    result->presenter = SDL_CreateRenderer(result->window, -1, SDL_RENDERER_SOFTWARE);
   }
-  if (result->renderer == nullptr) {
+  if (result->presenter == nullptr) {
     if (error) *error = std::string("cannot create renderer: ") + SDL_GetError();
     return nullptr;  // the destructor closes the window and video
   }
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(result->renderer, &info) == 0) result->vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  if (SDL_GetRendererInfo(result->presenter, &info) == 0) result->vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  if (!result->ResizeFrame(result->Width(), result->Height(), error)) return nullptr;
   return result;
 }
 
 Renderer::~Renderer() {
   textCache.clear();
   roundedSprite.reset();
-  if (renderer) SDL_DestroyRenderer(renderer);
-  if (surface) SDL_FreeSurface(surface);
+  if (frameTexture) SDL_DestroyTexture(frameTexture);
+  if (presenter) SDL_DestroyRenderer(presenter);
   if (window) {
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
+}
+
+bool Renderer::ResizeFrame(int width, int height, std::string* error) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (presenter != nullptr) {
+    if (frameTexture) SDL_DestroyTexture(frameTexture);
+    frameTexture = SDL_CreateTexture(presenter, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (frameTexture == nullptr) {
+      if (error) *error = std::string("cannot create the frame texture: ") + SDL_GetError();
+      return false;
+    }
+  }
+  frame->width = width;
+  frame->height = height;
+  frame->pixels.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+  frame->shownValid = false;
+  frame->executed = 0;
+  presentationStale = true;
+  return true;
 }
 
 int Renderer::DisplayRefreshRate() const {
@@ -168,64 +228,115 @@ int Renderer::DisplayRefreshRate() const {
 }
 
 int Renderer::Width() const {
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer, &w, &h);
-  return w;
+  if (presenter != nullptr) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(presenter, &w, &h) == 0 && w > 0) return w;
+  }
+  return frame->width;
 }
 
 int Renderer::Height() const {
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer, &w, &h);
-  return h;
+  if (presenter != nullptr) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(presenter, &w, &h) == 0 && h > 0) return h;
+  }
+  return frame->height;
 }
 
 // ---- Frames ----
 
 void Renderer::BeginFrame(const Color& clearColor) {
+  if (presenter != nullptr && (Width() != frame->width || Height() != frame->height)) {
+    std::string error;
+    if (!ResizeFrame(Width(), Height(), &error)) Log::Error("[Render] " + error);
+  }
+  // A frame begun over a half-drawn one leaves the pixels holding neither.
+  if (frame->executed > 0) frame->shownValid = false;
+  frame->recorded.clear();
+  frame->executed = 0;
   ClearClip();
   ClearTransform();
-  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer, clearColor.R8(), clearColor.G8(), clearColor.B8(), clearColor.A8());
-  SDL_RenderClear(renderer);
+  Command clear;
+  clear.kind = Command::Kind::Clear;
+  clear.color = clearColor.WithAlpha(1.0f);
+  clear.color.a = std::clamp(clearColor.a, 0.0f, 1.0f);
+  Record(std::move(clear));
 }
 
 void Renderer::EndFrame() {
-  if (window) {
-    SDL_RenderPresent(renderer);
-  } else {
-    SDL_RenderFlush(renderer);
+  Frame& f = *frame;
+  const bool startsClean = !f.recorded.empty() && f.recorded.front().kind == Command::Kind::Clear;
+  const bool unchanged = startsClean && f.executed == 0 && f.shownValid && f.recorded == f.shown;
+  if (!unchanged) {
+    Flush();
+    f.shown.swap(f.recorded);
+    f.shownValid = startsClean;
+    ++framesDrawn;
+    presentationStale = true;
   }
+  f.recorded.clear();
+  f.executed = 0;
+  if (presenter != nullptr && presentationStale) Present();
   ++frameCount;
   DropStaleText();
 }
 
-FrameImage Renderer::Capture() {
-  FrameImage image;
-  SDL_RenderFlush(renderer);
-  image.width = Width();
-  image.height = Height();
-  image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
-  // The clip also limits reading; read the whole output.
-  SDL_Rect savedClip;
-  bool hadClip = SDL_RenderIsClipEnabled(renderer);
-  SDL_RenderGetClipRect(renderer, &savedClip);
-  SDL_RenderSetClipRect(renderer, nullptr);
-  if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), image.width * 4) != 0) {
-    Log::Error(std::string("[Render] cannot read frame pixels: ") + SDL_GetError());
-    image = FrameImage{};
+void Renderer::RedrawNextFrame() { frame->shownValid = false; }
+
+void Renderer::Present() {
+  SDL_UpdateTexture(frameTexture, nullptr, frame->pixels.data(), frame->width * 4);
+  SDL_RenderCopy(presenter, frameTexture, nullptr, nullptr);
+  SDL_RenderPresent(presenter);
+  presentationStale = false;
+}
+
+void Renderer::Record(Command command) { frame->recorded.push_back(std::move(command)); }
+
+void Renderer::Flush() {
+  Frame& f = *frame;
+  if (f.executed == f.recorded.size()) return;
+  f.shownValid = false;
+  for (; f.executed < f.recorded.size(); ++f.executed) Execute(f.recorded[f.executed]);
+}
+
+void Renderer::Execute(const Command& command) {
+  switch (command.kind) {
+    case Command::Kind::Clear: {
+      const Color& c = command.color;
+      const uint32_t value = (static_cast<uint32_t>(c.A8()) << 24) | (static_cast<uint32_t>(c.R8()) << 16) |
+                             (static_cast<uint32_t>(c.G8()) << 8) | c.B8();
+      std::fill(frame->pixels.begin(), frame->pixels.end(), value);
+      return;
+    }
+    case Command::Kind::Fill:
+      ExecuteFill(command);
+      return;
+    case Command::Kind::Blit:
+      ExecuteBlit(command);
+      return;
   }
-  if (hadClip) SDL_RenderSetClipRect(renderer, &savedClip);
+}
+
+FrameImage Renderer::Capture() {
+  Flush();
+  FrameImage image;
+  image.width = frame->width;
+  image.height = frame->height;
+  image.rgba.resize(frame->pixels.size() * 4);
+  for (size_t i = 0; i < frame->pixels.size(); ++i) {
+    const uint32_t p = frame->pixels[i];
+    image.rgba[i * 4] = static_cast<uint8_t>(p >> 16);
+    image.rgba[i * 4 + 1] = static_cast<uint8_t>(p >> 8);
+    image.rgba[i * 4 + 2] = static_cast<uint8_t>(p);
+    image.rgba[i * 4 + 3] = static_cast<uint8_t>(p >> 24);
+  }
   return image;
 }
 
 bool Renderer::SavePng(const std::string& path, std::string* error) {
-  FrameImage image = Capture();
-  if (image.width == 0) {
-    if (error) *error = "cannot read the frame";
-    return false;
-  }
-  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormatFrom(image.rgba.data(), image.width, image.height, 32,
-                                                         image.width * 4, SDL_PIXELFORMAT_RGBA32);
+  Flush();
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormatFrom(frame->pixels.data(), frame->width, frame->height, 32,
+                                                         frame->width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (shot == nullptr) {
     if (error) *error = std::string("cannot wrap frame pixels: ") + SDL_GetError();
     return false;
@@ -255,20 +366,22 @@ bool Renderer::SavePng(const std::string& path, std::string* error) {
 void Renderer::SetClip(const RectF& rect) {
   clipSet = true;
   clip = rect;
-  SDL_Rect r{static_cast<int>(std::floor(rect.x)), static_cast<int>(std::floor(rect.y)),
-             std::max(0, static_cast<int>(std::ceil(rect.x + rect.w)) - static_cast<int>(std::floor(rect.x))),
-             std::max(0, static_cast<int>(std::ceil(rect.y + rect.h)) - static_cast<int>(std::floor(rect.y)))};
-  SDL_RenderSetClipRect(renderer, &r);
 }
 
-void Renderer::ClearClip() {
-  clipSet = false;
-  SDL_RenderSetClipRect(renderer, nullptr);
-}
+void Renderer::ClearClip() { clipSet = false; }
 
 RectF Renderer::Clip() const {
   if (clipSet) return clip;
   return RectF{0, 0, static_cast<float>(Width()), static_cast<float>(Height())};
+}
+
+PixelRect Renderer::ClipPixels() const {
+  const RectF c = Clip();
+  const int x0 = std::max(0, static_cast<int>(std::floor(c.x)));
+  const int y0 = std::max(0, static_cast<int>(std::floor(c.y)));
+  const int x1 = std::min(Width(), static_cast<int>(std::ceil(c.x + c.w)));
+  const int y1 = std::min(Height(), static_cast<int>(std::ceil(c.y + c.h)));
+  return PixelRect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
 // ---- Transform ----
@@ -285,83 +398,65 @@ void Renderer::ClearTransform() {
 
 // ---- Shapes ----
 
-void Renderer::ApplyDrawColor(const Color& color) {
-  SDL_SetRenderDrawBlendMode(renderer, color.IsOpaque() ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(renderer, color.R8(), color.G8(), color.B8(), color.A8());
-}
-
-void Renderer::FillPixelRects(const Color& color) {
-  if (pixelRects.empty()) return;
-  if (surface != nullptr) {
-    FillSurfaceRects(color);
-  } else {
-    ApplyDrawColor(color);
-    SDL_RenderFillRects(renderer, reinterpret_cast<const SDL_Rect*>(pixelRects.data()),
-                        static_cast<int>(pixelRects.size()));
-  }
-  pixelRects.clear();
-}
-
-// Headless: spans are written straight into the offscreen surface, which skips the renderer's per-rectangle
-// command queue. Commands queued before (texture copies, clears) are flushed first so the order holds.
-// The rectangles are already clipped to the output and the clip rectangle.
-void Renderer::FillSurfaceRects(const Color& color) {
-  SDL_RenderFlush(renderer);
-  const Uint32 a = color.A8(), r = color.R8(), g = color.G8(), b = color.B8();
-  uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
-  const int pitch = surface->pitch;
-  if (color.IsOpaque()) {
-    const Uint32 value = (0xFFu << 24) | (r << 16) | (g << 8) | b;
-    for (const PixelRect& rect : pixelRects) {
-      for (int y = rect.y; y < rect.y + rect.h; ++y) {
-        Uint32* row = reinterpret_cast<Uint32*>(pixels + static_cast<size_t>(y) * pitch) + rect.x;
-        std::fill_n(row, rect.w, value);
-      }
-    }
-    return;
-  }
-  // Straight-alpha "over", as SDL's blend mode does it; v / 255 rounded is ((v + 128) * 257) >> 16.
-  auto div255 = [](Uint32 v) { return ((v + 128) * 257) >> 16; };
-  const Uint32 inverse = 255 - a;
-  const Uint32 sr = r * a, sg = g * a, sb = b * a;
-  for (const PixelRect& rect : pixelRects) {
-    for (int y = rect.y; y < rect.y + rect.h; ++y) {
-      Uint32* row = reinterpret_cast<Uint32*>(pixels + static_cast<size_t>(y) * pitch) + rect.x;
-      for (int x = 0; x < rect.w; ++x) {
-        Uint32 d = row[x];
-        Uint32 dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF, da = d >> 24;
-        dr = div255(sr + dr * inverse);
-        dg = div255(sg + dg * inverse);
-        db = div255(sb + db * inverse);
-        da = a + div255(da * inverse);
-        row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
-      }
-    }
-  }
-}
-
 void Renderer::FillShape(const ScreenShape& shape, const Color& color, std::span<const ScreenShape* const> masks,
                          MaskMode mode) {
   if (color.IsInvisible()) return;
-  RectF c = Clip();
-  int x0 = std::max(0, static_cast<int>(std::floor(c.x)));
-  int y0 = std::max(0, static_cast<int>(std::floor(c.y)));
-  int x1 = std::min(Width(), static_cast<int>(std::ceil(c.x + c.w)));
-  int y1 = std::min(Height(), static_cast<int>(std::ceil(c.y + c.h)));
-  if (x1 <= x0 || y1 <= y0) return;
-  pixelRects.clear();
-  if (transformSet) {
-    const ScreenShape mapped = shape.Transformed(transform);
-    std::vector<ScreenShape> mappedMasks;
-    mappedMasks.reserve(masks.size());
-    for (const ScreenShape* m : masks) mappedMasks.push_back(m->Transformed(transform));
-    std::vector<const ScreenShape*> maskPointers;
-    for (const ScreenShape& m : mappedMasks) maskPointers.push_back(&m);
-    rasterizer.Rasterize(mapped, maskPointers, mode, PixelRect{x0, y0, x1 - x0, y1 - y0}, pixelRects);
-  } else {
-    rasterizer.Rasterize(shape, masks, mode, PixelRect{x0, y0, x1 - x0, y1 - y0}, pixelRects);
+  if (mode == MaskMode::KeepInside && masks.empty()) return;
+  Command command;
+  command.kind = Command::Kind::Fill;
+  command.clip = ClipPixels();
+  if (command.clip.w <= 0 || command.clip.h <= 0) return;
+  command.color = color;
+  command.color.a = std::min(1.0f, color.a);
+  command.mode = masks.empty() ? MaskMode::None : mode;
+  command.shape = transformSet ? shape.Transformed(transform) : shape;
+  if (command.mode != MaskMode::None) {
+    command.masks.reserve(masks.size());
+    for (const ScreenShape* m : masks) command.masks.push_back(transformSet ? m->Transformed(transform) : *m);
   }
-  FillPixelRects(color);
+  Record(std::move(command));
+}
+
+void Renderer::ExecuteFill(const Command& command) {
+  std::vector<const ScreenShape*> maskPointers;
+  maskPointers.reserve(command.masks.size());
+  for (const ScreenShape& m : command.masks) maskPointers.push_back(&m);
+  PixelRect c = command.clip;
+  c.w = std::min(c.w, frame->width - c.x);
+  c.h = std::min(c.h, frame->height - c.y);
+  if (c.w <= 0 || c.h <= 0) return;
+  spans.clear();
+  rasterizer.Rasterize(command.shape, maskPointers, command.mode, c, spans);
+  FillSpans(command.color);
+}
+
+// Fully covered pixels of an opaque colour are plain writes; every other pixel blends straight-alpha "over",
+// as SDL's blend mode does it.
+void Renderer::FillSpans(const Color& color) {
+  const uint32_t a = color.A8(), r = color.R8(), g = color.G8(), b = color.B8();
+  const uint32_t opaque = (0xFFu << 24) | (r << 16) | (g << 8) | b;
+  uint32_t* pixels = frame->pixels.data();
+  const size_t stride = static_cast<size_t>(frame->width);
+  for (const CoverageSpan& span : spans) {
+    uint32_t* row = pixels + static_cast<size_t>(span.y) * stride + span.x;
+    const uint32_t alpha = span.coverage == 255 ? a : Div255(a * span.coverage);
+    if (alpha == 255) {
+      std::fill_n(row, span.w, opaque);
+      continue;
+    }
+    if (alpha == 0) continue;
+    const uint32_t inverse = 255 - alpha;
+    const uint32_t sr = r * alpha, sg = g * alpha, sb = b * alpha;
+    for (int x = 0; x < span.w; ++x) {
+      const uint32_t d = row[x];
+      const uint32_t dr = Div255(sr + ((d >> 16) & 0xFF) * inverse);
+      const uint32_t dg = Div255(sg + ((d >> 8) & 0xFF) * inverse);
+      const uint32_t db = Div255(sb + (d & 0xFF) * inverse);
+      const uint32_t da = alpha + Div255((d >> 24) * inverse);
+      row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
+    }
+  }
+  spans.clear();
 }
 
 void Renderer::FillRect(const RectF& rect, const Color& color) { FillShape(ScreenShape::Rect(rect), color); }
@@ -409,55 +504,162 @@ void Renderer::DrawRectOutline(const RectF& rect, float thickness, const Color& 
 
 void Renderer::DrawTexture(const Texture& texture, const RectF* src, const RectF& dst, const Color& tint) {
   if (tint.IsInvisible() || dst.w <= 0.0f || dst.h <= 0.0f) return;
-  RectF full{0, 0, static_cast<float>(texture.Width()), static_cast<float>(texture.Height())};
-  RectF s = src ? *src : full;
-  if (transformSet) {
-    DrawTextureTransformed(texture, s, dst, tint);
-    return;
-  }
-  if (clipSet) {
-    float x0 = std::max(dst.x, clip.x), y0 = std::max(dst.y, clip.y);
-    float x1 = std::min(dst.Right(), clip.Right()), y1 = std::min(dst.Bottom(), clip.Bottom());
-    if (x1 <= x0 || y1 <= y0) return;
-    if (x0 > dst.x || y0 > dst.y || x1 < dst.Right() || y1 < dst.Bottom()) {
-      // The software renderer drops scaled copies that its clip cuts; a textured quad with texture
-      // coordinates of the visible part is exact instead.
-      auto u = [&](float x) { return (s.x + (x - dst.x) / dst.w * s.w) / full.w; };
-      auto v = [&](float y) { return (s.y + (y - dst.y) / dst.h * s.h) / full.h; };
-      SDL_Color c{tint.R8(), tint.G8(), tint.B8(), tint.A8()};
-      SDL_SetTextureColorMod(texture.Handle(), 255, 255, 255);
-      SDL_SetTextureAlphaMod(texture.Handle(), 255);
-      SDL_Vertex quad[4] = {{{x0, y0}, c, {u(x0), v(y0)}},
-                            {{x1, y0}, c, {u(x1), v(y0)}},
-                            {{x0, y1}, c, {u(x0), v(y1)}},
-                            {{x1, y1}, c, {u(x1), v(y1)}}};
-      const int indices[6] = {0, 1, 2, 2, 1, 3};
-      SDL_RenderGeometry(renderer, texture.Handle(), quad, 4, indices, 6);
-      return;
-    }
-  }
-  SDL_SetTextureColorMod(texture.Handle(), tint.R8(), tint.G8(), tint.B8());
-  SDL_SetTextureAlphaMod(texture.Handle(), tint.A8());
-  SDL_FRect d{dst.x, dst.y, dst.w, dst.h};
-  SDL_Rect si{static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.w), static_cast<int>(s.h)};
-  SDL_RenderCopyF(renderer, texture.Handle(), src ? &si : nullptr, &d);
+  const RectF full{0, 0, static_cast<float>(texture.Width()), static_cast<float>(texture.Height())};
+  const RectF s = src ? *src : full;
+  if (s.w <= 0.0f || s.h <= 0.0f) return;
+  // Texel (u, v) of the source lands at dst.x + (u − s.x) · dst.w / s.w on screen, then the transform.
+  const float sx = dst.w / s.w, sy = dst.h / s.h;
+  ScreenAffine place{sx, 0.0f, 0.0f, sy, dst.x - s.x * sx, dst.y - s.y * sy};
+  if (transformSet) place = place.Then(transform);
+  BlitTexture(texture, s, place, tint);
 }
 
-// A turned copy is a textured quad; the renderer clips geometry itself.
-void Renderer::DrawTextureTransformed(const Texture& texture, const RectF& s, const RectF& dst, const Color& tint) {
-  const float tw = static_cast<float>(texture.Width()), th = static_cast<float>(texture.Height());
-  const float u0 = s.x / tw, v0 = s.y / th, u1 = (s.x + s.w) / tw, v1 = (s.y + s.h) / th;
-  SDL_Color c{tint.R8(), tint.G8(), tint.B8(), tint.A8()};
-  SDL_SetTextureColorMod(texture.Handle(), 255, 255, 255);
-  SDL_SetTextureAlphaMod(texture.Handle(), 255);
-  auto corner = [&](float x, float y, float u, float v) {
-    const PointF p = transform.Apply(x, y);
-    return SDL_Vertex{{p.x, p.y}, c, {u, v}};
-  };
-  SDL_Vertex quad[4] = {corner(dst.x, dst.y, u0, v0), corner(dst.Right(), dst.y, u1, v0),
-                        corner(dst.x, dst.Bottom(), u0, v1), corner(dst.Right(), dst.Bottom(), u1, v1)};
-  const int indices[6] = {0, 1, 2, 2, 1, 3};
-  SDL_RenderGeometry(renderer, texture.Handle(), quad, 4, indices, 6);
+void Renderer::BlitTexture(const Texture& texture, const RectF& src, const ScreenAffine& screenFromTexture,
+                           const Color& tint) {
+  Command command;
+  command.kind = Command::Kind::Blit;
+  command.clip = ClipPixels();
+  if (command.clip.w <= 0 || command.clip.h <= 0) return;
+  command.color = tint;
+  command.color.a = std::min(1.0f, tint.a);
+  command.pixels = texture.Pixels();
+  command.textureSerial = texture.Serial();
+  command.textureWidth = texture.Width();
+  command.textureHeight = texture.Height();
+  command.src = src;
+  command.screenFromTexture = screenFromTexture;
+  Record(std::move(command));
+}
+
+namespace {
+
+// The texels of src (whole texels it touches), or false when src leaves the texture.
+struct TexelBox {
+  int x0, y0, x1, y1;  // [x0, x1) × [y0, y1)
+};
+
+TexelBox TexelsOf(const RectF& src, int width, int height) {
+  TexelBox box{static_cast<int>(std::floor(src.x)), static_cast<int>(std::floor(src.y)),
+               static_cast<int>(std::ceil(src.x + src.w)), static_cast<int>(std::ceil(src.y + src.h))};
+  box.x0 = std::clamp(box.x0, 0, width - 1);
+  box.y0 = std::clamp(box.y0, 0, height - 1);
+  box.x1 = std::clamp(box.x1, box.x0 + 1, width);
+  box.y1 = std::clamp(box.y1, box.y0 + 1, height);
+  return box;
+}
+
+// True when every texel of box has the same value (a stretched middle slice), which is then in value.
+bool Uniform(const std::vector<uint32_t>& pixels, int width, const TexelBox& box, uint32_t& value) {
+  value = pixels[static_cast<size_t>(box.y0) * width + box.x0];
+  for (int y = box.y0; y < box.y1; ++y) {
+    const uint32_t* row = pixels.data() + static_cast<size_t>(y) * width;
+    for (int x = box.x0; x < box.x1; ++x) {
+      if (row[x] != value) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void Renderer::ExecuteBlit(const Command& command) {
+  const std::vector<uint32_t>& texels = *command.pixels;
+  const int tw = command.textureWidth;
+  const TexelBox box = TexelsOf(command.src, tw, command.textureHeight);
+  const ScreenAffine& m = command.screenFromTexture;
+  const RectF& s = command.src;
+  PixelRect c = command.clip;
+  c.w = std::min(c.w, frame->width - c.x);
+  c.h = std::min(c.h, frame->height - c.y);
+  if (c.w <= 0 || c.h <= 0) return;
+
+  // The quad the source covers on screen; its coverage gives the copy anti-aliased edges when turned.
+  ScreenShape quad;
+  if (m.IsAxisAligned()) {
+    const PointF p = m.Apply(s.x, s.y), q = m.Apply(s.x + s.w, s.y + s.h);
+    quad = ScreenShape::Rect(RectF{std::min(p.x, q.x), std::min(p.y, q.y), std::fabs(q.x - p.x), std::fabs(q.y - p.y)});
+  } else {
+    quad = ScreenShape::Polygon({m.Apply(s.x, s.y), m.Apply(s.x + s.w, s.y), m.Apply(s.x + s.w, s.y + s.h),
+                                 m.Apply(s.x, s.y + s.h)});
+  }
+  spans.clear();
+  rasterizer.Rasterize(quad, {}, MaskMode::None, c, spans);
+  if (spans.empty()) return;
+
+  const Color& tint = command.color;
+  uint32_t uniform = 0;
+  if (Uniform(texels, tw, box, uniform)) {
+    // A single colour: fill it as a shape (the fast path for the middle of a nine-slice).
+    const uint32_t a = uniform >> 24;
+    if (a == 0) {
+      spans.clear();
+      return;
+    }
+    auto straight = [a](uint32_t v) { return std::min(1.0f, static_cast<float>(v) / static_cast<float>(a)); };
+    const Color color{straight((uniform >> 16) & 0xFF) * tint.r, straight((uniform >> 8) & 0xFF) * tint.g,
+                      straight(uniform & 0xFF) * tint.b, static_cast<float>(a) / 255.0f * tint.a};
+    FillSpans(color);
+    return;
+  }
+
+  // Each covered pixel samples the texture at its centre, bilinearly between the four nearest texels of
+  // the source (kept inside it, so one slice never bleeds into its neighbour), premultiplied.
+  const ScreenAffine inverse = m.Inverse();
+  const bool oneToOne = m.IsAxisAligned() && std::fabs(m.a - 1.0f) < 1e-6f && std::fabs(m.d - 1.0f) < 1e-6f &&
+                        std::fabs(m.tx - std::round(m.tx)) < 1e-4f && std::fabs(m.ty - std::round(m.ty)) < 1e-4f;
+  const float tr = std::clamp(tint.r, 0.0f, 1.0f), tg = std::clamp(tint.g, 0.0f, 1.0f), tb = std::clamp(tint.b, 0.0f, 1.0f);
+  const float ta = std::clamp(tint.a, 0.0f, 1.0f);
+  uint32_t* pixels = frame->pixels.data();
+  const size_t stride = static_cast<size_t>(frame->width);
+  auto texel = [&](int x, int y) { return texels[static_cast<size_t>(y) * tw + x]; };
+  for (const CoverageSpan& span : spans) {
+    uint32_t* row = pixels + static_cast<size_t>(span.y) * stride;
+    const float k = ta * static_cast<float>(span.coverage) / 255.0f;
+    for (int x = span.x; x < span.x + span.w; ++x) {
+      float sa, sr, sg, sb;
+      if (oneToOne) {
+        const int u = std::clamp(x - static_cast<int>(std::round(m.tx)), box.x0, box.x1 - 1);
+        const int v = std::clamp(span.y - static_cast<int>(std::round(m.ty)), box.y0, box.y1 - 1);
+        const uint32_t t = texel(u, v);
+        if (t == 0) continue;  // most of a text block is empty
+        sa = static_cast<float>(t >> 24);
+        sr = static_cast<float>((t >> 16) & 0xFF);
+        sg = static_cast<float>((t >> 8) & 0xFF);
+        sb = static_cast<float>(t & 0xFF);
+      } else {
+        const PointF uv = inverse.Apply(static_cast<float>(x) + 0.5f, static_cast<float>(span.y) + 0.5f);
+        const float fu = std::clamp(uv.x - 0.5f, static_cast<float>(box.x0), static_cast<float>(box.x1 - 1));
+        const float fv = std::clamp(uv.y - 0.5f, static_cast<float>(box.y0), static_cast<float>(box.y1 - 1));
+        const int u0 = static_cast<int>(fu), v0 = static_cast<int>(fv);
+        const int u1 = std::min(u0 + 1, box.x1 - 1), v1 = std::min(v0 + 1, box.y1 - 1);
+        const float wu = fu - static_cast<float>(u0), wv = fv - static_cast<float>(v0);
+        const uint32_t t00 = texel(u0, v0), t10 = texel(u1, v0), t01 = texel(u0, v1), t11 = texel(u1, v1);
+        auto mix = [&](int shift) {
+          auto ch = [shift](uint32_t t) { return static_cast<float>((t >> shift) & 0xFF); };
+          const float top = ch(t00) + (ch(t10) - ch(t00)) * wu;
+          const float bottom = ch(t01) + (ch(t11) - ch(t01)) * wu;
+          return top + (bottom - top) * wv;
+        };
+        sa = mix(24);
+        sr = mix(16);
+        sg = mix(8);
+        sb = mix(0);
+      }
+      sa *= k;
+      if (sa <= 0.0f) continue;
+      sr *= k * tr;
+      sg *= k * tg;
+      sb *= k * tb;
+      const uint32_t d = row[x];
+      const float inverseAlpha = 1.0f - sa / 255.0f;
+      auto over = [inverseAlpha](float source, uint32_t dest) {
+        return static_cast<uint32_t>(std::clamp(source + static_cast<float>(dest) * inverseAlpha + 0.5f, 0.0f, 255.0f));
+      };
+      row[x] = (over(sa, d >> 24) << 24) | (over(sr, (d >> 16) & 0xFF) << 16) | (over(sg, (d >> 8) & 0xFF) << 8) |
+               over(sb, d & 0xFF);
+    }
+  }
+  spans.clear();
 }
 
 void Renderer::DrawNineSlice(const Texture& texture, int border, const RectF& dst, float borderOnScreen,
@@ -495,9 +697,7 @@ const Texture& Renderer::RoundedSprite() {
         p[3] = static_cast<uint8_t>(std::nearbyint(alpha));  // default rounding: halves to even
       }
     }
-    std::string error;
-    roundedSprite = Texture::FromRgba(*this, Size, Size, rgba, &error);
-    if (!roundedSprite) Log::Error("[Render] " + error);
+    roundedSprite = Texture::FromRgba(Size, Size, rgba);
   }
   return *roundedSprite;
 }
@@ -507,12 +707,7 @@ void Renderer::DrawRoundedSprite(const RectF& dst, float cornerRadius, const Col
     FillRect(dst, color);
     return;
   }
-  const Texture& sprite = RoundedSprite();
-  if (sprite.Handle() == nullptr) {
-    FillRoundedRect(dst, cornerRadius, color);
-    return;
-  }
-  DrawNineSlice(sprite, 16, dst, cornerRadius, color);
+  DrawNineSlice(RoundedSprite(), 16, dst, cornerRadius, color);
 }
 
 // ---- Text ----
@@ -613,13 +808,19 @@ Renderer::CachedText* Renderer::FindOrBuildText(std::string_view text, const Tex
   }
   if (block != nullptr) {
     if (drewGlyphs) {
-      SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, block);
-      if (texture != nullptr) {
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        entry->texture.reset(new Texture(texture, block->w, block->h));
-      } else {
-        Log::Error(std::string("[Render] cannot create text texture: ") + SDL_GetError());
+      // The block is ARGB8888 with straight alpha; the texture keeps it premultiplied.
+      std::vector<uint32_t> argb(static_cast<size_t>(block->w) * block->h);
+      SDL_LockSurface(block);
+      for (int y = 0; y < block->h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(block->pixels) + y * block->pitch);
+        for (int x = 0; x < block->w; ++x) {
+          const uint32_t p = row[x], a = p >> 24;
+          argb[static_cast<size_t>(y) * block->w + x] = (a << 24) | (Div255(((p >> 16) & 0xFF) * a) << 16) |
+                                                        (Div255(((p >> 8) & 0xFF) * a) << 8) | Div255((p & 0xFF) * a);
+        }
       }
+      SDL_UnlockSurface(block);
+      entry->texture = Texture::FromPremultiplied(block->w, block->h, std::move(argb));
     }
     SDL_FreeSurface(block);
   }

@@ -1,14 +1,19 @@
 #pragma once
-// The renderer: an SDL window with its SDL_Renderer, or — headless — SDL's software renderer drawing into
-// an offscreen surface. Both use the same drawing code, so a headless screenshot shows what the window
-// shows. Headless needs no display (it works with SDL_VIDEODRIVER=dummy or no video at all).
+// The renderer: draws every frame in software into a frame held in memory — headless, that frame is the
+// output; in a window it is uploaded to a texture of the window's SDL renderer and presented. Both use the
+// same drawing code on the same frame, so a headless screenshot has exactly the pixels the window shows,
+// and headless needs no display (it works with SDL_VIDEODRIVER=dummy or no video at all).
 //
-// Drawing is immediate, in screen-space pixels (origin top-left, y down), between BeginFrame and
-// EndFrame. Shapes are filled by spans of whole pixels (a pixel is covered when its centre is inside);
-// there is no anti-aliasing. A colour with alpha 1 is drawn without blending (fast path); alpha below 1
-// blends over what is there; alpha 0 draws nothing.
+// Drawing is immediate-mode, in screen-space pixels (origin top-left, y down), between BeginFrame and
+// EndFrame. Shapes are anti-aliased: each pixel takes the exact fraction of its square that a shape covers
+// (SpanRasterizer.h). Fully covered pixels of an opaque colour are written without blending (fast path);
+// edges and colours with alpha below 1 blend over what is there; alpha 0 draws nothing.
 //
-// Ownership: the caller owns the Renderer; textures and the text cache it makes die with it.
+// A still screen costs almost nothing: the calls of a frame are recorded and carried out at EndFrame (or
+// when the frame is read), and a frame whose calls equal the previous frame's is neither drawn again nor
+// uploaded nor presented — its pixels are already there.
+//
+// Ownership: the caller owns the Renderer; the text cache it makes dies with it.
 // Threading: main thread only.
 
 #include <cstdint>
@@ -27,7 +32,6 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
-struct SDL_Surface;
 struct SDL_Texture;
 
 namespace Kiln {
@@ -77,20 +81,27 @@ class Renderer {
   int DisplayRefreshRate() const;
   // The window, or nullptr when headless (the platform layer reads its id and size).
   SDL_Window* Window() const { return window; }
-  // The SDL renderer underneath (engine use).
-  SDL_Renderer* Handle() const { return renderer; }
   // Frames ended so far.
   uint64_t FrameCount() const { return frameCount; }
+  // Frames that were drawn (not skipped as equal to the one before) and, in a window, uploaded.
+  uint64_t FramesDrawn() const { return framesDrawn; }
 
-  // Starts a frame: resets the clip rectangle and fills the whole output with clearColor.
+  // Starts a frame: resets the clip rectangle and the transform and fills the whole output with clearColor.
+  // In a window, the frame follows the window's size in pixels.
   void BeginFrame(const Color& clearColor);
-  // Ends the frame: shows it in the window (headless: keeps it in the surface) and forgets text textures
-  // not drawn for a while. In windowed mode capture the frame before EndFrame; headless, any time.
+  // Ends the frame: draws what was recorded unless it equals the previous frame, shows it in the window
+  // when it changed, and forgets text textures not drawn for a while.
   void EndFrame();
+  // The window's contents were lost (uncovered, restored): the next EndFrame presents again even when the
+  // frame did not change.
+  void InvalidatePresentation() { presentationStale = true; }
+  // The next frame is drawn in full even when it equals the previous one (benchmarks, tests).
+  void RedrawNextFrame();
 
-  // Writes the current frame as a PNG file. False and error when it cannot be read or written.
+  // Writes the current frame (what has been drawn so far) as a PNG file. False and error when it cannot be
+  // read or written.
   bool SavePng(const std::string& path, std::string* error = nullptr);
-  // The current frame's pixels.
+  // The current frame's pixels: everything drawn so far, in a window or headless alike.
   FrameImage Capture();
 
   // Limits drawing to rect (pixels) until ClearClip or the next frame.
@@ -151,27 +162,38 @@ class Renderer {
 
  private:
   struct CachedText;
-  Renderer() = default;
-  bool Init(std::string* error);
-  void FillPixelRects(const Color& color);
-  void FillSurfaceRects(const Color& color);
-  void ApplyDrawColor(const Color& color);
+  struct Command;
+  struct Frame;
+  Renderer();
+  bool ResizeFrame(int width, int height, std::string* error);
+  PixelRect ClipPixels() const;
+  void Record(Command command);
+  void Flush();
+  void Execute(const Command& command);
+  void ExecuteFill(const Command& command);
+  void ExecuteBlit(const Command& command);
+  void FillSpans(const Color& color);
+  void BlitTexture(const Texture& texture, const RectF& src, const ScreenAffine& screenFromTexture, const Color& tint);
+  void Present();
   CachedText* FindOrBuildText(std::string_view text, const TextStyle& style, float wrapWidth);
   void DropStaleText();
 
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Surface* surface = nullptr;       // headless target
+  SDL_Renderer* presenter = nullptr;    // the window's renderer; it only shows the finished frame
+  SDL_Texture* frameTexture = nullptr;  // the frame as the window's renderer holds it
   bool vsync = false;
-  void DrawTextureTransformed(const Texture& texture, const RectF& src, const RectF& dst, const Color& tint);
+  bool presentationStale = true;
+
+  std::unique_ptr<Frame> frame;  // the pixels, 0xAARRGGBB, and what was recorded
 
   ScreenAffine transform;
   bool transformSet = false;
   bool clipSet = false;
   RectF clip;
   uint64_t frameCount = 0;
+  uint64_t framesDrawn = 0;
   SpanRasterizer rasterizer;
-  std::vector<PixelRect> pixelRects;
+  std::vector<CoverageSpan> spans;
   std::unique_ptr<Texture> roundedSprite;
   std::unordered_map<std::string, std::unique_ptr<CachedText>> textCache;
 };

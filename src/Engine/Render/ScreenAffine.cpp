@@ -46,7 +46,14 @@ bool ScreenAffine::IsIdentity() const {
 }
 
 int CircleSegmentsFor(float radiusPixels) {
-  return std::clamp(static_cast<int>(std::ceil(radiusPixels * 0.75f)), 16, 96);
+  // Sides short enough that the outline strays less than a twentieth of a pixel from the true circle (the
+  // anti-aliased edge shows any larger facet), a multiple of 4 so each quarter of a rounded corner gets the
+  // same share.
+  constexpr float TolerancePixels = 0.05f;
+  if (!(radiusPixels > TolerancePixels * 2.0f)) return 16;
+  const float step = std::acos(1.0f - TolerancePixels / radiusPixels);
+  const int sides = static_cast<int>(std::ceil(std::numbers::pi_v<float> / step));
+  return std::clamp((sides + 3) / 4 * 4, 16, 2048);
 }
 
 std::vector<PointF> EllipsePoints(const ScreenAffine& t, float radius, bool reverse) {

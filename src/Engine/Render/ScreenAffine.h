@@ -30,7 +30,7 @@ struct ScreenAffine {
   bool IsIdentity() const;
 };
 
-// Segments for a full circle of this radius in pixels.
+// Segments for a full circle of this radius in pixels: fine enough that no facet shows (a multiple of 4).
 int CircleSegmentsFor(float radiusPixels);
 // An ellipse outline: the circle of radius around the local origin through t; reverse runs it the other way.
 std::vector<PointF> EllipsePoints(const ScreenAffine& t, float radius, bool reverse);

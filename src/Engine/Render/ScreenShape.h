@@ -40,6 +40,8 @@ struct ScreenShape {
 
   // The rectangle that holds the shape (may be empty).
   RectF Bounds() const;
+
+  bool operator==(const ScreenShape&) const = default;
 };
 
 }  // namespace Kiln

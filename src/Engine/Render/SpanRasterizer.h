@@ -1,14 +1,22 @@
 #pragma once
-// Turns screen shapes into horizontal pixel spans, optionally minus (or limited to) mask shapes.
+// Turns screen shapes into horizontal pixel spans that carry each pixel's exact coverage, optionally minus
+// (or limited to) mask shapes.
 //
-// Why spans: the software renderer fills rectangles very fast (a memset per row when the colour is
-// opaque), and a span list makes the sprite mask exact and cheap — the mask's spans are removed from the
-// masked sprite's spans row by row, so a hole shows whatever was drawn below that sprite, and nothing else
-// is touched. Rows whose spans equal the row above are merged into taller rectangles.
+// Coverage: every pixel gets the fraction of its square that the shape covers, computed from the outline
+// itself — each edge piece inside a pixel adds its signed height ("cover") and the area it leaves to its
+// left, and a sweep along the row turns those into coverage — so edges come out anti-aliased without
+// supersampling and a shape's interior becomes one long span of full coverage, which the renderer fills
+// with plain memory writes. Curves (circles, rings, rounded corners) are flattened first into polygons
+// whose sides stray less than a twentieth of a pixel from the curve, with the same area as the curve.
 //
-// Pixel coverage: a pixel is filled when its centre lies inside the shape. Not thread-safe per instance.
+// Masks: the mask's coverage multiplies the shape's (KeepInside), or its complement does (CutOut), pixel by
+// pixel, so a hole's rim is as smooth as the plank's edge and nothing outside the masked shape is touched.
+// Several masks on one shape act as their union (where two meet inside one pixel the larger coverage holds).
+//
+// Winding: non-zero; a pixel's coverage is its winding-weighted area limited to 1, which is exact wherever
+// contours do not overlap inside that pixel. Not thread-safe per instance.
 
-#include <functional>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -23,7 +31,7 @@ enum class MaskMode {
   KeepInside,     // only the part of the shape inside the masks is filled
 };
 
-// One filled rectangle of whole pixels: [x, x + w) × [y, y + h).
+// A rectangle of whole pixels: [x, x + w) × [y, y + h).
 struct PixelRect {
   int x = 0;
   int y = 0;
@@ -31,31 +39,48 @@ struct PixelRect {
   int h = 0;
 };
 
+// Pixels [x, x + w) of row y, each covered coverage / 255 by the shape (1 … 255).
+struct CoverageSpan {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  uint8_t coverage = 0;
+};
+
 class SpanRasterizer {
  public:
-  // Fills shape limited to clip (pixels), applying masks as mode says, and appends the covered pixels as
-  // rectangles to out (which is not cleared).
+  // Covers shape limited to clip (pixels), applying masks as mode says, and appends the covered pixels to
+  // out (which is not cleared) row by row, top row first, left to right within a row.
   void Rasterize(const ScreenShape& shape, std::span<const ScreenShape* const> masks, MaskMode mode,
-                 const PixelRect& clip, std::vector<PixelRect>& out);
+                 const PixelRect& clip, std::vector<CoverageSpan>& out);
 
  private:
-  struct Span {
-    int x0;
-    int x1;
+  struct Cell {
+    int x;
+    float cover;
+    float area;
   };
-  void RowSpans(const ScreenShape& shape, int row, std::vector<Span>& out);
-  void PolygonRow(const ScreenShape& shape, float yc, std::vector<Span>& out);
+  void Coverage(const ScreenShape& shape, const PixelRect& clip, std::vector<CoverageSpan>& out);
+  void AddContour(std::span<const PointF> points);
+  void AddLine(float x0, float y0, float x1, float y1);
+  void AddClippedLine(float x0, float y0, float x1, float y1);
+  void AddRowPiece(int row, float xa, float xb, float dy);
+  void AddCircle(PointF center, float radius, bool reversed);
+  void AddRoundedRect(const RectF& rect, float cornerRadius);
+  void SweepRows(const PixelRect& clip, std::vector<CoverageSpan>& out);
+  void ApplyMasks(std::span<const ScreenShape* const> masks, MaskMode mode, std::vector<CoverageSpan>& spans,
+                  size_t first);
 
-  std::vector<Span> shapeSpans;
-  std::vector<Span> maskSpans;
-  std::vector<Span> scratch;
-  std::vector<Span> previous;
-  std::vector<size_t> pendingRects;
-  struct Crossing {
-    float x;
-    int winding;
-  };
-  std::vector<Crossing> crossings;
+  std::vector<std::vector<Cell>> rows;  // cells of rows [rowBegin, rowEnd), reused between shapes
+  int rowBegin = 0;
+  int rowEnd = 0;
+  float leftEdge = 0.0f;   // edge parts left of this are moved onto it: they only add cover further right
+  float rightEdge = 0.0f;  // edge parts right of this cannot touch the clip and are dropped
+  std::vector<PointF> points;
+  std::vector<CoverageSpan> shapeSpans;
+  std::vector<CoverageSpan> maskSpans;
+  std::vector<uint8_t> shapeRow;
+  std::vector<uint8_t> maskRow;
 };
 
 }  // namespace Kiln

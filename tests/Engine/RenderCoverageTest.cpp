@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Render/Renderer.h"
+#include "Engine/Render/ScreenAffine.h"
+
+namespace Kiln {
+namespace {
+
+constexpr int Width = 200;
+constexpr int Height = 140;
+const Color Black = Color::FromBytes(0, 0, 0);
+const Color White = Color::FromBytes(255, 255, 255);
+
+// Non-zero winding test of one closed outline.
+bool InsidePolygon(const std::vector<PointF>& points, float x, float y) {
+  int winding = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const PointF a = points[i], b = points[(i + 1) % points.size()];
+    if ((a.y <= y) != (b.y <= y)) {
+      const float cross = a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x);
+      if (cross > x) winding += b.y > a.y ? 1 : -1;
+    }
+  }
+  return winding != 0;
+}
+
+bool InsideRoundedRect(const RectF& r, float radius, float x, float y) {
+  if (x < r.x || x >= r.Right() || y < r.y || y >= r.Bottom()) return false;
+  const float cx = std::clamp(x, r.x + radius, r.Right() - radius);
+  const float cy = std::clamp(y, r.y + radius, r.Bottom() - radius);
+  return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius;
+}
+
+// One shape of the scene: how the renderer draws it and where it truly lies.
+struct SceneShape {
+  std::function<void(Renderer&)> draw;
+  std::function<bool(float, float)> inside;
+};
+
+std::vector<SceneShape> Scene() {
+  // A turned concave outline, and a triangle reaching past the left and bottom edges of the frame.
+  const ScreenAffine turn = ScreenAffine::Rotation(23.0f, PointF{60.0f, 105.0f});
+  std::vector<PointF> notched;
+  for (PointF p : {PointF{30, 95}, PointF{90, 95}, PointF{90, 115}, PointF{62, 115}, PointF{60, 104}, PointF{58, 115},
+                   PointF{30, 115}}) {
+    notched.push_back(turn.Apply(p));
+  }
+  const std::vector<PointF> offEdge{{-40.3f, 60.2f}, {25.7f, 152.4f}, {-12.0f, 170.0f}};
+  const PointF circle{40.3f, 35.7f}, ring{110.6f, 38.2f}, hole{168.2f, 104.9f};
+  const RectF rounded{140.4f, 10.3f, 52.5f, 50.2f}, plate{122.5f, 82.5f, 70.2f, 45.3f};
+  return {
+      {[=](Renderer& r) { r.FillCircle(circle, 25.2f, White); },
+       [=](float x, float y) { return std::hypot(x - circle.x, y - circle.y) < 25.2f; }},
+      {[=](Renderer& r) { r.FillRing(ring, 24.0f, 12.5f, White); },
+       [=](float x, float y) {
+         const float d = std::hypot(x - ring.x, y - ring.y);
+         return d < 24.0f && d >= 12.5f;
+       }},
+      {[=](Renderer& r) { r.FillPolygon(notched, White); }, [=](float x, float y) { return InsidePolygon(notched, x, y); }},
+      {[=](Renderer& r) { r.FillPolygon(offEdge, White); }, [=](float x, float y) { return InsidePolygon(offEdge, x, y); }},
+      {[=](Renderer& r) { r.FillRoundedRect(rounded, 14.0f, White); },
+       [=](float x, float y) { return InsideRoundedRect(rounded, 14.0f, x, y); }},
+      {[=](Renderer& r) {
+         const ScreenShape mask = ScreenShape::Circle(hole, 13.3f);
+         const ScreenShape* masks[] = {&mask};
+         r.FillShape(ScreenShape::Rect(plate), White, masks, MaskMode::CutOut);
+       },
+       [=](float x, float y) { return InsideRoundedRect(plate, 0.0f, x, y) && std::hypot(x - hole.x, y - hole.y) >= 13.3f; }},
+  };
+}
+
+// The fraction of each pixel inside the scene, from 16 × 16 samples per pixel.
+std::vector<float> SupersampledReference(const std::vector<SceneShape>& scene) {
+  std::vector<float> coverage(static_cast<size_t>(Width) * Height);
+  for (int py = 0; py < Height; ++py) {
+    for (int px = 0; px < Width; ++px) {
+      int hits = 0;
+      for (int sy = 0; sy < 16; ++sy) {
+        for (int sx = 0; sx < 16; ++sx) {
+          const float x = static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / 16.0f;
+          const float y = static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / 16.0f;
+          for (const SceneShape& shape : scene) {
+            if (shape.inside(x, y)) {
+              ++hits;
+              break;
+            }
+          }
+        }
+      }
+      coverage[static_cast<size_t>(py) * Width + px] = static_cast<float>(hits) / 256.0f;
+    }
+  }
+  return coverage;
+}
+
+FrameImage Render(Renderer& renderer, const std::vector<SceneShape>& scene) {
+  renderer.BeginFrame(Black);
+  for (const SceneShape& shape : scene) shape.draw(renderer);
+  FrameImage image = renderer.Capture();
+  renderer.EndFrame();
+  return image;
+}
+
+TEST(RenderCoverageTest, EdgesMatchASixteenTimesSupersampledReference) {
+  std::string error;
+  auto renderer = Renderer::CreateHeadless(Width, Height, &error);
+  ASSERT_NE(renderer, nullptr) << error;
+  const std::vector<SceneShape> scene = Scene();
+  const FrameImage image = Render(*renderer, scene);
+  const std::vector<float> reference = SupersampledReference(scene);
+
+  double edgeError = 0.0;
+  int edgePixels = 0;
+  float worstElsewhere = 0.0f;
+  for (int y = 0; y < Height; ++y) {
+    for (int x = 0; x < Width; ++x) {
+      const float expected = reference[static_cast<size_t>(y) * Width + x];
+      const float drawn = image.At(x, y).r;
+      const bool edge = (expected > 0.0f && expected < 1.0f) || (drawn > 0.0f && drawn < 1.0f);
+      if (edge) {
+        edgeError += std::fabs(drawn - expected);
+        ++edgePixels;
+      } else {
+        worstElsewhere = std::max(worstElsewhere, std::fabs(drawn - expected));
+      }
+    }
+  }
+  ASSERT_GT(edgePixels, 800) << "the scene has edges to measure";
+  EXPECT_LE(edgeError / edgePixels, 1.0 / 16.0) << "mean absolute edge error over " << edgePixels << " pixels";
+  EXPECT_LE(edgeError / edgePixels, 1.0 / 64.0) << "exact coverage keeps well inside the limit";
+  EXPECT_EQ(worstElsewhere, 0.0f) << "inside is full and outside is untouched";
+}
+
+TEST(RenderCoverageTest, AWindowAndAHeadlessRunDrawTheSamePixels) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+  std::string error;
+  auto headless = Renderer::CreateHeadless(Width, Height, &error);
+  ASSERT_NE(headless, nullptr) << error;
+  WindowOptions options;
+  options.width = Width;
+  options.height = Height;
+  auto windowed = Renderer::CreateWindowed(options, &error);
+  ASSERT_NE(windowed, nullptr) << error;
+  std::vector<SceneShape> scene = Scene();
+  scene.push_back({[](Renderer& r) {
+                     TextStyle style;
+                     style.fontSize = 22;
+                     r.DrawRoundedSprite(RectF{60, 60, 70, 30}, 12, Color::FromBytes(40, 160, 90, 200));
+                     r.DrawText("Velmora", RectF{60, 60, 70, 30}, style);
+                   },
+                   [](float, float) { return false; }});
+  const FrameImage a = Render(*headless, scene);
+  const FrameImage b = Render(*windowed, scene);
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  EXPECT_TRUE(a.rgba == b.rgba);
+}
+
+// A frame whose calls equal the previous frame's is not drawn again; any change, or a frame that does not
+// start from a clear (so drawing again would blend twice), is.
+TEST(RenderCoverageTest, AStillFrameIsNotDrawnAgainButAnyChangeIs) {
+  std::string error;
+  auto renderer = Renderer::CreateHeadless(64, 64, &error);
+  ASSERT_NE(renderer, nullptr) << error;
+  auto frame = [&](float x) {
+    renderer->BeginFrame(Black);
+    renderer->FillCircle(PointF{x, 32}, 10, White);
+    renderer->EndFrame();
+  };
+  frame(20);
+  frame(20);
+  frame(20);
+  EXPECT_EQ(renderer->FramesDrawn(), 1u);
+  EXPECT_EQ(renderer->Capture().At(20, 32), White) << "the skipped frame's pixels are the drawn one's";
+  frame(20.25f);
+  EXPECT_EQ(renderer->FramesDrawn(), 2u);
+  EXPECT_EQ(renderer->Capture().At(44, 32), Black);
+  frame(44);
+  EXPECT_EQ(renderer->FramesDrawn(), 3u);
+  EXPECT_EQ(renderer->Capture().At(44, 32), White);
+  EXPECT_EQ(renderer->Capture().At(20, 32), Black);
+
+  for (int i = 0; i < 2; ++i) {
+    renderer->FillRect(RectF{0, 0, 8, 8}, White.WithAlpha(0.5f));
+    renderer->EndFrame();
+  }
+  EXPECT_NEAR(renderer->Capture().At(2, 2).r, 0.75f, 0.01f) << "drawn twice over itself";
+
+  renderer->BeginFrame(Black);
+  renderer->EndFrame();
+  const uint64_t drawn = renderer->FramesDrawn();
+  renderer->RedrawNextFrame();
+  renderer->BeginFrame(Black);
+  renderer->EndFrame();
+  EXPECT_EQ(renderer->FramesDrawn(), drawn + 1);
+}
+
+}  // namespace
+}  // namespace Kiln
