@@ -20,8 +20,9 @@ class LoadingScreen final : public Kiln::Component {
  public:
   // Name of the overlay object.
   static constexpr const char* OverlayName = "[Loading Screen]";
-  // Sorting order: above the game's UI and the coin cloud, below toasts (a startup toast shows over it).
-  static constexpr int SortingOrder = 32500;
+  // Sorting order: above the game's UI, below the host's error panel (32000), which must be seen and answered
+  // while the game is held behind this screen, and below toasts (a startup toast shows over it).
+  static constexpr int SortingOrder = 31900;
   // Length of the fade-out, seconds.
   static constexpr float FadeSeconds = 0.4f;
 

@@ -1,0 +1,30 @@
+#include "Sdk/Host/HostProgressSave.h"
+
+#include "Engine/Log.h"
+#include "Save/SaveController.h"
+#include "Sdk/Host/HostDiagnostics.h"
+#include "Sdk/Host/SdkBridge.h"
+#include "Sdk/Host/SdkHost.h"
+
+namespace Velmora::Sdk {
+
+bool HostProgressSave::CommitCheckpoint(const std::string& reason) {
+  if (!SaveController::HasSave()) return false;
+  SaveController::MarkAsSaveIsRequired();
+  std::string error;
+  if (!SaveController::TrySaveImmediate(error)) {
+    Kiln::Log::Error("[Velmora][SDK] checkpoint save failed (" + reason + "): " + error);
+    return false;
+  }
+  RequestBusinessSave(reason, true);
+  return true;
+}
+
+void HostProgressSave::RequestBusinessSave(const std::string& reason, bool immediate) {
+  if (!SdkHost::IsReady() || !SdkBridge::IsInitialized()) return;
+  if (immediate) SdkBridge::SaveCloudNow(reason);
+  else SdkBridge::MarkCloudDirty(reason);
+  HostDiagnostics::SaveRequested(reason);
+}
+
+}  // namespace Velmora::Sdk

@@ -1,0 +1,55 @@
+#include "Sdk/Host/SdkHostServices.h"
+
+#include <memory>
+
+#include "Engine/Errors.h"
+#include "Save/SaveController.h"
+#include "Sdk/Client/OrvaneSdkSnapshotProvider.h"
+#include "Sdk/Host/SdkBridge.h"
+
+// Each body is the service's own entry point. Services that have not joined the session yet answer with
+// their neutral value here (nothing to reset, nothing to route), so the boot runs the same steps in the same
+// order whether or not they are present.
+
+namespace Velmora::Sdk {
+
+namespace {
+
+// Until the host save store builds and applies snapshots, the session offers an empty snapshot that holds
+// nothing worth keeping and refuses to apply one, so no cloud copy ever replaces local progress.
+class EmptySnapshotProvider final : public OrvaneSDK::OrvaneSdkSnapshotProvider {
+ public:
+  std::string BuildSnapshot() override { return "{}"; }
+  void ApplySnapshot(const std::string&) override {
+    throw Kiln::InvalidOperationError("snapshot apply is not available");
+  }
+};
+
+}  // namespace
+
+void SdkHostServices::ResetSaveStoreSession() {}
+
+bool SdkHostServices::HasPersistedLocalProgress() {
+  std::shared_ptr<GlobalSave> onDisk = SaveController::GetGlobalSave();
+  return onDisk && !onDisk->SavedContainers().empty();
+}
+
+void SdkHostServices::InstallSnapshotProviderFactory() {
+  SdkBridge::SetSnapshotProviderFactory([] { return std::make_shared<EmptySnapshotProvider>(); });
+}
+
+void SdkHostServices::InitializeCatalog(Kiln::Component&, int32_t) {}
+void SdkHostServices::PrefetchCatalog() {}
+void SdkHostServices::ResetCatalog() {}
+void SdkHostServices::SetCatalogSessionGeneration(int32_t) {}
+void SdkHostServices::OnStoreResumed() {}
+bool SdkHostServices::IsStoreScreenDisplayed() { return false; }
+
+void SdkHostServices::ResetPurchases() {}
+void SdkHostServices::HandlePurchaseEvent(const std::string&, const std::string&) {}
+void SdkHostServices::ResetRedeems() {}
+void SdkHostServices::RecoverRedeemReceipts() {}
+void SdkHostServices::HandleRedeemEvent(const std::string&, const std::string&) {}
+void SdkHostServices::CloseGiftCodePanel() {}
+
+}  // namespace Velmora::Sdk
