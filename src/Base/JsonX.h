@@ -36,6 +36,8 @@ class JsonX {
   static std::string Escape(std::string_view text);
   // Appends Escape(text) to out (for writers that build JSON by hand).
   static void AppendEscaped(std::string& out, std::string_view text);
+  // Escape(text).size() without building the text (for size limits checked before writing).
+  static size_t EscapedLength(std::string_view text);
   // Shortest decimal text of a double that reads back to the same value ('.' as decimal point).
   static std::string FormatDouble(double value);
   // Shortest decimal text of a float that reads back (as float) to the same value.

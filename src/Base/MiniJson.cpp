@@ -216,9 +216,12 @@ bool ParseDouble(const char* first, const char* last, double& out) {
 
 }  // namespace
 
-class JsonReader {
+// With Build false the reader only checks the grammar: it walks the same rules and fails with the same texts,
+// but keeps no tree, so checking a large text costs a scan rather than a copy.
+template <bool Build>
+class BasicJsonReader {
  public:
-  explicit JsonReader(std::string_view json)
+  explicit BasicJsonReader(std::string_view json)
       : begin(json.data()), p(json.data()), end(json.data() + json.size()) {}
 
   JsonValue ParseDocument() {
@@ -251,9 +254,13 @@ class JsonReader {
     switch (*p) {
       case '"': {
         JsonValue v;
-        new (&v.storage.stringValue) std::string();
-        v.kind = JsonValue::Kind::String;
-        ReadStringInto(v.storage.stringValue);
+        if constexpr (Build) {
+          new (&v.storage.stringValue) std::string();
+          v.kind = JsonValue::Kind::String;
+          ReadStringInto(&v.storage.stringValue);
+        } else {
+          ReadStringInto(nullptr);
+        }
         return v;
       }
       case '[': return ReadArray(depth + 1);
@@ -276,16 +283,23 @@ class JsonReader {
     ++p;  // '['
     SkipWhitespace();
     JsonValue node;
-    new (&node.storage.items) std::vector<JsonValue>();
-    node.kind = JsonValue::Kind::Array;
+    std::vector<JsonValue>* items = nullptr;
+    if constexpr (Build) {
+      new (&node.storage.items) std::vector<JsonValue>();
+      node.kind = JsonValue::Kind::Array;
+      items = &node.storage.items;
+    }
     if (p < end && *p == ']') {
       ++p;
       return node;
     }
-    std::vector<JsonValue>& items = node.storage.items;
-    items.reserve(InitialCapacity);
+    if constexpr (Build) items->reserve(InitialCapacity);
     while (true) {
-      items.push_back(ReadValue(depth));
+      if constexpr (Build) {
+        items->push_back(ReadValue(depth));
+      } else {
+        ReadValue(depth);
+      }
       SkipWhitespace();
       if (p == end) Fail("unexpected end of array");
       const char c = *p;
@@ -305,32 +319,43 @@ class JsonReader {
     ++p;  // '{'
     SkipWhitespace();
     JsonValue node;
-    new (&node.storage.members) std::vector<JsonMember>();
-    node.kind = JsonValue::Kind::Object;
+    std::vector<JsonMember>* members = nullptr;
+    if constexpr (Build) {
+      new (&node.storage.members) std::vector<JsonMember>();
+      node.kind = JsonValue::Kind::Object;
+      members = &node.storage.members;
+    }
     if (p < end && *p == '}') {
       ++p;
       return node;
     }
-    std::vector<JsonMember>& members = node.storage.members;
-    members.reserve(InitialCapacity);
+    if constexpr (Build) members->reserve(InitialCapacity);
     std::vector<uint32_t> index;  // open-addressed slots of member positions + 1, built once the object is large
     while (true) {
       SkipWhitespace();
       if (p == end || *p != '"') Fail("object key must be a string at ", p);
-      // The key is read straight into a new last member; a repeated key drops it again and the value goes to
-      // the member that holds the key already (last value wins, first position stays).
-      members.emplace_back();
-      ReadStringInto(members.back().first);
-      const size_t existing = FindEarlier(members, index);
-      if (existing != NoMember) members.pop_back();
-      SkipWhitespace();
-      if (p == end || *p != ':') Fail("missing ':' at ", p);
-      ++p;
-      JsonValue value = ReadValue(depth);
-      if (existing != NoMember) {
-        members[existing].second = std::move(value);
+      if constexpr (Build) {
+        // The key is read straight into a new last member; a repeated key drops it again and the value goes
+        // to the member that holds the key already (last value wins, first position stays).
+        members->emplace_back();
+        ReadStringInto(&members->back().first);
+        const size_t existing = FindEarlier(*members, index);
+        if (existing != NoMember) members->pop_back();
+        SkipWhitespace();
+        if (p == end || *p != ':') Fail("missing ':' at ", p);
+        ++p;
+        JsonValue value = ReadValue(depth);
+        if (existing != NoMember) {
+          (*members)[existing].second = std::move(value);
+        } else {
+          members->back().second = std::move(value);
+        }
       } else {
-        members.back().second = std::move(value);
+        ReadStringInto(nullptr);
+        SkipWhitespace();
+        if (p == end || *p != ':') Fail("missing ':' at ", p);
+        ++p;
+        ReadValue(depth);
       }
       SkipWhitespace();
       if (p == end) Fail("unexpected end of object");
@@ -388,14 +413,15 @@ class JsonReader {
     return NoMember;
   }
 
-  void ReadStringInto(std::string& out) {
+  // Reads a string into out, or only checks it when out is null.
+  void ReadStringInto(std::string* out) {
     ++p;  // opening quote
     const char* runStart = p;
     const char* stop = FindQuoteOrBackslash(p, end);
     if (stop == end) Fail("unterminated string");
     if (*stop == '"') {
       p = stop + 1;
-      out.assign(runStart, stop);
+      if (out != nullptr) out->assign(runStart, stop);
       return;
     }
     // Escapes: decode into the reused buffer, then copy out once at the exact size.
@@ -405,7 +431,7 @@ class JsonReader {
       if (stop == end) Fail("unterminated string");
       if (*stop == '"') {
         p = stop + 1;
-        out.assign(scratch);
+        if (out != nullptr) out->assign(scratch);
         return;
       }
       p = stop + 1;  // past the backslash
@@ -543,8 +569,21 @@ bool MiniJson::TryParse(std::string_view json, JsonValue& value, std::string& er
 }
 
 JsonValue MiniJson::Parse(std::string_view json) {
-  JsonReader reader(json);
+  BasicJsonReader<true> reader(json);
   return reader.ParseDocument();
+}
+
+bool MiniJson::IsObjectText(std::string_view json) {
+  size_t first = 0;
+  while (first < json.size() && IsWhitespace(json[first])) ++first;
+  if (first == json.size() || json[first] != '{') return false;
+  try {
+    BasicJsonReader<false> reader(json);
+    reader.ParseDocument();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 }  // namespace Velmora::Sdk

@@ -63,7 +63,8 @@ class JsonValue {
   const JsonValue* Find(std::string_view key) const;
 
  private:
-  friend class JsonReader;
+  template <bool Build>
+  friend class BasicJsonReader;
   void Destroy() noexcept;
   void MoveFrom(JsonValue& other) noexcept;
   void CopyFrom(const JsonValue& other);
@@ -139,6 +140,8 @@ class MiniJson {
   static bool TryParse(std::string_view json, JsonValue& value, std::string& error);
   // Parses json or raises JsonParseError.
   static JsonValue Parse(std::string_view json);
+  // True when json parses (same rules as Parse) and its root is an object; builds no tree.
+  static bool IsObjectText(std::string_view json);
 };
 
 }  // namespace Velmora::Sdk

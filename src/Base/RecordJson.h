@@ -151,6 +151,22 @@ class Reader {
   const JsonValue& object;
 };
 
+// Like Reader, but remembers the first present, non-null key whose value has the wrong shape.
+class StrictReader {
+ public:
+  explicit StrictReader(const JsonValue& object) : object(object) {}
+  template <class M>
+  void operator()(std::string_view name, M& member) {
+    const JsonValue* node = object.Find(name);
+    if (node == nullptr || node->IsNull()) return;
+    if (!ReadValue(*node, member) && wrongField.empty()) wrongField = name;
+  }
+  std::string wrongField;
+
+ private:
+  const JsonValue& object;
+};
+
 template <class T>
 bool ReadValue(const JsonValue& node, T& target) {
   if constexpr (std::is_same_v<T, bool>) {
@@ -255,6 +271,26 @@ class RecordJson {
   static bool TryRead(std::string_view json, T& out, std::string& error) {
     T record{};
     if (!TryOverwrite(json, record, error)) return false;
+    out = std::move(record);
+    return true;
+  }
+
+  // Like TryRead for records that must be trusted whole: a known key present with a value of the wrong shape
+  // also fails ("field <name> has the wrong type"). Null values count as absent; unknown keys are ignored.
+  template <RecordJsonDetail::Record T>
+  static bool TryReadStrict(const JsonValue& node, T& out, std::string& error) {
+    error.clear();
+    if (!node.IsObject()) {
+      error = "json is not an object";
+      return false;
+    }
+    T record{};
+    RecordJsonDetail::StrictReader reader(node);
+    T::Fields(reader, record);
+    if (!reader.wrongField.empty()) {
+      error = "field " + reader.wrongField + " has the wrong type";
+      return false;
+    }
     out = std::move(record);
     return true;
   }

@@ -115,6 +115,32 @@ TEST(JsonReaderTest, NestingLimitIsSixtyFourLevels) {
   EXPECT_EQ(ParseError(objects + "1"), "json nesting is too deep");
 }
 
+TEST(JsonReaderTest, ObjectCheckWithoutTreeAgreesWithTheParser) {
+  // Each value inside an object, well-formed or not, and a few roots that are not objects.
+  const std::string values[] = {"1",         "-1.5e3",  "\"a\\u00e9\\n\"", "[1,{\"b\":[]}]", "true", "null",
+                                "[1,]",      "1-2",     "1e400",            "\"\\x\"",         "\"\\u12\"", "tru",
+                                "\"abc",     "{\"a\" 1}", "[1 2]",            "@",               ""};
+  for (const std::string& value : values) {
+    for (const std::string& text : {"{\"k\":" + value + "}", " {\"k\":" + value + "} ", value, "{\"k\":1} " + value}) {
+      SCOPED_TRACE(text);
+      JsonValue parsed;
+      std::string error;
+      const bool isObject = MiniJson::TryParse(text, parsed, error) && parsed.IsObject();
+      EXPECT_EQ(MiniJson::IsObjectText(text), isObject);
+    }
+  }
+  EXPECT_TRUE(MiniJson::IsObjectText("{\"a\":" + Nested(63, "1") + "}"));
+  EXPECT_FALSE(MiniJson::IsObjectText("{\"a\":" + Nested(64, "1") + "}"));
+}
+
+TEST(JsonReaderTest, EscapedLengthIsTheLengthOfTheEscapedText) {
+  std::string every;
+  for (int c = 1; c < 256; ++c) every.push_back(static_cast<char>(c));
+  for (const std::string& text : {std::string(), every, every + every + "tail", std::string(40, '"'), std::string(33, '\x01')}) {
+    EXPECT_EQ(JsonX::EscapedLength(text), JsonX::Escape(text).size());
+  }
+}
+
 TEST(JsonReaderTest, RepeatedKeyKeepsLastValueAtFirstPosition) {
   JsonValue value = MiniJson::Parse("{\"a\":1,\"b\":2,\"a\":3}");
   ASSERT_EQ(value.Members().size(), 2u);

@@ -1,0 +1,252 @@
+#include "Sdk/Host/HostSaveDocument.h"
+
+// The size limit is checked on the length the schema-2 text would have, summed from its pieces, rather than
+// on a written text: a snapshot is read, judged and applied far more often than it is written, and the limit
+// check must not double the cost of reading a large one.
+
+#include <cmath>
+#include <unordered_set>
+
+#include "Base/JsonX.h"
+#include "Base/MiniJson.h"
+#include "Base/RecordJson.h"
+#include "Engine/Errors.h"
+#include "Save/SaveKeyHash.h"
+
+namespace Velmora::Sdk {
+namespace {
+
+[[noreturn]] void Fail(const std::string& text) { throw Kiln::FormatError(text); }
+
+std::string_view Trim(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+float ClampGameTime(double seconds) {
+  const float value = static_cast<float>(seconds);
+  return std::isfinite(value) && value > 0 ? value : 0.0f;
+}
+
+int64_t ClampTicks(int64_t ticks) { return ticks < 0 ? 0 : ticks; }
+
+// Characters of the decimal form of value, sign included.
+size_t DecimalLength(int32_t value) {
+  int64_t rest = value;
+  size_t length = rest < 0 ? 2 : 1;
+  if (rest < 0) rest = -rest;
+  while (rest >= 10) {
+    rest /= 10;
+    ++length;
+  }
+  return length;
+}
+
+// The non-empty strings of an array member (other items are skipped).
+std::vector<std::string> ReadKeys(const JsonValue& root, std::string_view name) {
+  std::vector<std::string> keys;
+  const JsonValue* list = JsonX::AsArray(JsonX::Get(&root, name));
+  if (list == nullptr) return keys;
+  for (const JsonValue& item : list->Items()) {
+    if (const std::string* key = JsonX::AsString(&item)) keys.push_back(*key);
+  }
+  return keys;
+}
+
+double ReadGameTime(const JsonValue& root) {
+  const JsonValue* value = JsonX::Get(&root, "gameTime");
+  if (value == nullptr) return 0;
+  if (value->IsInt()) return static_cast<double>(value->IntValue());
+  if (value->IsFloat()) return value->FloatValue();
+  return 0;
+}
+
+int64_t ReadExitTicks(const JsonValue& root) {
+  int64_t ticks = 0;
+  if (JsonX::TryGetLong(JsonX::Get(&root, "lastExitTicks"), ticks)) return ticks;
+  if (JsonX::TryGetLong(JsonX::Get(JsonX::AsObject(JsonX::Get(&root, "lastExitTime")), "ticks"), ticks)) return ticks;
+  return 0;
+}
+
+// The containers of the list, in order; the list's strings are moved out of the parsed tree.
+std::vector<SnapshotContainerDto> ReadContainers(JsonValue& list) {
+  std::vector<SnapshotContainerDto> containers;
+  containers.reserve(list.Items().size());
+  for (const JsonValue& item : list.Items()) {
+    if (!item.IsObject()) Fail("snapshot save entry must be an object");
+    int32_t hash = 0;
+    if (!JsonX::TryGetInt(JsonX::Get(&item, "hash"), hash)) Fail("snapshot save entry has no integer hash");
+    const std::string* json = JsonX::GetString(&item, "json");
+    if (json == nullptr) Fail("snapshot save json is empty");
+    // The tree is thrown away afterwards, so its text can be taken instead of copied.
+    containers.push_back({hash, std::move(const_cast<std::string&>(*json))});
+  }
+  return containers;
+}
+
+}  // namespace
+
+HostSaveDocument HostSaveDocument::FromContainers(const std::vector<SnapshotContainerDto>& containers,
+                                                  float gameTime, int64_t lastExitTicks) {
+  HostSaveDocument document;
+  document.Containers.reserve(containers.size());
+  for (const SnapshotContainerDto& container : containers) {
+    if (!container.json.empty()) document.Containers.push_back(container);
+  }
+  document.SourceVersion = CurrentSchemaVersion;
+  document.GameTime = ClampGameTime(gameTime);
+  document.LastExitTicks = ClampTicks(lastExitTicks);
+  document.Validate();
+  return document;
+}
+
+HostSaveDocument HostSaveDocument::FromJson(const std::string* dataJson) {
+  if (dataJson == nullptr) throw Kiln::ArgumentError("dataJson");
+  return FromJson(std::string_view(*dataJson));
+}
+
+HostSaveDocument HostSaveDocument::FromJson(std::string_view dataJson) {
+  const std::string_view text = Trim(dataJson);
+  if (text.empty()) Fail("snapshot is empty");
+
+  JsonValue root;
+  std::string parseError;
+  if (!MiniJson::TryParse(text, root, parseError)) Fail("snapshot is not valid json: " + parseError);
+  if (!root.IsObject()) Fail("snapshot root must be an object");
+
+  HostSaveDocument document;
+  if (root.Members().empty()) {
+    document.IsEmpty = true;
+    return document;
+  }
+
+  int32_t version = 0;
+  const bool hasVersion = JsonX::TryGetInt(JsonX::Get(&root, "schemaVersion"), version);
+  const double gameTime = ReadGameTime(root);
+  const int64_t ticks = ReadExitTicks(root);
+  JsonValue* list = const_cast<JsonValue*>(JsonX::AsArray(JsonX::Get(&root, "saves")));
+  const bool fromSaves = list != nullptr;
+  if (!fromSaves) list = const_cast<JsonValue*>(JsonX::AsArray(JsonX::Get(&root, "saveObjects")));
+  if (list == nullptr) Fail("snapshot has neither schemaVersion nor saves");
+
+  if (!hasVersion) version = 1;
+  if (version != 1 && version != 2) Fail("unsupported snapshot schema version: " + std::to_string(version));
+
+  document.Containers = ReadContainers(*list);
+
+  int64_t walletUpdatedAt = 0;
+  JsonX::TryGetLong(JsonX::Get(&root, "walletUpdatedAt"), walletUpdatedAt);
+  const std::vector<std::string> purchases = ReadKeys(root, "processedPurchases");
+  const std::vector<std::string> redeems = ReadKeys(root, "processedRedeems");
+
+  document.GameTime = ClampGameTime(gameTime);
+  document.LastExitTicks = ClampTicks(ticks);
+
+  const bool current = fromSaves && version == 2 && purchases.empty() && redeems.empty() && walletUpdatedAt <= 0;
+  if (!current) document.FoldLegacyState(purchases, redeems, walletUpdatedAt);
+
+  document.SourceVersion = CurrentSchemaVersion;
+  document.Validate();
+  return document;
+}
+
+void HostSaveDocument::FoldLegacyState(const std::vector<std::string>& purchases,
+                                       const std::vector<std::string>& redeems, int64_t walletUpdatedAt) {
+  if (purchases.empty() && redeems.empty() && walletUpdatedAt <= 0) return;
+  SnapshotContainerDto* container = nullptr;
+  std::optional<HostSdkSave> state;
+  if (TryGetStateContainer(container, state)) {
+    if (!state) Fail("host state container is not readable");
+  } else {
+    state.emplace();
+    state->MigrateLegacy();
+    Containers.push_back({SaveKeyHash(HostSdkSave::SaveKey), RecordJson::Write(*state)});
+    container = &Containers.back();
+  }
+  state->ApplyLegacyKeys(purchases, redeems, walletUpdatedAt);
+  container->json = RecordJson::Write(*state);
+}
+
+size_t HostSaveDocument::Schema2Bytes() const {
+  HostSnapshotDto frame;
+  frame.gameTime = GameTime;
+  frame.lastExitTicks = LastExitTicks;
+  size_t bytes = RecordJson::Write(frame).size();  // ends in "[]}"
+  // {"hash":0,"json":""} less its one hash digit: each container adds that, its hash's digits, its escaped
+  // text, and a comma before every container but the first.
+  const size_t containerFrame = RecordJson::Write(SnapshotContainerDto{}).size() - 1;
+  for (size_t i = 0; i < Containers.size(); ++i) {
+    const SnapshotContainerDto& container = Containers[i];
+    bytes += containerFrame + DecimalLength(container.hash) + JsonX::EscapedLength(container.json);
+    if (i > 0) bytes += 1;
+  }
+  return bytes;
+}
+
+std::string HostSaveDocument::ToJson() const {
+  const size_t bytes = Schema2Bytes();
+  if (bytes > MaxSnapshotBytes) Fail("snapshot exceeds cloudSaveMaxBytes: " + std::to_string(bytes));
+  HostSnapshotDto dto;
+  dto.gameTime = GameTime;
+  dto.lastExitTicks = LastExitTicks;
+  dto.saves = Containers;
+  std::string text = RecordJson::Write(dto);
+  return text;
+}
+
+void HostSaveDocument::Validate() const {
+  if (GameTime < 0) Fail("snapshot.gameTime is negative");
+  if (LastExitTicks < 0) Fail("snapshot.lastExitTicks is negative");
+  std::unordered_set<int32_t> seen;
+  seen.reserve(Containers.size());
+  for (const SnapshotContainerDto& container : Containers) {
+    if (container.json.empty()) Fail("snapshot save json is empty");
+    if (!seen.insert(container.hash).second) Fail("duplicated save hash: " + std::to_string(container.hash));
+    if (!MiniJson::IsObjectText(container.json)) Fail("snapshot save json is not an object");
+  }
+  const size_t bytes = Schema2Bytes();
+  if (bytes > MaxSnapshotBytes) Fail("snapshot exceeds cloudSaveMaxBytes: " + std::to_string(bytes));
+}
+
+const SnapshotContainerDto* HostSaveDocument::FindState(std::optional<HostSdkSave>& state) const {
+  state.reset();
+  for (const SnapshotContainerDto& candidate : Containers) {
+    JsonValue root;
+    std::string error;
+    if (!MiniJson::TryParse(candidate.json, root, error) || !IsStateNode(root)) continue;
+    HostSdkSave record;
+    if (RecordJson::TryReadStrict(root, record, error)) state = std::move(record);
+    return &candidate;
+  }
+  return nullptr;
+}
+
+bool HostSaveDocument::TryGetStateContainer(SnapshotContainerDto*& container, std::optional<HostSdkSave>& state) {
+  container = const_cast<SnapshotContainerDto*>(FindState(state));
+  return container != nullptr;
+}
+
+bool HostSaveDocument::HasRealIdempotencyFacts() const {
+  std::optional<HostSdkSave> state;
+  if (FindState(state) == nullptr || !state) return false;
+  return state->walletUpdatedAt > 0 || state->processedPurchasesCount > 0 || state->processedRedeemsCount > 0;
+}
+
+bool HostSaveDocument::IsStateJson(std::string_view json) {
+  JsonValue root;
+  std::string error;
+  return MiniJson::TryParse(json, root, error) && IsStateNode(root);
+}
+
+bool HostSaveDocument::IsStateNode(const JsonValue& node) {
+  if (!node.IsObject()) return false;
+  const JsonValue* kind = JsonX::Get(&node, "kind");
+  if (kind != nullptr && kind->IsString() && kind->StringValue() == HostSdkSave::StateMarker) return true;
+  return JsonX::Has(&node, "walletUpdatedAt") &&
+         (JsonX::Has(&node, "processedPurchasesBlob") || JsonX::Has(&node, "processedPurchases") ||
+          JsonX::Has(&node, "processedRedeemsBlob") || JsonX::Has(&node, "processedRedeems"));
+}
+
+}  // namespace Velmora::Sdk

@@ -1,0 +1,203 @@
+#include "Sdk/Host/HostSaveDocument.h"
+
+#include <gtest/gtest.h>
+
+#include "Base/KeyBlob.h"
+#include "Base/RecordJson.h"
+#include "Engine/Errors.h"
+#include "Save/SaveKeyHash.h"
+
+namespace Velmora::Sdk {
+namespace {
+
+const int32_t StateHash = SaveKeyHash("velmora_sdk_state");
+
+std::string ErrorOf(std::string_view json) {
+  try {
+    HostSaveDocument::FromJson(json);
+  } catch (const Kiln::FormatError& failure) {
+    return failure.what();
+  }
+  return "(accepted)";
+}
+
+// A schema-2 text with one container {hash 1, json} and exactly totalBytes long: the json is padded with a
+// string field to reach the length.
+std::string SnapshotOfLength(size_t totalBytes) {
+  const std::string head = "{\"schemaVersion\":2,\"gameTime\":0,\"lastExitTicks\":0,\"saves\":[{\"hash\":1,\"json\":\"{\\\"p\\\":\\\"";
+  const std::string tail = "\\\"}\"}]}";
+  return head + std::string(totalBytes - head.size() - tail.size(), 'x') + tail;
+}
+
+TEST(HostSaveDocumentTest, MalformedDocumentsAreRefusedWithTheirText) {
+  struct Case {
+    const char* name;
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"blank", " \n\t ", "snapshot is empty"},
+      {"not json", "{\"saves\":[}", "snapshot is not valid json: invalid number at 10"},
+      {"trailing", "{} x", "snapshot is not valid json: trailing characters at 3"},
+      {"array root", "[]", "snapshot root must be an object"},
+      {"no list", "{\"schemaVersion\":2}", "snapshot has neither schemaVersion nor saves"},
+      {"saves not array, no saveObjects", "{\"saves\":{}}", "snapshot has neither schemaVersion nor saves"},
+      {"version 3", "{\"schemaVersion\":3,\"saves\":[]}", "unsupported snapshot schema version: 3"},
+      {"version 0", "{\"schemaVersion\":0,\"saves\":[]}", "unsupported snapshot schema version: 0"},
+      {"entry not object", "{\"saves\":[null]}", "snapshot save entry must be an object"},
+      {"hash missing", "{\"saves\":[{\"json\":\"{}\"}]}", "snapshot save entry has no integer hash"},
+      {"hash past int32", "{\"saves\":[{\"hash\":2147483648,\"json\":\"{}\"}]}",
+       "snapshot save entry has no integer hash"},
+      {"hash as float", "{\"saves\":[{\"hash\":1.0,\"json\":\"{}\"}]}", "snapshot save entry has no integer hash"},
+      {"hash as text", "{\"saves\":[{\"hash\":\"1\",\"json\":\"{}\"}]}", "snapshot save entry has no integer hash"},
+      {"json empty", "{\"saves\":[{\"hash\":1,\"json\":\"\"}]}", "snapshot save json is empty"},
+      {"json not a string", "{\"saves\":[{\"hash\":1,\"json\":{}}]}", "snapshot save json is empty"},
+      {"json not an object", "{\"saves\":[{\"hash\":1,\"json\":\"[1]\"}]}", "snapshot save json is not an object"},
+      {"json not json", "{\"saves\":[{\"hash\":1,\"json\":\"{\\\"a\\\":}\"}]}", "snapshot save json is not an object"},
+      {"duplicate hash",
+       "{\"schemaVersion\":2,\"saves\":[{\"hash\":-7,\"json\":\"{}\"},{\"hash\":-7,\"json\":\"{\\\"a\\\":1}\"}]}",
+       "duplicated save hash: -7"},
+      {"unreadable legacy state",
+       "{\"schemaVersion\":1,\"processedPurchases\":[\"tx\"],\"saves\":[{\"hash\":5,\"json\":"
+       "\"{\\\"kind\\\":\\\"velmora.sdk.state\\\",\\\"walletUpdatedAt\\\":\\\"yesterday\\\"}\"}]}",
+       "host state container is not readable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ErrorOf(c.json), c.error);
+  }
+  EXPECT_THROW(HostSaveDocument::FromJson(static_cast<const std::string*>(nullptr)), Kiln::ArgumentError);
+}
+
+TEST(HostSaveDocumentTest, SchemaTwoTextRoundTripsExactly) {
+  const std::string text =
+      "{\"schemaVersion\":2,\"gameTime\":12.5,\"lastExitTicks\":638000000000000000,\"saves\":["
+      "{\"hash\":1099313834,\"json\":\"{\\\"amount\\\":5}\"},{\"hash\":-3,\"json\":\"{\\\"s\\\":\\\"a\\\\nb\\\"}\"}]}";
+  HostSaveDocument document = HostSaveDocument::FromJson("  " + text + "\n");
+  EXPECT_FALSE(document.IsEmpty);
+  EXPECT_EQ(document.SourceVersion, 2);
+  EXPECT_EQ(document.GameTime, 12.5f);
+  EXPECT_EQ(document.LastExitTicks, 638000000000000000);
+  ASSERT_EQ(document.Containers.size(), 2u);
+  EXPECT_EQ(document.Containers[1].json, "{\"s\":\"a\\nb\"}");
+  EXPECT_EQ(document.ToJson(), text);
+  EXPECT_EQ(document.Schema2Bytes(), text.size());
+}
+
+TEST(HostSaveDocumentTest, EmptyObjectIsAnEmptyDocument) {
+  HostSaveDocument document = HostSaveDocument::FromJson(" {} ");
+  EXPECT_TRUE(document.IsEmpty);
+  EXPECT_EQ(document.SourceVersion, 2);
+  EXPECT_TRUE(document.Containers.empty());
+}
+
+TEST(HostSaveDocumentTest, RawSaveLayoutReadsAsSchemaOneAndIsRewrittenAsSchemaTwo) {
+  HostSaveDocument document = HostSaveDocument::FromJson(
+      "{\"gameTime\":30,\"lastExitTime\":{\"ticks\":99},\"saveObjects\":[{\"hash\":4,\"json\":\"{}\"}]}");
+  EXPECT_EQ(document.SourceVersion, 2);
+  EXPECT_EQ(document.GameTime, 30.0f);
+  EXPECT_EQ(document.LastExitTicks, 99);
+  EXPECT_EQ(document.ToJson(),
+            "{\"schemaVersion\":2,\"gameTime\":30,\"lastExitTicks\":99,\"saves\":[{\"hash\":4,\"json\":\"{}\"}]}");
+
+  // lastExitTicks wins over lastExitTime; negative values and odd game times become 0.
+  HostSaveDocument other = HostSaveDocument::FromJson(
+      "{\"gameTime\":\"5\",\"lastExitTicks\":-4,\"lastExitTime\":{\"ticks\":7},\"saves\":[]}");
+  EXPECT_EQ(other.GameTime, 0.0f);
+  EXPECT_EQ(other.LastExitTicks, 0);
+  EXPECT_EQ(HostSaveDocument::FromJson("{\"gameTime\":-2.5,\"lastExitTime\":{\"ticks\":7},\"saves\":[]}").LastExitTicks,
+            7);
+  EXPECT_EQ(HostSaveDocument::FromJson("{\"gameTime\":1e300,\"saves\":[]}").GameTime, 0.0f);
+}
+
+TEST(HostSaveDocumentTest, SchemaOneKeysAreFoldedIntoANewHostStateContainer) {
+  HostSaveDocument document = HostSaveDocument::FromJson(
+      "{\"schemaVersion\":1,\"walletUpdatedAt\":1700,\"processedPurchases\":[\"p1\",\"\",7,\"p2\",\"p1\"],"
+      "\"processedRedeems\":[\"r1\"],\"saves\":[{\"hash\":4,\"json\":\"{}\"}]}");
+  ASSERT_EQ(document.Containers.size(), 2u);
+  EXPECT_EQ(document.Containers[1].hash, StateHash);
+  SnapshotContainerDto* container = nullptr;
+  std::optional<HostSdkSave> state;
+  ASSERT_TRUE(document.TryGetStateContainer(container, state));
+  ASSERT_TRUE(state.has_value());
+  EXPECT_EQ(container, &document.Containers[1]);
+  EXPECT_EQ(KeyBlob::Decode(state->processedPurchasesBlob), (KeySet{"p1", "p2"}));
+  EXPECT_EQ(state->processedPurchasesCount, 2);
+  EXPECT_EQ(KeyBlob::Decode(state->processedRedeemsBlob), KeySet{"r1"});
+  EXPECT_EQ(state->walletUpdatedAt, 1700);
+  EXPECT_TRUE(document.HasRealIdempotencyFacts());
+  // The re-written text is schema 2 and reads back to the same facts without folding again.
+  HostSaveDocument again = HostSaveDocument::FromJson(document.ToJson());
+  EXPECT_EQ(again.Containers, document.Containers);
+}
+
+TEST(HostSaveDocumentTest, SchemaOneKeysMergeIntoTheExistingStateContainerAndKeepTheLaterStamp) {
+  HostSdkSave existing;
+  existing.TryAddProcessedPurchase("old");
+  existing.walletUpdatedAt = 5000;
+  const std::string stateJson = RecordJson::Write(existing);
+  const std::string text = "{\"walletUpdatedAt\":1000,\"processedPurchases\":[\"new\"],\"saves\":[{\"hash\":" +
+                           std::to_string(StateHash) + ",\"json\":\"" + JsonX::Escape(stateJson) + "\"}]}";
+  HostSaveDocument document = HostSaveDocument::FromJson(text);
+  ASSERT_EQ(document.Containers.size(), 1u);
+  HostSdkSave folded = RecordJson::Read<HostSdkSave>(document.Containers[0].json);
+  EXPECT_EQ(KeyBlob::Decode(folded.processedPurchasesBlob), (KeySet{"old", "new"}));
+  EXPECT_EQ(folded.walletUpdatedAt, 5000);
+}
+
+TEST(HostSaveDocumentTest, SizeLimitIsExactToTheByte) {
+  const std::string atLimit = SnapshotOfLength(HostSaveDocument::MaxSnapshotBytes);
+  ASSERT_EQ(atLimit.size(), HostSaveDocument::MaxSnapshotBytes);
+  HostSaveDocument accepted = HostSaveDocument::FromJson(atLimit);
+  EXPECT_EQ(accepted.ToJson(), atLimit);
+
+  EXPECT_EQ(ErrorOf(SnapshotOfLength(HostSaveDocument::MaxSnapshotBytes + 1)),
+            "snapshot exceeds cloudSaveMaxBytes: 524289");
+  // The limit is on the written text: characters that need escaping count with their escapes.
+  accepted.Containers[0].json.back() = '\n';  // two bytes once escaped
+  EXPECT_EQ(accepted.Schema2Bytes(), HostSaveDocument::MaxSnapshotBytes + 1);
+  try {
+    accepted.ToJson();
+    ADD_FAILURE() << "ToJson accepted a text over the limit";
+  } catch (const Kiln::FormatError& failure) {
+    EXPECT_STREQ(failure.what(), "snapshot exceeds cloudSaveMaxBytes: 524289");
+  }
+  EXPECT_THROW(HostSaveDocument::FromContainers(accepted.Containers, 0, 0), Kiln::FormatError);
+}
+
+TEST(HostSaveDocumentTest, FromContainersSkipsEmptyJsonAndClampsTimes) {
+  HostSaveDocument document =
+      HostSaveDocument::FromContainers({{1, "{}"}, {2, ""}, {3, "{\"a\":1}"}}, -1.0f, -20);
+  EXPECT_EQ(document.Containers, (std::vector<SnapshotContainerDto>{{1, "{}"}, {3, "{\"a\":1}"}}));
+  EXPECT_EQ(document.GameTime, 0.0f);
+  EXPECT_EQ(document.LastExitTicks, 0);
+  EXPECT_THROW(HostSaveDocument::FromContainers({{1, "{}"}, {1, "{}"}}, 0, 0), Kiln::FormatError);
+
+  HostSaveDocument edited = document;
+  edited.GameTime = -1;
+  EXPECT_THROW(edited.Validate(), Kiln::FormatError);
+}
+
+TEST(HostSaveDocumentTest, StateJsonIsMarkedOrCarriesAStampWithKeys) {
+  struct Case {
+    const char* json;
+    bool state;
+  };
+  const Case cases[] = {
+      {"{\"kind\":\"velmora.sdk.state\"}", true},
+      {"{\"kind\":\"velmora.sdk.State\"}", false},
+      {"{\"walletUpdatedAt\":5}", false},
+      {"{\"walletUpdatedAt\":5,\"processedRedeems\":[]}", true},
+      {"{\"walletUpdatedAt\":null,\"processedPurchasesBlob\":\"\"}", true},
+      {"{\"processedPurchasesBlob\":\"\"}", false},
+      {"[\"kind\"]", false},
+      {"not json", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(HostSaveDocument::IsStateJson(c.json), c.state);
+  }
+}
+
+}  // namespace
+}  // namespace Velmora::Sdk
