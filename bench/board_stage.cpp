@@ -29,6 +29,7 @@
 #include "Game/ScrewBehavior.h"
 #include "Game/SkinsManager.h"
 #include "Game/StageLoader.h"
+#include "Engine/StaticReset.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ struct Board {
 
   Board() {
     Kiln::Log::SetConsoleEnabled(false);
-    Brindle::Tween::UnloadStatic();
+    Kiln::StaticReset::ResetAll();
     app = std::make_unique<Kiln::App>();
     std::string error;
     const std::string assets = Kiln::Application::AssetsPath();
@@ -64,10 +65,7 @@ struct Board {
   }
   ~Board() {
     app.reset();
-    LevelController::UnloadStatic();
-    ScrewBehavior::UnloadStatic();
-    GameController::UnloadStatic();
-    Brindle::Tween::UnloadStatic();
+    Kiln::StaticReset::ResetAll();
   }
 };
 

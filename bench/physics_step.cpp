@@ -25,6 +25,7 @@
 #include "Engine/Physics/PhysicsSystem.h"
 #include "Engine/Physics/PolygonCollider2D.h"
 #include "Engine/Physics/Rigidbody2D.h"
+#include "Engine/StaticReset.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ class EngineScene {
   }
   ~EngineScene() {
     app.reset();
-    Kiln::App::ResetEngineState();
+    Kiln::StaticReset::ResetAll();
   }
   void Build(bool falling) {
     Clear();

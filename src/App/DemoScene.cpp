@@ -43,6 +43,7 @@
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/Text.h"
 #include "UI/Services/Toast/Toast.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora {
 namespace {
@@ -326,17 +327,9 @@ int64_t DemoScene::Run(const RuntimeOptions& options, int64_t maxFrames) {
     Start(runtime);
     ran = runtime.Run(maxFrames);
   }
-  UnloadServices();
+  // The services the demo started go with it, so a later run in this process starts from scratch.
+  Kiln::StaticReset::Reset(Kiln::ResetScope::Session);
   return ran;
-}
-
-void DemoScene::UnloadServices() {
-  Brindle::CurrencyCloud::UnloadStatic();
-  Brindle::ParticlesController::UnloadStatic();
-  Brindle::FloatingTextController::UnloadStatic();
-  Brindle::LoadingScreen::UnloadStatic();
-  Brindle::AudioController::UnloadStatic();
-  Brindle::Tween::UnloadStatic();
 }
 
 }  // namespace Velmora

@@ -40,8 +40,6 @@ class DemoScene {
   // Runs the demo on a new runtime: scene 0, then the board; headless or windowed per options. Stops after
   // maxFrames (< 0: until quit). Returns the frames run.
   static int64_t Run(const RuntimeOptions& options, int64_t maxFrames);
-  // Resets the framework services the demo used (after its App is gone, or between tests).
-  static void UnloadServices();
 };
 
 }  // namespace Velmora

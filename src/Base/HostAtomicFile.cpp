@@ -26,6 +26,7 @@
 #include "Engine/Log.h"
 #include "Base/RandomId.h"
 #include "Base/Sha256.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora::Sdk {
 
@@ -468,5 +469,17 @@ bool HostAtomicFile::BytesEqual(const Bytes* a, const Bytes* b) {
   if (a == b) return true;
   return Sha256::Hash(*a) == Sha256::Hash(*b);
 }
+
+KILN_STATIC_RESET("HostAtomicFile hooks", Kiln::ResetScope::Process, [] {
+  HostAtomicFile::WriteFailureInjector = nullptr;
+  HostAtomicFile::ReplaceFailureInjector = nullptr;
+  HostAtomicFile::AfterCommitHook = nullptr;
+  HostAtomicFile::CommitFailureInjector = nullptr;
+  HostAtomicFile::StepInjector = nullptr;
+}, [] {
+  return Kiln::ResetStateText(static_cast<bool>(HostAtomicFile::WriteFailureInjector), static_cast<bool>(HostAtomicFile::ReplaceFailureInjector),
+                              static_cast<bool>(HostAtomicFile::AfterCommitHook), static_cast<bool>(HostAtomicFile::CommitFailureInjector),
+                              static_cast<bool>(HostAtomicFile::StepInjector));
+})
 
 }  // namespace Velmora::Sdk

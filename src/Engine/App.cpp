@@ -13,6 +13,7 @@
 #include "Engine/PlayerPrefs.h"
 #include "Engine/Routine.h"
 #include "Engine/SceneManager.h"
+#include "Engine/StaticReset.h"
 #include "Engine/Time.h"
 #include "Engine/WebRequest.h"
 #include "Engine/World.h"
@@ -49,7 +50,8 @@ App::App(AppOptions appOptions) : options(std::move(appOptions)), id(++lastAppId
 
 App::~App() {
   Shutdown();
-  ResetEngineState();
+  // The engine's own statics go with the App; the game's services are reset by their owners.
+  StaticReset::Reset(ResetScope::Engine);
   if (current == this) current = nullptr;
 }
 
@@ -269,19 +271,6 @@ void App::Shutdown() {
   World::DestroyAll();
   Routines::ResetStatic();
   Application::SetPlaying(false);
-}
-
-void App::ResetEngineState() {
-  World::ResetStatic();
-  // After the objects (their bodies and colliders leave the physics world as they go).
-  PhysicsSystem::ResetStatic();
-  Routines::ResetStatic();
-  Time::ResetStatic();
-  SceneManager::ResetStatic();
-  Input::ResetStatic();
-  Application::ResetStatic();
-  PlayerPrefs::ResetStatic();
-  WebRequest::ResetStatic();
 }
 
 }  // namespace Kiln

@@ -125,10 +125,6 @@ class App {
   // Screenshots written and failed so far (the last error is logged).
   int ScreenshotsWritten() const { return screenshotsWritten; }
 
-  // Resets every engine static: objects, routines, time, scenes, input, application state, preferences,
-  // pending requests. The App destructor calls it; tests may too.
-  static void ResetEngineState();
-
  private:
   struct HookEntry {
     int id;

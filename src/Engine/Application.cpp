@@ -8,6 +8,7 @@
 
 #include "Engine/DurableFileStore.h"
 #include "Engine/Log.h"
+#include "Engine/StaticReset.h"
 
 namespace Kiln {
 namespace {
@@ -162,5 +163,8 @@ void Application::ResetStatic() {
   P() = Paths{};
   P().executableDirectory = exeDir;
 }
+
+KILN_STATIC_RESET("Application", ResetScope::Engine, &Application::ResetStatic,
+                  [] { return ResetStateText(Application::PersistentDataPath(), Application::IsFocused(), Application::IsPaused(), Application::IsPlaying(), Application::IsQuitRequested(), Listeners().size()); }, 6)
 
 }  // namespace Kiln

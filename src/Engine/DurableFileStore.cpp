@@ -1,4 +1,5 @@
 #include "Engine/DurableFileStore.h"
+#include "Engine/StaticReset.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -149,5 +150,10 @@ void DurableFileStore::SetCurrent(std::shared_ptr<IDurableFileStore> store) {
   std::lock_guard<std::mutex> lock(storeMutex);
   installed = std::move(store);
 }
+
+KILN_STATIC_RESET("DurableFileStore", ResetScope::Process, [] { DurableFileStore::SetCurrent(nullptr); }, [] {
+  std::lock_guard<std::mutex> lock(storeMutex);
+  return ResetStateText(installed != nullptr);
+})
 
 }  // namespace Kiln

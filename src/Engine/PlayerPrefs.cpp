@@ -15,6 +15,7 @@
 #include "Engine/Application.h"
 #include "Engine/DurableFileStore.h"
 #include "Engine/Log.h"
+#include "Engine/StaticReset.h"
 
 namespace Kiln {
 namespace {
@@ -346,5 +347,8 @@ bool PlayerPrefs::Save(std::string* error) {
 }
 
 void PlayerPrefs::ResetStatic() { S() = PrefsState{}; }
+
+KILN_STATIC_RESET("PlayerPrefs", ResetScope::Engine, &PlayerPrefs::ResetStatic,
+                  [] { return ResetStateText(S().values.size(), S().loaded, S().dirty); }, 7)
 
 }  // namespace Kiln

@@ -12,6 +12,7 @@
 #include "Engine/GameObject.h"
 #include "Engine/Log.h"
 #include "Engine/Time.h"
+#include "Engine/StaticReset.h"
 
 namespace Kiln {
 
@@ -241,5 +242,7 @@ void Routines::ResetStatic() {
   }
   list.clear();
 }
+
+KILN_STATIC_RESET("Routines", ResetScope::Engine, &Routines::ResetStatic, [] { return ResetStateText(Routines::RunningCount()); }, 2)
 
 }  // namespace Kiln

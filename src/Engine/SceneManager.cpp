@@ -8,6 +8,7 @@
 #include "Engine/Log.h"
 #include "Engine/Prefab.h"
 #include "Engine/World.h"
+#include "Engine/StaticReset.h"
 
 namespace Kiln {
 namespace {
@@ -95,5 +96,8 @@ bool SceneManager::PerformPendingLoad() {
 }
 
 void SceneManager::ResetStatic() { S() = SceneState{}; }
+
+KILN_STATIC_RESET("SceneManager", ResetScope::Engine, &SceneManager::ResetStatic,
+                  [] { return ResetStateText(S().scenes.size(), S().active, S().pending, S().listeners.size()); }, 4)
 
 }  // namespace Kiln

@@ -1,4 +1,5 @@
 #include "Engine/Time.h"
+#include "Engine/StaticReset.h"
 
 namespace Kiln {
 
@@ -44,5 +45,8 @@ void Time::ResetStatic() {
   frameCount = 0;
   realtimeSource = nullptr;
 }
+
+KILN_STATIC_RESET("Time", ResetScope::Engine, &Time::ResetStatic,
+                  [] { return ResetStateText(Time::GameTimeDouble(), Time::TimeScale(), Time::UnscaledTime(), Time::FrameCount()); }, 3)
 
 }  // namespace Kiln

@@ -8,6 +8,7 @@
 
 #include "Engine/Application.h"
 #include "Engine/Time.h"
+#include "Engine/StaticReset.h"
 
 namespace Kiln {
 namespace {
@@ -88,5 +89,7 @@ void WebRequest::CompletePending() {
 }
 
 void WebRequest::ResetStatic() { Pending().clear(); }
+
+KILN_STATIC_RESET("WebRequest", ResetScope::Engine, &WebRequest::ResetStatic, [] { return ResetStateText(Pending().size()); }, 8)
 
 }  // namespace Kiln

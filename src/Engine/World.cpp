@@ -9,6 +9,7 @@
 #include "Engine/Log.h"
 #include "Engine/Routine.h"
 #include "Engine/Transform.h"
+#include "Engine/StaticReset.h"
 
 namespace Kiln {
 namespace {
@@ -387,5 +388,8 @@ void World::ResetStatic() {
   for (GameObject* o : s.objects) delete o;
   s = WorldState{};
 }
+
+KILN_STATIC_RESET("World", ResetScope::Engine, &World::ResetStatic,
+                  [] { return ResetStateText(S().objects.size(), S().roots.size(), S().components.size(), S().startQueue.size()); }, 0)
 
 }  // namespace Kiln

@@ -8,6 +8,7 @@
 #include "Framework/AudioClips.h"
 #include "Framework/AudioDevice.h"
 #include "Framework/AudioSettings.h"
+#include "Engine/StaticReset.h"
 
 namespace Brindle {
 
@@ -121,5 +122,8 @@ void AudioController::UnloadStatic() {
   s.initialized = false;
   OnVolumeChanged.Clear();
 }
+
+KILN_STATIC_RESET("AudioController", Kiln::ResetScope::Session, &AudioController::UnloadStatic,
+                  [] { return Kiln::ResetStateText(State().storage != nullptr, State().device != nullptr, State().initialized, AudioController::OnVolumeChanged.Count()); })
 
 }  // namespace Brindle

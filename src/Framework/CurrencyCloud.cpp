@@ -18,6 +18,7 @@
 #include "Framework/UI/CanvasScaler.h"
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/UIController.h"
+#include "Engine/StaticReset.h"
 
 namespace Brindle {
 namespace {
@@ -222,5 +223,8 @@ void CurrencyCloud::UnloadStatic() {
   State().instance = nullptr;
   State().nextFlightId = 1;
 }
+
+KILN_STATIC_RESET("CurrencyCloud", Kiln::ResetScope::Session, &CurrencyCloud::UnloadStatic,
+                  [] { return Kiln::ResetStateText(State().settings.size(), State().instance.Get() != nullptr, State().pool != nullptr, State().nextFlightId); })
 
 }  // namespace Brindle

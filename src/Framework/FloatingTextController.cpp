@@ -9,6 +9,7 @@
 #include "Engine/Render/TextRenderer.h"
 #include "Framework/FloatingTextBehavior.h"
 #include "Framework/ObjectPool.h"
+#include "Engine/StaticReset.h"
 
 namespace Brindle {
 namespace {
@@ -89,5 +90,8 @@ void FloatingTextController::UnloadStatic() {
   State().pool.reset();
   State().instance = nullptr;
 }
+
+KILN_STATIC_RESET("FloatingTextController", Kiln::ResetScope::Session, &FloatingTextController::UnloadStatic,
+                  [] { return Kiln::ResetStateText(State().styles.size(), State().pool != nullptr, State().instance != nullptr); })
 
 }  // namespace Brindle

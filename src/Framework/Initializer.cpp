@@ -9,6 +9,7 @@
 #include "Engine/SceneManager.h"
 #include "Framework/InitModule.h"
 #include "Framework/LoadingScreen.h"
+#include "Engine/StaticReset.h"
 
 namespace Brindle {
 namespace {
@@ -117,5 +118,9 @@ InitModule* Initializer::FindModule(const std::string& name) const {
 void Initializer::OnDestroy() {
   if (instance.Get() == this) instance = nullptr;
 }
+
+// The in-process reboot destroys the initializer itself (it survives scene loads); tests clear the slot.
+KILN_STATIC_RESET("Initializer", Kiln::ResetScope::Process, [] { Initializer::ClearStatic(); },
+                  [] { return Kiln::ResetStateText(instance.Get() != nullptr); })
 
 }  // namespace Brindle

@@ -13,6 +13,7 @@
 #include "Framework/UI/Image.h"
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/Text.h"
+#include "Engine/StaticReset.h"
 
 namespace Brindle {
 namespace {
@@ -152,5 +153,8 @@ void LoadingScreen::UnloadStatic() {
   if (LoadingScreen* screen = Instance()) Kiln::Destroy(&screen->GetGameObject());
   instance = nullptr;
 }
+
+KILN_STATIC_RESET("LoadingScreen", Kiln::ResetScope::Session, &LoadingScreen::UnloadStatic,
+                  [] { return Kiln::ResetStateText(instance.Get() != nullptr); })
 
 }  // namespace Brindle

@@ -10,6 +10,7 @@
 #include "Framework/ObjectPool.h"
 #include "Framework/ParticleBurst.h"
 #include "Framework/ParticleEffect.h"
+#include "Engine/StaticReset.h"
 
 namespace Brindle {
 namespace {
@@ -111,5 +112,8 @@ void ParticlesController::UnloadStatic() {
   State().pools.clear();
   State().instance = nullptr;
 }
+
+KILN_STATIC_RESET("ParticlesController", Kiln::ResetScope::Session, &ParticlesController::UnloadStatic,
+                  [] { return Kiln::ResetStateText(State().effects.size(), State().pools.size(), State().instance != nullptr); })
 
 }  // namespace Brindle

@@ -12,6 +12,7 @@
 #include "Framework/UI/Graphic.h"
 #include "Framework/UI/Image.h"
 #include "Framework/UI/RectTransform.h"
+#include "Engine/StaticReset.h"
 
 namespace Brindle {
 
@@ -153,5 +154,8 @@ void Tween::UnloadStatic() {
   service.quitListenerId = 0;
   Unhook();
 }
+
+KILN_STATIC_RESET("Tween", Kiln::ResetScope::Session, &Tween::UnloadStatic,
+                  [] { return Kiln::ResetStateText(Service().scheduler.ActiveCount(), Service().hookedAppId, Service().hookId, Service().quitListenerId); })
 
 }  // namespace Brindle

@@ -1,6 +1,7 @@
 #include "Game/BoardFeedback.h"
 
 #include "UI/Services/Haptic/Haptic.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora {
 
@@ -27,5 +28,11 @@ void BoardFeedback::UnloadStatic() {
   soundCounts.fill(0);
   particleCount = 0;
 }
+
+KILN_STATIC_RESET("BoardFeedback", Kiln::ResetScope::Session, &BoardFeedback::UnloadStatic, [] {
+  std::string counts;
+  for (size_t i = 0; i < static_cast<size_t>(BoardSound::Count); ++i) counts += std::to_string(BoardFeedback::SoundCount(static_cast<BoardSound>(i))) + ",";
+  return Kiln::ResetStateText(counts, BoardFeedback::ParticleCount());
+})
 
 }  // namespace Velmora

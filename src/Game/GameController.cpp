@@ -1,4 +1,5 @@
 #include "Game/GameController.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora {
 
@@ -21,5 +22,8 @@ void GameController::UnloadStatic() {
   DataSlot() = std::make_shared<GameData>();
   isGameActive = false;
 }
+
+KILN_STATIC_RESET("GameController", Kiln::ResetScope::Session, &GameController::UnloadStatic,
+                  [] { return Kiln::ResetStateText(GameController::IsGameActive(), DataSlot() != nullptr); })
 
 }  // namespace Velmora

@@ -15,6 +15,7 @@
 #include "Game/SkinsManager.h"
 #include "Game/StageLoader.h"
 #include "Save/SaveController.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora {
 
@@ -194,5 +195,8 @@ void LevelController::PlaceAdditionalBaseHole(Kiln::Vector3 position) {
 }
 
 int MapLinker::MaxLevelReached() { return LevelController::MaxReachedLevelIndex(); }
+
+KILN_STATIC_RESET("LevelController", Kiln::ResetScope::Session, &LevelController::UnloadStatic,
+                  [] { return Kiln::ResetStateText(LevelController::Database() != nullptr, LevelController::GetStageLoader() != nullptr, LevelController::GetSkinsManager() != nullptr, LevelController::IsLevelLoaded(), LevelController::IsRaycastEnabled(), LevelController::DestroyedPlanksCounter(), LevelController::StageCleared().Count()); })
 
 }  // namespace Velmora

@@ -1,4 +1,5 @@
 #include "Game/LevelDatabase.h"
+#include "Engine/StaticReset.h"
 
 #include <random>
 
@@ -41,5 +42,7 @@ int LevelDatabase::GetRandomLevelIndex(int displayLevelNumber, int lastPlayedLev
 }
 
 void LevelDatabase::SetDraw(Draw draw) { CurrentDraw() = std::move(draw); }
+
+KILN_STATIC_RESET("LevelDatabase draw", Kiln::ResetScope::Process, [] { LevelDatabase::SetDraw(nullptr); }, [] { return Kiln::ResetStateText(static_cast<bool>(CurrentDraw())); })
 
 }  // namespace Velmora

@@ -17,6 +17,7 @@
 #include "Game/ScrewBehavior.h"
 #include "Game/StageLoader.h"
 #include "Progression/PUController.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora {
 
@@ -146,5 +147,8 @@ void RaycastController::Update() {
   }
   ProcessTap(world);
 }
+
+KILN_STATIC_RESET("RaycastController", Kiln::ResetScope::Session, &RaycastController::UnloadStatic,
+                  [] { return Kiln::ResetStateText(RaycastController::IsActive(), RaycastController::OnInputActivated().Count()); })
 
 }  // namespace Velmora

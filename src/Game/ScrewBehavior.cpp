@@ -16,6 +16,7 @@
 #include "Game/PlankBehavior.h"
 #include "Game/PlankHoleBehavior.h"
 #include "Game/ScrewAnimator.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora {
 
@@ -213,5 +214,7 @@ void ScrewBehavior::Update() {
 void ScrewAnimCallbackHandler::OnUnscrewPUAnimEnded() {
   if (behavior != nullptr) behavior->OnUnscrewPUAnimEnded();
 }
+
+KILN_STATIC_RESET("ScrewBehavior", Kiln::ResetScope::Session, &ScrewBehavior::UnloadStatic, [] { return Kiln::ResetStateText(ScrewBehavior::SelectedScrew() != nullptr); })
 
 }  // namespace Velmora

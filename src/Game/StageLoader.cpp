@@ -12,6 +12,7 @@
 #include "Game/PlankBehavior.h"
 #include "Game/ScrewBehavior.h"
 #include "Game/SkinsManager.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora {
 
@@ -139,5 +140,8 @@ void StageLoader::PlaceAdditionalBaseHole(Kiln::Vector2 position) {
   hole->Init(record);
   baseHoles.push_back(hole);
 }
+
+KILN_STATIC_RESET("StageLoader listener", Kiln::ResetScope::Process, [] { StageLoader::SetStageStartedListener(nullptr); },
+                  [] { return Kiln::ResetStateText(StageLoader::StageStartedListener() != nullptr); })
 
 }  // namespace Velmora

@@ -61,6 +61,7 @@ class StageLoader {
 
   // The panel told about each new stage (not owned; nullptr: none).
   static void SetStageStartedListener(IStageStartedListener* listener) { stageStartedListener = listener; }
+  static IStageStartedListener* StageStartedListener() { return stageStartedListener; }
 
  private:
   void ResumePhysics();

@@ -14,6 +14,7 @@
 #include "Sdk/Host/HostSaveStore.h"
 #include "Sdk/Host/HostSdkSave.h"
 #include "UI/Services/Toast/Toast.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora {
 namespace {
@@ -164,5 +165,8 @@ void CurrencyController::StampWallet(int32_t amount) {
   if (amount == 0 || SaveController::IsDirtyMarkingSuppressed()) return;
   if (auto state = Sdk::HostSaveStore::State()) state->TouchWallet();
 }
+
+KILN_STATIC_RESET("CurrencyController", Kiln::ResetScope::Session, &CurrencyController::UnloadStatic,
+                  [] { return Kiln::ResetStateText(CurrencyController::IsInitialized(), CurrencyController::Currencies().size()); })
 
 }  // namespace Velmora

@@ -16,6 +16,7 @@
 #include "Progression/LivesSave.h"
 #include "Progression/LivesStatus.h"
 #include "Save/SaveController.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora {
 namespace {
@@ -295,5 +296,8 @@ void LivesSystem::StartInfiniteRoutine() {
   if (infiniteRoutine.IsRunning()) return;
   infiniteRoutine = Kiln::Routines::Start(InfiniteLoop(), nullptr);
 }
+
+KILN_STATIC_RESET("LivesSystem", Kiln::ResetScope::Session, &LivesSystem::UnloadStatic,
+                  [] { return Kiln::ResetStateText(LivesSystem::IsInitialized(), LivesSystem::Status() != nullptr, LivesSystem::MaxLivesCount(), LivesSystem::OneLifeSpan()); })
 
 }  // namespace Velmora

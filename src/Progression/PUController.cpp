@@ -17,6 +17,7 @@
 #include "Progression/SaturatedSum.h"
 #include "Progression/SoundClips.h"
 #include "Save/SaveController.h"
+#include "Engine/StaticReset.h"
 
 namespace Brindle {
 namespace {
@@ -251,5 +252,8 @@ void PUController::OpenStorePage() {
   }
   Kiln::Log::Warning(std::string("[Power Ups]: the store page ") + StorePageName + " is not available");
 }
+
+KILN_STATIC_RESET("PUController", Kiln::ResetScope::Session, &PUController::UnloadStatic,
+                  [] { return Kiln::ResetStateText(PUController::ActivePowerUps().size(), PUController::PowerUpsUIController() != nullptr, PUController::SelectedPU() != nullptr, PUController::Used().Count(), PUController::Unlocked().Count()); })
 
 }  // namespace Brindle

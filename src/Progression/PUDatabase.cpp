@@ -8,6 +8,7 @@
 #include "Progression/PUTimerSettings.h"
 #include "Progression/ProgressionAssets.h"
 #include "Base/JsonX.h"
+#include "Engine/StaticReset.h"
 
 namespace Brindle {
 
@@ -147,5 +148,7 @@ Kiln::Prefab PUDatabase::FindBehaviorTemplate(const std::string& name) {
 }
 
 void PUDatabase::ClearBehaviorTemplates() { Templates().clear(); }
+
+KILN_STATIC_RESET("PUDatabase templates", Kiln::ResetScope::Session, &PUDatabase::ClearBehaviorTemplates, [] { return Kiln::ResetStateText(Templates().size()); })
 
 }  // namespace Brindle

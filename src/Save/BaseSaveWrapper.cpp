@@ -5,6 +5,7 @@
 
 #include "Engine/Errors.h"
 #include "Save/DefaultSaveWrapper.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora {
 namespace {
@@ -54,5 +55,10 @@ void BaseSaveWrapper::SetActiveWrapper(std::shared_ptr<BaseSaveWrapper> wrapper)
   std::lock_guard<std::mutex> lock(WrapperMutex());
   Installed() = std::move(wrapper);
 }
+
+KILN_STATIC_RESET("BaseSaveWrapper", Kiln::ResetScope::Process, [] { BaseSaveWrapper::SetActiveWrapper(nullptr); }, [] {
+  std::lock_guard<std::mutex> lock(WrapperMutex());
+  return Kiln::ResetStateText(Installed() != nullptr);
+})
 
 }  // namespace Velmora

@@ -3,6 +3,7 @@
 #include "Save/BaseSaveWrapper.h"
 #include "Save/SaveCallbackReceiver.h"
 #include "Save/Serializer.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora {
 namespace {
@@ -158,5 +159,11 @@ void SaveController::UnloadStatic() {
   OnSaveLoaded.Clear();
   SaveCompleted.Clear();
 }
+
+KILN_STATIC_RESET("SaveController", Kiln::ResetScope::Session, &SaveController::UnloadStatic,
+                  [] { return Kiln::ResetStateText(SaveController::IsSaveLoaded(), SaveController::IsSaveRequired(), SaveController::OnSaveLoaded.Count(), SaveController::SaveCompleted.Count()); })
+// A snapshot apply in flight belongs to the running session of the SDK, which a reboot keeps; tests end it.
+KILN_STATIC_RESET("SaveController projection", Kiln::ResetScope::Process, &SaveController::EndSnapshotProjection,
+                  [] { return Kiln::ResetStateText(SaveController::IsDirtyMarkingSuppressed()); })
 
 }  // namespace Velmora

@@ -8,6 +8,7 @@
 #include "Engine/Log.h"
 #include "Save/SaveFileCodec.h"
 #include "Base/HostAtomicFile.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora {
 namespace {
@@ -159,5 +160,10 @@ void Serializer::DeleteFileAtPDP(const std::string& fileName) {
 namespace {
 std::string EngineDataPath() { return Kiln::Application::PersistentDataPath(); }
 }  // namespace
+
+KILN_STATIC_RESET("Serializer path", Kiln::ResetScope::Process, [] { Serializer::SetPersistentDataPath(""); }, [] {
+  std::lock_guard<std::mutex> lock(PathMutex());
+  return Kiln::ResetStateText(OverridePath(), CachedPath());
+})
 
 }  // namespace Velmora

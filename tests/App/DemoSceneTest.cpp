@@ -19,6 +19,7 @@
 #include "Framework/UI/Text.h"
 #include "Engine/Input/ScriptedInputSource.h"
 #include "Engine/Physics/HingeJoint2D.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora {
 namespace {
@@ -67,7 +68,7 @@ TEST(DemoSceneTest, RunsHeadlessShowsThePlanksAndATapOnDropPaysCoinsAndDropsThem
     EXPECT_EQ(Label(DemoScene::CaughtLabelName)->text, "Planks caught: 2");
     EXPECT_GT(Brindle::ParticlesController::PlayingCount(), 0u);
   }
-  DemoScene::UnloadServices();
+  Kiln::StaticReset::ResetAll();
   std::filesystem::remove_all(dir);
 }
 
@@ -115,7 +116,7 @@ TEST(DemoSceneTest, WindowedClickReachesTheDropButtonAndClosingTheWindowQuits) {
     SDL_PushEvent(&quit);
     EXPECT_LT(runtime.Run(-1), 5) << "closing the window must end the run";
   }
-  DemoScene::UnloadServices();
+  Kiln::StaticReset::ResetAll();
   std::filesystem::remove_all(dir);
 }
 

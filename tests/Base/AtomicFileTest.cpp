@@ -13,6 +13,7 @@
 #include "Engine/Log.h"
 #include "Base/HostAtomicFile.h"
 #include "Base/HostAtomicFileStore.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora::Sdk {
 namespace {
@@ -25,6 +26,7 @@ Bytes Of(const std::string& text) { return Bytes(text.begin(), text.end()); }
 class AtomicFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    Kiln::StaticReset::ResetAll();
     Kiln::Log::SetConsoleEnabled(false);
     std::string pattern = (fs::temp_directory_path() / "velmora-atomic-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -32,12 +34,7 @@ class AtomicFileTest : public ::testing::Test {
     path = (fs::path(dir) / "file.json").string();
   }
   void TearDown() override {
-    HostAtomicFile::WriteFailureInjector = nullptr;
-    HostAtomicFile::ReplaceFailureInjector = nullptr;
-    HostAtomicFile::AfterCommitHook = nullptr;
-    HostAtomicFile::CommitFailureInjector = nullptr;
-    HostAtomicFile::StepInjector = nullptr;
-    Kiln::DurableFileStore::SetCurrent(nullptr);
+    Kiln::StaticReset::ResetAll();
     std::error_code ec;
     fs::remove_all(dir, ec);
     Kiln::Log::SetConsoleEnabled(true);

@@ -18,6 +18,7 @@
 #include "Engine/Physics/Rigidbody2D.h"
 #include "Engine/Transform.h"
 #include "Framework/Tween.h"
+#include "Engine/StaticReset.h"
 
 namespace Kiln {
 namespace {
@@ -26,7 +27,7 @@ namespace {
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App::ResetEngineState();
+    StaticReset::ResetAll();
     Log::SetConsoleEnabled(false);
     std::string pattern = (std::filesystem::temp_directory_path() / "velmora-app-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -34,8 +35,7 @@ class AppTest : public ::testing::Test {
     logs = std::make_unique<LogCapture>();
   }
   void TearDown() override {
-    Brindle::Tween::UnloadStatic();
-    App::ResetEngineState();
+    StaticReset::ResetAll();
     logs.reset();
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
@@ -58,7 +58,7 @@ class TweenOnDestroy : public Component {
 };
 
 TEST(AppIdTest, EveryAppGetsAnIdNoEarlierAppHad) {
-  App::ResetEngineState();
+  StaticReset::ResetAll();
   std::vector<uint64_t> ids;
   for (int i = 0; i < 3; ++i) {
     App app;

@@ -25,6 +25,7 @@
 #include "Framework/UI/Image.h"
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/Screen.h"
+#include "Engine/StaticReset.h"
 
 namespace Kiln {
 namespace {
@@ -52,8 +53,7 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("SDL_VIDEODRIVER", "dummy", 0);
-    App::ResetEngineState();
-    ResetUI();
+    StaticReset::ResetAll();
     Log::SetConsoleEnabled(false);
     std::string pattern = (std::filesystem::temp_directory_path() / "velmora-window-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -62,7 +62,7 @@ class WindowTest : public ::testing::Test {
   }
   void TearDown() override {
     Stop();
-    ResetUI();
+    StaticReset::ResetAll();
     logs.reset();
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
@@ -82,11 +82,6 @@ class WindowTest : public ::testing::Test {
     if (app) app->Shutdown();
     render.reset();
     app.reset();
-  }
-  static void ResetUI() {
-    Brindle::Tween::UnloadStatic();
-    Brindle::EventSystem::ResetStatic();
-    Brindle::Screen::ResetStatic();
   }
   static void PushWindowEvent(SDL_Window* window, Uint8 kind, int data1, int data2) {
     SDL_Event ev{};
@@ -212,7 +207,7 @@ TEST_F(WindowTest, TheExitScreenshotShowsTheLastFrameBeforeTheObjectsGo) {
     app->Shutdown();
     EXPECT_EQ(app->ScreenshotsWritten(), 1) << "written once";
     Stop();
-    App::ResetEngineState();
+    StaticReset::ResetAll();
   }
 }
 

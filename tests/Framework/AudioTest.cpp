@@ -26,16 +26,6 @@ using SaveStorage = AudioSaveStorage<Velmora::SaveController, Velmora::ISaveObje
 
 class AudioTest : public Kiln::Testing::TestApp {
  protected:
-  void SetUp() override {
-    TestApp::SetUp();
-    AudioController::UnloadStatic();
-    Velmora::SaveController::UnloadStatic();
-  }
-  void TearDown() override {
-    AudioController::UnloadStatic();
-    Velmora::SaveController::UnloadStatic();
-    TestApp::TearDown();
-  }
 };
 
 TEST_F(AudioTest, VolumesPersistInTheSaveAndNotifyOnlyOnChange) {

@@ -24,10 +24,6 @@ class CurrencyCloudTest : public Kiln::Testing::TestApp {
     spawn = Place(*ui, "Reward Label", {0.5f, 0.3f});
     target = Place(*ui, "Coin Panel", {0.8f, 0.95f});
   }
-  void TearDown() override {
-    CurrencyCloud::UnloadStatic();
-    TestApp::TearDown();
-  }
   static RectTransform* Place(Kiln::GameObject& parent, const char* name, Kiln::Vector2 anchor) {
     Kiln::GameObject* object = Kiln::GameObject::Create(name, &parent.GetTransform());
     RectTransform* rect = RectTransform::Ensure(*object);

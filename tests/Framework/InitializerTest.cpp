@@ -43,11 +43,6 @@ class InitializerTest : public Kiln::Testing::TestApp {
     journal.clear();
     Kiln::SceneManager::RegisterScene(1, "Game", [] { journal.push_back("game scene"); });
   }
-  void TearDown() override {
-    LoadingScreen::UnloadStatic();
-    Tween::UnloadStatic();
-    TestApp::TearDown();
-  }
   Initializer* Make(std::vector<InitializerSettings::ModuleFactory> modules) {
     InitializerSettings settings;
     settings.modules = std::move(modules);

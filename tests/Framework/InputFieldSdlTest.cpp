@@ -8,6 +8,7 @@
 #include "Engine/Input/SdlPlatformSource.h"
 #include "Framework/UI/SdlTextInput.h"
 #include "Framework/UI/TextInputQueue.h"
+#include "Engine/StaticReset.h"
 
 namespace Brindle {
 namespace {
@@ -21,11 +22,11 @@ class InputFieldSdlTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    TextInputQueue::ResetStatic();
+    Kiln::StaticReset::ResetAll();
   }
   void TearDown() override {
     SdlTextInput::Uninstall();
-    TextInputQueue::ResetStatic();
+    Kiln::StaticReset::ResetAll();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
   }

@@ -32,7 +32,6 @@ class InputFieldTest : public Kiln::Testing::TestApp {
  protected:
   void SetUp() override {
     TestApp::SetUp();
-    ResetUI();
     Kiln::GameObject* canvasObject = Kiln::GameObject::Create("Canvas");
     canvasObject->AddComponent<Canvas>();
     canvasObject->AddComponent<CanvasScaler>();
@@ -51,15 +50,6 @@ class InputFieldTest : public Kiln::Testing::TestApp {
     label->horizontalAlign = Kiln::HorizontalAlign::Left;
     field->SetTextComponent(label);
     field->selectionColor = Selection;
-  }
-  void TearDown() override {
-    TestApp::TearDown();
-    ResetUI();
-  }
-  static void ResetUI() {
-    EventSystem::ResetStatic();
-    TextInputQueue::ResetStatic();
-    Screen::ResetStatic();
   }
   static void Place(Kiln::GameObject& object) {
     auto* rect = RectTransform::Ensure(object);

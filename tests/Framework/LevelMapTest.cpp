@@ -24,8 +24,6 @@ class LevelMapTest : public Kiln::Testing::TestApp {
  protected:
   void SetUp() override {
     TestApp::SetUp();
-    Screen::ResetStatic();
-    EventSystem::ResetStatic();
     Kiln::GameObject* ui = Kiln::GameObject::Create("Map Canvas");
     RectTransform::Ensure(*ui);
     ui->AddComponent<Canvas>();
@@ -36,10 +34,6 @@ class LevelMapTest : public Kiln::Testing::TestApp {
     map = object->AddComponent<LevelMap>();
     map->Init(10, [this] { return reached; });
     map->OnLevelClicked.Add([this](int level) { taps.push_back(level); });
-  }
-  void TearDown() override {
-    TestApp::TearDown();
-    EventSystem::ResetStatic();
   }
   void Play(const std::string& script) {
     std::vector<Kiln::ScriptedInputSource::Command> commands;

@@ -26,8 +26,6 @@ class LoadingScreenTest : public Kiln::Testing::TestApp {
  protected:
   void SetUp() override {
     TestApp::SetUp();
-    Screen::ResetStatic();
-    EventSystem::ResetStatic();
     // A full-screen button on the game's own canvas, behind the loading screen.
     Kiln::GameObject* ui = Kiln::GameObject::Create("Game Canvas");
     RectTransform::Ensure(*ui);
@@ -39,12 +37,6 @@ class LoadingScreenTest : public Kiln::Testing::TestApp {
     auto* button = object->AddComponent<Button>();
     button->SetTargetGraphic(object->AddComponent<Image>());
     button->AddListener([this] { ++clicks; });
-  }
-  void TearDown() override {
-    LoadingScreen::UnloadStatic();
-    Kiln::Time::SetTimeScale(1.0f);
-    TestApp::TearDown();
-    EventSystem::ResetStatic();
   }
   void Tap() {
     std::vector<Kiln::ScriptedInputSource::Command> commands;

@@ -27,11 +27,6 @@ class ParticleTest : public Kiln::Testing::TestApp {
     root->AddComponent<ParticlesController>()->Init();
     root->AddComponent<FloatingTextController>()->Init();
   }
-  void TearDown() override {
-    TestApp::TearDown();
-    ParticlesController::UnloadStatic();
-    FloatingTextController::UnloadStatic();
-  }
 };
 
 TEST_F(ParticleTest, BurstPlaysTurnedFinishesAndReturnsToItsPool) {

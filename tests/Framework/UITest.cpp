@@ -38,23 +38,11 @@ class UITest : public Kiln::Testing::TestApp {
  protected:
   void SetUp() override {
     TestApp::SetUp();
-    ResetUI();
     canvasObject = Kiln::GameObject::Create("Main Canvas");
     canvas = canvasObject->AddComponent<Canvas>();
     canvasObject->AddComponent<CanvasScaler>();
     canvasObject->AddComponent<GraphicRaycaster>();
     EventSystem::Init();
-  }
-  void TearDown() override {
-    TestApp::TearDown();
-    ResetUI();
-  }
-  static void ResetUI() {
-    Tween::UnloadStatic();
-    EventSystem::ResetStatic();
-    UIController::UnloadStatic();
-    TextInputQueue::ResetStatic();
-    Screen::ResetStatic();
   }
   // A child of parent with a rectangle anchored at the lower-left corner: (x, y) and size in canvas units.
   template <class T>

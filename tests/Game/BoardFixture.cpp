@@ -35,8 +35,6 @@ const char* const SkinJson = R"({
 }  // namespace
 
 void BoardFixture::SetUp() {
-  // The tween service hooks into the running App once; a new App must get a fresh hook.
-  Brindle::Tween::UnloadStatic();
   TestApp::SetUp();
   GameController::SetData(std::make_shared<GameData>());
   std::shared_ptr<PlanksSkinData> skin;
@@ -57,14 +55,6 @@ void BoardFixture::SetUp() {
 
 void BoardFixture::TearDown() {
   TestApp::TearDown();
-  Brindle::Tween::UnloadStatic();
-  LevelController::UnloadStatic();
-  ScrewBehavior::UnloadStatic();
-  RaycastController::UnloadStatic();
-  GameController::UnloadStatic();
-  BoardFeedback::UnloadStatic();
-  LevelDatabase::SetDraw(nullptr);
-  StageLoader::SetStageStartedListener(nullptr);
 }
 
 PlankLevelData BoardFixture::Plank(int layer, float x, float y, std::vector<Kiln::Vector3> holes, PlankType type,

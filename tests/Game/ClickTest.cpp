@@ -34,11 +34,6 @@ class ClickTest : public BoardFixture {
     // Planks stay where they are put, so each case shows the rule alone.
     Kiln::Physics2D::SetGravity({0, 0});
   }
-  void TearDown() override {
-    Kiln::Input::SetWorldToScreen(nullptr);
-    Brindle::UIController::UnloadStatic();
-    BoardFixture::TearDown();
-  }
   // A real tap through the input, the gates and the frame loop.
   void Tap(float x, float y) {
     std::vector<Kiln::ScriptedInputSource::Command> commands;

@@ -12,6 +12,7 @@
 #include "Save/SaveController.h"
 #include "Save/Serializer.h"
 #include "Support/TestApp.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora {
 namespace {
@@ -42,10 +43,8 @@ class LevelProgressionTest : public ::testing::Test {
     });
     LevelController::SetDatabase(db);
   }
-  void TearDown() override {
-    LevelDatabase::SetDraw(nullptr);
-    LevelController::UnloadStatic();
-  }
+  void SetUp() override { Kiln::StaticReset::ResetAll(); }
+  void TearDown() override { Kiln::StaticReset::ResetAll(); }
   std::shared_ptr<LevelDatabase> database;
   std::deque<int> pending;
   int drawCalls = 0;
@@ -225,15 +224,11 @@ class LevelSaveTest : public Kiln::Testing::TestApp {
     dir = (std::filesystem::temp_directory_path() / ("velmora-level-" + std::to_string(rd()))).string();
     std::filesystem::create_directories(dir);
     Serializer::SetPersistentDataPath(dir);
-    SaveController::UnloadStatic();
   }
   void TearDown() override {
-    SaveController::UnloadStatic();
-    Serializer::SetPersistentDataPath("");
-    LevelController::UnloadStatic();
+    TestApp::TearDown();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
-    TestApp::TearDown();
   }
   std::string dir;
 };

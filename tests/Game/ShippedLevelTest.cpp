@@ -36,7 +36,6 @@ namespace {
 class ShippedLevelTest : public Kiln::Testing::TestApp {
  protected:
   void SetUp() override {
-    Brindle::Tween::UnloadStatic();
     TestApp::SetUp();
     camera.SetViewport(540, 960);
     Kiln::Input::SetWorldToScreen(&camera);
@@ -59,11 +58,6 @@ class ShippedLevelTest : public Kiln::Testing::TestApp {
   void TearDown() override {
     LevelController::StageCleared().Remove(clearedId);
     TestApp::TearDown();
-    Kiln::Input::SetWorldToScreen(nullptr);
-    LevelController::UnloadStatic();
-    ScrewBehavior::UnloadStatic();
-    GameController::UnloadStatic();
-    Brindle::Tween::UnloadStatic();
   }
 
   // A real tap at a world point, through the scripted pointer; the frame after it has run.

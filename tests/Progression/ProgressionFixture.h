@@ -23,6 +23,7 @@
 #include "Progression/PUDatabase.h"
 #include "Save/SaveController.h"
 #include "Support/TestApp.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora::Testing {
 
@@ -48,28 +49,12 @@ class ProgressionTest : public Kiln::Testing::TestApp {
  protected:
   void SetUp() override {
     TestApp::SetUp();
-    UnloadAll();
     SaveController::Init(0, false, -1);
   }
   // Routes the audio controller to a device that records the names of the sounds played into sounds.
   void RecordSounds() {
     Brindle::AudioController::Init(std::make_shared<Brindle::MemoryAudioStorage>(),
                                    std::make_unique<RecordingAudioDevice>(sounds));
-  }
-  void TearDown() override {
-    UnloadAll();
-    TestApp::TearDown();
-  }
-  static void UnloadAll() {
-    Brindle::CurrencyCloud::UnloadStatic();
-    Brindle::AudioController::UnloadStatic();
-    Brindle::PUController::UnloadStatic();
-    Brindle::PUDatabase::ClearBehaviorTemplates();
-    LivesSystem::UnloadStatic();
-    CurrencyController::UnloadStatic();
-    SaveController::UnloadStatic();
-    Brindle::UIController::UnloadStatic();
-    Brindle::Tween::UnloadStatic();
   }
   // A wallet with coins only, starting at defaultCoins.
   static std::shared_ptr<CurrencyDatabase> CoinsDatabase(int32_t defaultCoins) {
@@ -83,7 +68,7 @@ class ProgressionTest : public Kiln::Testing::TestApp {
   // Simulates the process being killed and started again on the same data directory: nothing is saved on
   // the way out, every static is reset, and the save is loaded from its file.
   void KillAndRestart() {
-    UnloadAll();
+    Kiln::StaticReset::Reset(Kiln::ResetScope::Session);
     RestartApp();
     SaveController::Init(0, false, -1);
   }

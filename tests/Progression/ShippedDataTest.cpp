@@ -25,10 +25,6 @@ class ShippedDataTest : public Testing::ProgressionTest {
     ProgressionTest::SetUp();
     Kiln::SceneManager::RegisterScene(1, "Game", [] {});
   }
-  void TearDown() override {
-    Brindle::LoadingScreen::UnloadStatic();
-    ProgressionTest::TearDown();
-  }
   // Runs the modules through the framework's initializer, as the start scene does.
   Brindle::Initializer* StartUp(std::vector<Brindle::InitializerSettings::ModuleFactory> modules) {
     Brindle::InitializerSettings settings;

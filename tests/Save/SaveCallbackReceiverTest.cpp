@@ -5,6 +5,7 @@
 #include "Engine/App.h"
 #include "Engine/GameObject.h"
 #include "Save/SaveFixture.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora {
 namespace {
@@ -30,7 +31,8 @@ class SaveCallbackReceiverTest : public Testing::SaveFixture {
     Sdk::HostAtomicFile::AfterCommitHook = [this](const std::string&) { ++commits; };
   }
   void TearDown() override {
-    SaveController::UnloadStatic();
+    // The receiver leaves with the session, before the App quits.
+    Kiln::StaticReset::Reset(Kiln::ResetScope::Session);
     app.reset();
     SaveFixture::TearDown();
   }

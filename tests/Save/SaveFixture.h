@@ -16,33 +16,25 @@
 #include "Save/SaveController.h"
 #include "Save/Serializer.h"
 #include "Base/HostAtomicFile.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora::Testing {
 
 class SaveFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    Kiln::StaticReset::ResetAll();
     Kiln::Log::SetConsoleEnabled(false);
     std::random_device rd;
     dir = (std::filesystem::temp_directory_path() / ("velmora-save-" + std::to_string(rd()) + std::to_string(rd())))
               .string();
     std::filesystem::create_directories(dir);
     Serializer::SetPersistentDataPath(dir);
-    ResetController();
   }
   void TearDown() override {
-    ResetController();
-    Serializer::SetPersistentDataPath("");
+    Kiln::StaticReset::ResetAll();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
-  }
-  static void ResetController() {
-    SaveController::UnloadStatic();
-    SaveController::EndSnapshotProjection();
-    BaseSaveWrapper::SetActiveWrapper(nullptr);
-    Sdk::HostAtomicFile::WriteFailureInjector = nullptr;
-    Sdk::HostAtomicFile::ReplaceFailureInjector = nullptr;
-    Sdk::HostAtomicFile::AfterCommitHook = nullptr;
   }
 
   std::string SavePath() const { return Serializer::PathOf("save"); }

@@ -8,6 +8,7 @@
 #include "Engine/Application.h"
 #include "Engine/DurableFileStore.h"
 #include "Base/HostAtomicFileStore.h"
+#include "Engine/StaticReset.h"
 
 namespace Kiln::Testing {
 namespace {
@@ -24,7 +25,7 @@ std::string MakeTempDirectory() {
 }  // namespace
 
 TestAppEnvironment::TestAppEnvironment(AppOptions appOptions) : options(std::move(appOptions)) {
-  App::ResetEngineState();
+  StaticReset::ResetAll();
   // The same crash-safe store the game installs at start-up, so engine files in tests are written as in play.
   Velmora::Sdk::InstallHostAtomicFileStore();
   Log::SetConsoleEnabled(false);
@@ -38,8 +39,7 @@ TestAppEnvironment::TestAppEnvironment(AppOptions appOptions) : options(std::mov
 
 TestAppEnvironment::~TestAppEnvironment() {
   app.reset();
-  App::ResetEngineState();
-  DurableFileStore::SetCurrent(nullptr);
+  StaticReset::ResetAll();
   logs.reset();
   clock.reset();
   Log::SetConsoleEnabled(true);
@@ -48,8 +48,7 @@ TestAppEnvironment::~TestAppEnvironment() {
 }
 
 void TestAppEnvironment::RestartApp() {
-  app.reset();
-  App::ResetEngineState();
+  app.reset();  // the engine's statics go with it
   app = std::make_unique<App>(options);
 }
 

@@ -1,4 +1,5 @@
 #include "Engine/Input/Input.h"
+#include "Engine/StaticReset.h"
 
 namespace Kiln {
 
@@ -34,5 +35,8 @@ void Input::ResetStatic(bool clearCamera) {
   held = false;
   if (clearCamera) worldToScreen = nullptr;
 }
+
+KILN_STATIC_RESET("Input", ResetScope::Engine, [] { Input::ResetStatic(); },
+                  [] { return ResetStateText(Input::PointerPosition().x, Input::PointerPosition().y, Input::PointerHeld(), Input::WorldToScreen() != nullptr); }, 5)
 
 }  // namespace Kiln

@@ -16,6 +16,7 @@
 #include "Engine/Physics/PhysicsWorld.h"
 #include "Engine/Physics/Rigidbody2D.h"
 #include "Engine/Time.h"
+#include "Engine/StaticReset.h"
 
 namespace Kiln {
 namespace {
@@ -266,5 +267,9 @@ void PhysicsSystem::SingleStep() {
   s.world->Step();
   s.afterStep();
 }
+
+// After the objects: their bodies and colliders leave the physics world as they go.
+KILN_STATIC_RESET("PhysicsSystem", ResetScope::Engine, &PhysicsSystem::ResetStatic,
+                  [] { return ResetStateText(S().links.size(), S().joints.size(), S().forceQueue.size(), S().queue.size(), S().hookedAppId); }, 1)
 
 }  // namespace Kiln

@@ -14,6 +14,7 @@
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/TextInputQueue.h"
 #include "Framework/UI/UITree.h"
+#include "Engine/StaticReset.h"
 
 namespace Brindle {
 
@@ -127,5 +128,8 @@ void EventSystem::ProcessPointer() {
 }
 
 void EventSystem::ResetStatic() { State() = EventState{}; }
+
+KILN_STATIC_RESET("EventSystem", Kiln::ResetScope::Process, &EventSystem::ResetStatic,
+                  [] { return Kiln::ResetStateText(State().hookedAppId, State().pressConsumed, State().pressHandler.Get() != nullptr, State().focused.Get() != nullptr); })
 
 }  // namespace Brindle

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Engine/App.h"
+#include "Engine/StaticReset.h"
 
 namespace Brindle {
 
@@ -56,5 +57,8 @@ void Screen::SetSafeArea(const Kiln::RectF& area) {
 void Screen::ResetSafeArea() { State().safeAreaSet = false; }
 
 void Screen::ResetStatic() { State() = ScreenState{}; }
+
+KILN_STATIC_RESET("Screen", Kiln::ResetScope::Process, &Screen::ResetStatic,
+                  [] { return Kiln::ResetStateText(State().sizeSet, State().width, State().height, State().safeAreaSet); })
 
 }  // namespace Brindle

@@ -1,4 +1,5 @@
 #include "Framework/UI/TextInputQueue.h"
+#include "Engine/StaticReset.h"
 
 namespace Brindle {
 
@@ -71,5 +72,8 @@ void TextInputQueue::SetClipboardText(const std::string& utf8) {
 }
 
 void TextInputQueue::ResetStatic() { State() = QueueState{}; }
+
+KILN_STATIC_RESET("TextInputQueue", Kiln::ResetScope::Process, &TextInputQueue::ResetStatic,
+                  [] { return Kiln::ResetStateText(State().events.size(), static_cast<bool>(State().keyboardListener), State().keyboardVisible, static_cast<bool>(State().readClipboard), static_cast<bool>(State().writeClipboard), State().localClipboard); })
 
 }  // namespace Brindle

@@ -7,6 +7,7 @@
 #include "Framework/UI/EventSystem.h"
 #include "Framework/UI/Screen.h"
 #include "Framework/UI/UIPage.h"
+#include "Engine/StaticReset.h"
 
 namespace Brindle {
 
@@ -158,5 +159,8 @@ CallbackList<UIPage*>& UIController::PageClosed() { return State().pageClosed; }
 CallbackList<>& UIController::PagesReset() { return State().pagesReset; }
 
 void UIController::UnloadStatic() { State() = ControllerState{}; }
+
+KILN_STATIC_RESET("UIController", Kiln::ResetScope::Session, &UIController::UnloadStatic,
+                  [] { return Kiln::ResetStateText(State().instance.Get() != nullptr, State().pages.size(), State().popups.size(), State().closeCallbacks.size(), State().initialised.Count(), State().pageOpened.Count(), State().pageClosed.Count(), State().pagesReset.Count()); })
 
 }  // namespace Brindle

@@ -15,6 +15,7 @@
 #include "Engine/Log.h"
 #include "Engine/Object.h"
 #include "Sdk/Client/DispatcherDriver.h"
+#include "Engine/StaticReset.h"
 
 namespace OrvaneSDK {
 namespace {
@@ -219,5 +220,10 @@ void KilnMainThreadDispatcher::DriverDestroyed(DispatcherDriver* destroyed) {
   DispatcherDriver* expected = destroyed;
   if (driver.compare_exchange_strong(expected, nullptr)) HeldDriver() = nullptr;
 }
+
+KILN_STATIC_RESET("KilnMainThreadDispatcher", Kiln::ResetScope::Process, [] {
+  KilnMainThreadDispatcher::ResetForTests();
+  KilnMainThreadDispatcher::SetSnapshotTimeoutMsForTests(0);
+}, [] { return Kiln::ResetStateText(KilnMainThreadDispatcher::IsReady(), KilnMainThreadDispatcher::PendingCount(), KilnMainThreadDispatcher::SnapshotTimeoutMs(), mainThreadId.load() == std::thread::id{}); }, 10)
 
 }  // namespace OrvaneSDK

@@ -18,6 +18,7 @@
 #include "Sdk/Client/SnapshotProxy.h"
 #include "Sdk/Client/StoreCatalogProxy.h"
 #include "Base/RandomId.h"
+#include "Engine/StaticReset.h"
 
 namespace OrvaneSDK {
 namespace {
@@ -314,5 +315,9 @@ bool OrvaneSdkKiln::RemoveStoreCatalogProxy(const StoreCatalogProxy* proxy) {
   proxies.erase(found);
   return true;
 }
+
+// First of all: the native fakes' threads stop before anything they call into is reset.
+KILN_STATIC_RESET("OrvaneSdkKiln", Kiln::ResetScope::Process, &OrvaneSdkKiln::ResetForTests,
+                  [] { return Kiln::ResetStateText(OrvaneSdkKiln::HandlerCount(), OrvaneSdkKiln::IsInitialized(), OrvaneSdkKiln::HasBridge(), OrvaneSdkKiln::PendingStoreCatalogRequests()); }, -20)
 
 }  // namespace OrvaneSDK

@@ -8,6 +8,7 @@
 #include "Sdk/Client/KilnMainThreadDispatcher.h"
 #include "Sdk/Client/OrvaneSdkKiln.h"
 #include "Sdk/Client/OrvaneSdkSnapshotProvider.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora::Sdk {
 namespace {
@@ -161,5 +162,9 @@ void SdkBridge::ResetForTests() {
   snapshotProviderFactory = nullptr;
   isInitialized = false;
 }
+
+// Stops the native side before the engine goes, so no SDK thread posts into a reset engine.
+KILN_STATIC_RESET("SdkBridge", Kiln::ResetScope::Process, &SdkBridge::ResetForTests,
+                  [] { return Kiln::ResetStateText(SdkBridge::IsInitialized(), SdkBridge::EventHandlerCount(), SdkBridge::IsSubscribed(), static_cast<bool>(snapshotProviderFactory)); }, -10)
 
 }  // namespace Velmora::Sdk

@@ -1,5 +1,5 @@
 #pragma once
-// A headless app whose frames the test steps, a fresh data directory, and the SDK client's statics reset
+// A headless app whose frames the test steps, a fresh data directory, and every registered static reset
 // around every test. Pump() steps frames while other threads get time to run.
 
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 
 #include "Engine/App.h"
 #include "Engine/Log.h"
+#include "Engine/StaticReset.h"
 #include "Sdk/Client/KilnMainThreadDispatcher.h"
 #include "Sdk/Client/OrvaneSdkKiln.h"
-#include "Sdk/Host/SdkBridge.h"
 
 namespace OrvaneSDK::Testing {
 
@@ -24,9 +24,7 @@ class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Kiln::Log::SetConsoleEnabled(false);
-    KilnMainThreadDispatcher::ResetForTests();
-    OrvaneSdkKiln::ResetForTests();
-    Velmora::Sdk::SdkBridge::ResetForTests();
+    Kiln::StaticReset::ResetAll();
     char pattern[] = "/tmp/velmora-client-XXXXXX";
     dataDir = ::mkdtemp(pattern);
     Kiln::AppOptions options;
@@ -35,12 +33,12 @@ class ClientTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    // Native fakes go first so their threads stop before the engine's statics are reset.
-    OrvaneSdkKiln::ResetForTests();
-    Velmora::Sdk::SdkBridge::ResetForTests();
-    KilnMainThreadDispatcher::SetSnapshotTimeoutMsForTests(0);
+    // The SDK side goes first, while the App still runs, so native threads stop before the engine's
+    // statics are reset; the engine's go with the App.
+    Kiln::StaticReset::Reset(Kiln::ResetScope::Session);
+    Kiln::StaticReset::Reset(Kiln::ResetScope::Process);
     app.reset();
-    KilnMainThreadDispatcher::ResetForTests();
+    Kiln::StaticReset::ResetAll();
     std::error_code ignored;
     std::filesystem::remove_all(dataDir, ignored);
   }

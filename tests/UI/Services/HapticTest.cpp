@@ -114,15 +114,8 @@ class HapticFacadeTest : public Kiln::Testing::TestApp {
  protected:
   void SetUp() override {
     TestApp::SetUp();
-    Velmora::SaveController::UnloadStatic();
     // Start from a clear save so no earlier run's switch leaks in.
     Velmora::SaveController::Init(0.0f, true, -1.0f);
-    Haptic::UnloadStatic();
-  }
-  void TearDown() override {
-    Haptic::UnloadStatic();
-    Velmora::SaveController::UnloadStatic();
-    TestApp::TearDown();
   }
   std::shared_ptr<FakePlatform> InstallAndroid() {
     auto platform = std::make_shared<FakePlatform>();

@@ -33,7 +33,6 @@ class OverlayTest : public Kiln::Testing::TestApp {
  protected:
   void SetUp() override {
     TestApp::SetUp();
-    ResetStatics();
     Screen::SetSize(540, 960);
     uiObject = Kiln::GameObject::Create("UI");
     RectTransform::Ensure(*uiObject);
@@ -42,16 +41,6 @@ class OverlayTest : public Kiln::Testing::TestApp {
     scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
     scaler->referenceResolution = {1080.0f, 1920.0f};
     controller = uiObject->AddComponent<UIController>();
-  }
-  void TearDown() override {
-    TestApp::TearDown();
-    ResetStatics();
-  }
-  static void ResetStatics() {
-    Overlay::UnloadStatic();
-    Brindle::Tween::UnloadStatic();
-    UIController::UnloadStatic();
-    Screen::ResetStatic();
   }
 
   // A swap panel on its own canvas under parent, with a strip and an optional loading object.

@@ -21,11 +21,6 @@ using Brindle::RectTransform;
 
 class SystemMessageTest : public Kiln::Testing::TestApp {
  protected:
-  void TearDown() override {
-    TestApp::TearDown();
-    Brindle::Tween::UnloadStatic();
-  }
-
   Kiln::GameObject* Child(Kiln::GameObject& parent, const char* name) {
     Kiln::GameObject* object = Kiln::GameObject::Create(name, &parent.GetTransform());
     RectTransform::Ensure(*object);

@@ -17,7 +17,6 @@ class ToastRenderTest : public Kiln::Testing::TestApp {
  protected:
   void SetUp() override {
     TestApp::SetUp();
-    Screen::ResetStatic();
     std::string error;
     renderer = Kiln::Renderer::CreateHeadless(540, 960, &error);
     ASSERT_NE(renderer, nullptr) << error;
@@ -25,7 +24,6 @@ class ToastRenderTest : public Kiln::Testing::TestApp {
   void TearDown() override {
     TestApp::TearDown();
     renderer.reset();
-    Screen::ResetStatic();
   }
   Kiln::FrameImage Draw() {
     renderer->BeginFrame(Background);

@@ -6,6 +6,7 @@
 #include "Save/SaveController.h"
 #include "UI/Services/Haptic/BaseHapticWrapper.h"
 #include "UI/Services/Haptic/HapticSave.h"
+#include "Engine/StaticReset.h"
 
 namespace Brindle {
 
@@ -109,5 +110,10 @@ void Haptic::SetPlatformWrapper(std::shared_ptr<BaseHapticWrapper> wrapper) {
 }
 
 void Haptic::UnloadStatic() { State() = HapticState{}; }
+
+KILN_STATIC_RESET("Haptic", Kiln::ResetScope::Session, &Haptic::UnloadStatic, [] {
+  const HapticState& s = State();
+  return Kiln::ResetStateText(s.isActive, s.isInitialized, s.verboseLogging, s.wrapper != nullptr, s.save != nullptr, s.nextHandlerId, s.handlers.size());
+})
 
 }  // namespace Brindle

@@ -6,6 +6,7 @@
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/UIController.h"
 #include "UI/Services/Overlay/FallbackOverlayPanel.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora {
 
@@ -77,5 +78,7 @@ void Overlay::Clear() {
 OverlayPanel* Overlay::Panel() { return panel.Get(); }
 
 void Overlay::UnloadStatic() { panel = nullptr; }
+
+KILN_STATIC_RESET("Overlay", Kiln::ResetScope::Session, &Overlay::UnloadStatic, [] { return Kiln::ResetStateText(Overlay::Panel() != nullptr); })
 
 }  // namespace Velmora
