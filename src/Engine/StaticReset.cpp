@@ -1,8 +1,8 @@
 #include "Engine/StaticReset.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
-#include <tuple>
 
 namespace Kiln {
 namespace {
@@ -24,6 +24,8 @@ bool RunsBefore(const StaticReset::Entry& a, const StaticReset::Entry& b) {
 bool StaticReset::Register(const char* name, ResetScope scope, ResetFunction reset, StateFunction state,
                            int order) {
   std::vector<Entry>& entries = Registry();
+  assert(std::none_of(entries.begin(), entries.end(), [name](const Entry& e) { return std::strcmp(e.name, name) == 0; }) &&
+         "a static reset is registered twice under one name");
   Entry entry{name, scope, reset, state, order};
   entries.insert(std::upper_bound(entries.begin(), entries.end(), entry, RunsBefore), entry);
   return true;

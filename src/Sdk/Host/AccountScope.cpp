@@ -5,6 +5,7 @@
 #include "Base/Sha256.h"
 #include "Base/Utf16.h"
 #include "Sdk/Host/SdkBridge.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora::Sdk {
 
@@ -57,5 +58,7 @@ std::string AccountScope::SafeSnippet(std::string_view value, size_t maxLength) 
   if (Utf16::Length(trimmed) <= maxLength) return std::string(trimmed);
   return Utf16::Prefix(trimmed, maxLength);
 }
+
+KILN_STATIC_RESET("AccountScope", Kiln::ResetScope::Session, &AccountScope::UnloadStatic, [] { return Kiln::ResetStateText(AccountScope::CurrentAccountHash()); })
 
 }  // namespace Velmora::Sdk

@@ -13,6 +13,7 @@
 #include "Engine/Log.h"
 #include "Engine/PlayerPrefs.h"
 #include "Save/Serializer.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora::Sdk {
 
@@ -333,5 +334,10 @@ void HostJournal::ResetCacheForChecks() {
   cache.reset();
   loaded = false;
 }
+
+KILN_STATIC_RESET("HostJournal", Kiln::ResetScope::Session, &HostJournal::UnloadStatic, [] {
+  std::lock_guard<std::recursive_mutex> lock(HostJournal::Gate);
+  return Kiln::ResetStateText(cache != nullptr, loaded, pathOverride);
+})
 
 }  // namespace Velmora::Sdk

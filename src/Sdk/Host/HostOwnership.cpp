@@ -12,6 +12,7 @@
 #include "Engine/Log.h"
 #include "Sdk/Host/AccountScope.h"
 #include "Sdk/Host/HostSaveStore.h"
+#include "Engine/StaticReset.h"
 
 namespace Velmora::Sdk {
 
@@ -150,6 +151,11 @@ void HostOwnership::SetBindingPathForChecks(const std::string& path) {
   ResetSession();
 }
 
+std::string HostOwnership::StaticStateText() {
+  return Kiln::ResetStateText(cache.has_value(), loaded, static_cast<int>(cacheState), readDiagnostic, resolvedForHash,
+                              snapshotAppliedThisSession, snapshotAppliedForHash);
+}
+
 void HostOwnership::ResetForChecks() {
   bindingPathOverride.clear();
   ResetSession();
@@ -254,5 +260,7 @@ bool HostOwnership::TryBind(const std::string& accountHash, std::string& error) 
   resolvedForHash = accountHash;
   return true;
 }
+
+KILN_STATIC_RESET("HostOwnership", Kiln::ResetScope::Session, &HostOwnership::UnloadStatic, &HostOwnership::StaticStateText)
 
 }  // namespace Velmora::Sdk

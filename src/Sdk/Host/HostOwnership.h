@@ -80,6 +80,8 @@ class HostOwnership {
   static void ResetForChecks();
   // Forgets the session state (the static reset of an in-process reboot); path and clearer stay.
   static void UnloadStatic() { ResetSession(); }
+  // The session state as a short text, which the static reset compares with the state at start-up.
+  static std::string StaticStateText();
 
  private:
   static void Read();

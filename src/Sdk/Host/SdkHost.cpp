@@ -1,4 +1,5 @@
 #include "Sdk/Host/SdkHost.h"
+#include "Engine/StaticReset.h"
 
 // The boot is a routine on the host component rather than a chain of callbacks: the configuration load, the
 // one-frame wait after a failed initialize and the retry wait read in order, and StopSession ends all of them
@@ -454,5 +455,8 @@ void SdkHost::OnApplicationQuit() {
   SdkBridge::OnHostStop();
   SdkBridge::OnHostDestroy();
 }
+
+KILN_STATIC_RESET("SdkHost", Kiln::ResetScope::Session, &SdkHost::UnloadStatic,
+                  [] { return Kiln::ResetStateText(SdkHost::Instance() != nullptr, SdkHost::Generation(), SdkHost::IsReady()); })
 
 }  // namespace Velmora::Sdk
