@@ -456,7 +456,8 @@ void SdkHost::OnApplicationQuit() {
   SdkBridge::OnHostDestroy();
 }
 
-KILN_STATIC_RESET("SdkHost", Kiln::ResetScope::Session, &SdkHost::UnloadStatic,
+// The host survives an in-process reboot and boots again; only tests put its session values back.
+KILN_STATIC_RESET("SdkHost", Kiln::ResetScope::Process, &SdkHost::UnloadStatic,
                   [] { return Kiln::ResetStateText(SdkHost::Instance() != nullptr, SdkHost::Generation(), SdkHost::IsReady()); })
 
 }  // namespace Velmora::Sdk
