@@ -188,6 +188,34 @@ bool ParseGiftCodes(const JsonValue& root, EmulatorProfile& profile, std::string
   return true;
 }
 
+bool ParseServerGrants(const JsonValue& root, EmulatorProfile& profile, std::string& error) {
+  const JsonValue* list = root.Find("serverGrants");
+  if (list == nullptr || list->IsNull()) return true;
+  if (!list->IsArray()) {
+    error = "profile member serverGrants must be an array";
+    return false;
+  }
+  for (size_t i = 0; i < list->Items().size(); ++i) {
+    const JsonValue& item = list->Items()[i];
+    const std::string path = "serverGrants[" + std::to_string(i) + "].";
+    if (!item.IsObject()) {
+      error = "profile member " + path.substr(0, path.size() - 1) + " must be an object";
+      return false;
+    }
+    EmulatorServerGrant grant;
+    MemberReader reader(item, path, error);
+    if (!reader.Text("id", grant.id) || !reader.Text("productId", grant.productId) ||
+        !reader.Json("reward", grant.rewardJson)) {
+      return false;
+    }
+    if (grant.productId.empty()) return reader.Fail("productId", "is required");
+    if (grant.rewardJson.empty()) return reader.Fail("reward", "is required");
+    if (grant.id.empty()) grant.id = "grant-" + std::to_string(i);
+    profile.serverGrants.push_back(grant);
+  }
+  return true;
+}
+
 bool ParsePendingPurchases(const JsonValue& root, EmulatorProfile& profile, std::string& error) {
   const JsonValue* list = root.Find("pendingPurchases");
   if (list == nullptr || list->IsNull()) return true;
@@ -223,9 +251,16 @@ bool ParseFailures(const JsonValue& root, EmulatorProfile& profile, std::string&
   if (const JsonValue* init = reader.Object("init")) {
     std::string code = "CONFIG_INVALID";
     MemberReader initReader(*init, "failures.init.", error);
-    if (!initReader.Text("errorCode", code) || !initReader.Text("message", f.initMessage)) return false;
+    if (!initReader.Text("errorCode", code) || !initReader.Text("message", f.initMessage) ||
+        !initReader.Text("mode", f.initMode)) {
+      return false;
+    }
+    if (f.initMode != "event" && f.initMode != "throw" && f.initMode != "throwSilently") {
+      return initReader.Fail("mode", "must be event, throw or throwSilently");
+    }
     f.initErrorCode = code;
   }
+  if (!reader.Bool("readyWithoutAccount", f.readyWithoutAccount)) return false;
   if (const JsonValue* blocked = reader.Object("bootstrapBlocked")) {
     std::string code = "BOOTSTRAP_BLOCKED";
     MemberReader blockedReader(*blocked, "failures.bootstrapBlocked.", error);
@@ -284,6 +319,12 @@ bool ParseModes(const JsonValue& root, EmulatorProfile& profile, std::string& er
     if (mode != "auto" && mode != "manual") return termsReader.Fail("mode", "must be auto or manual");
     profile.manualTerms = mode == "manual";
   }
+  std::string confirmation = "auto";
+  if (!reader.Text("purchaseConfirmation", confirmation)) return false;
+  if (confirmation != "auto" && confirmation != "manual") {
+    return reader.Fail("purchaseConfirmation", "must be auto or manual");
+  }
+  profile.manualPurchaseConfirmation = confirmation == "manual";
   return error.empty();
 }
 
@@ -310,7 +351,7 @@ bool ParseProfile(const std::string& json, EmulatorProfile& profile, std::string
       !ParseModes(root, result, error) || !reader.Bool("builtinUi", result.builtinUi) ||
       !reader.Bool("payments", result.payments) || !ParseProducts(root, result, error) ||
       !reader.Int("catalogRevision", result.catalogRevision, 0) || !ParseGiftCodes(root, result, error) ||
-      !ParsePendingPurchases(root, result, error) ||
+      !ParsePendingPurchases(root, result, error) || !ParseServerGrants(root, result, error) ||
       !reader.Bool("loseFinishAcknowledgement", result.loseFinishAcknowledgement) ||
       !ParseDelays(root, result, error) || !ParseFailures(root, result, error) ||
       !reader.Text("stateFolder", result.stateFolder) || !reader.Text("cloudFolder", result.cloudFolder)) {

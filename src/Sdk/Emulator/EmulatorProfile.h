@@ -19,7 +19,11 @@
 //   loseFinishAcknowledgement  bool: finished purchases are delivered again at every bootstrap
 //   delaysMs          { kind: ms from 0 to one day } for kinds init, bootstrapStep, purchase, verify, redeem, catalog,
 //                     cloudDebounce (default 500), cloudSave, telemetry; "default" applies to the others
-//   failures          { "init": { "errorCode", "message" }, "bootstrapBlocked": { "errorCode", "retryable" },
+//   serverGrants      [{ "id": text, "productId": text, "reward": JSON value }]: granted by the server once per
+//                     account after a bootstrap (ServerGrantResult)
+//   purchaseConfirmation  "auto" | "manual": manual waits for the player on the built-in confirmation screen
+//   failures          { "init": { "errorCode", "message", "mode": "event" | "throw" | "throwSilently" },
+//                       "readyWithoutAccount": bool, "bootstrapBlocked": { "errorCode", "retryable" },
 //                       "purchaseCanceled": [productId] | true, "purchaseStartFailed": [productId] | true,
 //                       "catalog": { "httpStatus", "code", "errorCode", "message" }, "cloudSave": bool }
 //   stateFolder       path of the emulator's own state           default "host-sdk-emulator"
@@ -64,9 +68,19 @@ struct EmulatorPendingPurchase {
   std::string productId;
 };
 
+struct EmulatorServerGrant {
+  std::string id;
+  std::string productId;
+  std::string rewardJson;
+};
+
 struct EmulatorFailures {
   std::optional<std::string> initErrorCode;  // set: initialize answers a failure
   std::string initMessage = "emulated initialization failure";
+  // "event": the call succeeds and OnInitResult reports the failure later; "throw": the native call fails
+  // after queuing OnInitResult with its message; "throwSilently": the native call fails and sends nothing.
+  std::string initMode = "event";
+  bool readyWithoutAccount = false;  // bootstrap reports ready without signing anyone in
   std::optional<std::string> bootstrapBlockedCode;  // set: bootstrap stops with BootstrapBlocked
   bool bootstrapBlockedRetryable = false;
   bool cancelAllPurchases = false;
@@ -94,6 +108,8 @@ class EmulatorProfile {
   int64_t catalogRevision = 1;
   std::map<std::string, EmulatorGiftCode> giftCodes;
   std::vector<EmulatorPendingPurchase> pendingPurchases;
+  std::vector<EmulatorServerGrant> serverGrants;
+  bool manualPurchaseConfirmation = false;
   bool loseFinishAcknowledgement = false;
   std::map<std::string, int64_t> delaysMs;
   EmulatorFailures failures;

@@ -10,11 +10,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <span>
 
 #include "Engine/Application.h"
 #include "Engine/Clock.h"
 #include "Engine/DurableFileStore.h"
+#include "Engine/Errors.h"
 #include "Engine/Log.h"
 #include "Sdk/Emulator/EmulatorJsonWriter.h"
 #include "Base/HostAtomicFile.h"
@@ -33,6 +35,7 @@ struct DefaultSettings {
   std::mutex mutex;
   std::string profilePath;
   std::string dataDirectory;
+  std::weak_ptr<HostSdkEmulator> active;  // the emulator made from the defaults last
 };
 
 DefaultSettings& Defaults() {
@@ -122,6 +125,64 @@ HostSdkEmulator::HostSdkEmulator(EmulatorProfile profileIn, std::string dataDire
 
 HostSdkEmulator::~HostSdkEmulator() { worker.Stop(); }
 
+std::shared_ptr<HostSdkEmulator> HostSdkEmulator::Active() {
+  std::lock_guard<std::mutex> lock(Defaults().mutex);
+  return Defaults().active.lock();
+}
+
+EmulatorPrompt HostSdkEmulator::CurrentPrompt() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  EmulatorPrompt prompt;
+  if (bootStage == BootStage::WaitingLogin) {
+    prompt.kind = EmulatorPromptKind::SignIn;
+    const EmulatorAccount* account = profile.ActiveAccount();
+    prompt.accountName = account != nullptr ? account->displayName : "";
+  } else if (bootStage == BootStage::WaitingTerms) {
+    prompt.kind = EmulatorPromptKind::Terms;
+    prompt.termsVersion = profile.termsVersion;
+  } else if (pendingConfirmation) {
+    prompt.kind = EmulatorPromptKind::PurchaseConfirmation;
+    prompt.productId = pendingConfirmation->productId;
+    if (const EmulatorProduct* product = profile.FindProduct(pendingConfirmation->productId)) {
+      prompt.price = product->price;
+      prompt.description = product->description;
+    }
+  }
+  return prompt;
+}
+
+void HostSdkEmulator::AnswerPrompt(bool accept) {
+  switch (CurrentPrompt().kind) {
+    case EmulatorPromptKind::SignIn:
+      if (accept) loginInteractive();
+      return;
+    case EmulatorPromptKind::Terms:
+      if (accept) acceptLegalDocuments();
+      return;
+    case EmulatorPromptKind::PurchaseConfirmation: {
+      std::optional<PendingConfirmation> answered;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        answered.swap(pendingConfirmation);
+      }
+      if (!answered) return;
+      const std::string productId = answered->productId;
+      const std::string clientPurchaseId = answered->clientPurchaseId;
+      worker.Post([this, accept, productId, clientPurchaseId] {
+        if (accept) {
+          CompletePayment(productId, clientPurchaseId, "");
+        } else {
+          Emit("PurchaseCanceled",
+               EmulatorJsonWriter().Text("clientPurchaseId", clientPurchaseId).Text("productId", productId).Finish());
+        }
+      });
+      return;
+    }
+    case EmulatorPromptKind::None:
+      return;
+  }
+}
+
 void HostSdkEmulator::ConfigureDefaults(const std::string& profilePath, const std::string& dataDirectory) {
   std::lock_guard<std::mutex> lock(Defaults().mutex);
   Defaults().profilePath = profilePath;
@@ -143,6 +204,10 @@ std::shared_ptr<HostSdkEmulator> HostSdkEmulator::CreateFromDefaults() {
   std::string error;
   auto emulator = CreateFromFile(profilePath, dataDirectory, error);
   if (emulator == nullptr) Kiln::Log::Error(std::string(LogPrefix) + "cannot start: " + error);
+  {
+    std::lock_guard<std::mutex> lock(Defaults().mutex);
+    Defaults().active = emulator;
+  }
   return emulator;
 }
 
@@ -278,6 +343,21 @@ void HostSdkEmulator::initialize(void* /*activity*/, const std::string& configJs
     // only its event waits for the profile's delay, and bootstrap's events never overtake it.
     initResultDueMs = SteadyNowMs() + delay;
   }
+  const std::string& mode = profile.failures.initMode;
+  if (profile.failures.initErrorCode && mode != "event") {
+    // The native call itself fails. With "throw" the platform has queued its own failure report first; wait
+    // (bounded) until the worker has handed it on, so the caller finds it queued when the call returns.
+    if (mode == "throw") {
+      auto delivered = std::make_shared<std::promise<void>>();
+      std::future<void> done = delivered->get_future();
+      worker.Post([this, payload, delivered] {
+        Emit("OnInitResult", payload);
+        delivered->set_value();
+      });
+      done.wait_for(std::chrono::seconds(2));
+    }
+    throw Kiln::InvalidOperationError("emulated native initialize failure");
+  }
   worker.Post([this, payload] { Emit("OnInitResult", payload); }, delay);
 }
 
@@ -334,6 +414,16 @@ void HostSdkEmulator::BootStart() {
 
 void HostSdkEmulator::BootLogin() {
   Emit("BootstrapProgress", EmulatorJsonWriter().Text("stage", "login").Finish());
+  if (profile.failures.readyWithoutAccount) {
+    // A platform that reports ready before anyone signed in: nobody is signed in on this device.
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      state.signedInUserId.clear();
+    }
+    SaveState();
+    PostStep("bootstrapStep", [this] { BootReady(""); });
+    return;
+  }
   const EmulatorAccount* account = profile.ActiveAccount();
   bool wait = false;
   {
@@ -819,6 +909,18 @@ void HostSdkEmulator::RunPurchase(const std::string& productId, const std::strin
     }
     return;
   }
+  // A purchase the player started waits for the confirmation screen when the profile asks for it.
+  if (profile.manualPurchaseConfirmation && transactionKey.empty()) {
+    std::lock_guard<std::mutex> lock(mutex);
+    pendingConfirmation = PendingConfirmation{productId, clientPurchaseId};
+    return;
+  }
+  CompletePayment(productId, clientPurchaseId, transactionKey);
+}
+
+void HostSdkEmulator::CompletePayment(const std::string& productId, const std::string& clientPurchaseId,
+                                      const std::string& transactionKey) {
+  const EmulatorProduct* product = profile.FindProduct(productId);
   // Paid: the store keeps the order from here on until the game finishes it, so a kill before the
   // verification still delivers it after the next bootstrap.
   std::string key = transactionKey;
@@ -829,7 +931,12 @@ void HostSdkEmulator::RunPurchase(const std::string& productId, const std::strin
     }
     SaveState();
   }
-  if (product->pending) Emit("PurchasePending", ids);
+  if (product != nullptr && product->pending) {
+    Emit("PurchasePending",
+         EmulatorJsonWriter().Text("clientPurchaseId", clientPurchaseId).Text("productId", productId).Finish());
+    // The payment waits at the platform's proxy; its recovery chain reports that before the verification.
+    Emit("RecoveryStateChanged", EmulatorJsonWriter().Text("chain", "proxy_pending").Int("attempt", 0).Finish());
+  }
   PostStep("verify", [this, key] { VerifyPurchase(key); });
 }
 
@@ -858,7 +965,11 @@ void HostSdkEmulator::VerifyPurchase(const std::string& transactionKey) {
   }
   // The verification reaches disk before the game hears of it.
   SaveState();
-  Emit("PurchaseVerified", PurchaseVerifiedPayload(record));
+  Emit(IsServerGrant(record) ? "ServerGrantResult" : "PurchaseVerified", PurchaseVerifiedPayload(record));
+}
+
+bool HostSdkEmulator::IsServerGrant(const EmulatorPurchaseRecord& record) {
+  return record.transactionKey.rfind("emu-grant-", 0) == 0;
 }
 
 std::string HostSdkEmulator::PurchaseVerifiedPayload(const EmulatorPurchaseRecord& record) const {
@@ -867,7 +978,7 @@ std::string HostSdkEmulator::PurchaseVerifiedPayload(const EmulatorPurchaseRecor
       .Text("productId", record.productId)
       .Text("clientPurchaseId", record.clientPurchaseId)
       .Text("authorityMode", AuthorityMode)
-      .Text("source", "purchase")
+      .Text("source", IsServerGrant(record) ? "server_grant" : "purchase")
       .Text("rewardJson", record.rewardJson)
       .Finish();
 }
@@ -904,9 +1015,11 @@ void HostSdkEmulator::RecoverPurchases() {
   std::vector<EmulatorPurchaseRecord> redeliver;
   std::vector<std::string> toVerify;
   std::vector<EmulatorPurchaseRecord> toStart;
+  std::vector<std::string> grantsToVerify;
+  int64_t attempt = 0;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    const std::string& userId = state.signedInUserId;
+    const std::string userId = state.signedInUserId;
     if (userId.empty()) return;
     for (const EmulatorPurchaseRecord& record : state.purchases) {
       if (record.userId != userId) continue;
@@ -918,9 +1031,29 @@ void HostSdkEmulator::RecoverPurchases() {
         toStart.push_back(RecordOrderLocked(pending.productId, NewRandomHexId()));
       }
     }
+    // Server grants: the server has granted these to the account; each is an order recorded once, delivered
+    // as a ServerGrantResult until the game finishes it.
+    for (const EmulatorServerGrant& grant : profile.serverGrants) {
+      if (!state.startedPendingPurchases.insert(userId + "\ngrant:" + grant.id).second) continue;
+      EmulatorPurchaseRecord record;
+      record.transactionKey = "emu-grant-" + NewRandomHexId();
+      record.productId = grant.productId;
+      record.rewardJson = grant.rewardJson;
+      record.userId = userId;
+      record.verified = false;
+      state.purchases.push_back(record);
+      grantsToVerify.push_back(record.transactionKey);
+    }
+    if (!redeliver.empty()) attempt = recoveryAttempt++;
   }
-  if (!toStart.empty()) SaveState();
-  for (const EmulatorPurchaseRecord& record : redeliver) Emit("PurchaseVerified", PurchaseVerifiedPayload(record));
+  if (!toStart.empty() || !grantsToVerify.empty()) SaveState();
+  if (!redeliver.empty()) {
+    Emit("RecoveryStateChanged", EmulatorJsonWriter().Text("chain", "purchase").Int("attempt", attempt).Finish());
+  }
+  for (const EmulatorPurchaseRecord& record : redeliver) {
+    Emit(IsServerGrant(record) ? "ServerGrantResult" : "PurchaseVerified", PurchaseVerifiedPayload(record));
+  }
+  for (const std::string& key : grantsToVerify) PostStep("verify", [this, key] { VerifyPurchase(key); });
   for (const std::string& key : toVerify) PostStep("verify", [this, key] { VerifyPurchase(key); });
   for (const EmulatorPurchaseRecord& order : toStart) {
     PostStep("purchase", [this, order] { RunPurchase(order.productId, order.clientPurchaseId, order.transactionKey); });

@@ -46,6 +46,18 @@ enum class EmulatorRefusal {
   Redeem,         // redeemCode answers a "NETWORK_ERROR" failure
 };
 
+// What the emulator's built-in screens ask the player right now.
+enum class EmulatorPromptKind { None, SignIn, Terms, PurchaseConfirmation };
+
+struct EmulatorPrompt {
+  EmulatorPromptKind kind = EmulatorPromptKind::None;
+  std::string accountName;   // sign-in: the account that signs in
+  std::string termsVersion;  // terms: the version to accept
+  std::string productId;     // purchase confirmation: what is bought
+  std::string price;         // its localized price
+  std::string description;   // its description
+};
+
 class HostSdkEmulator final : public OrvaneSDK::INativeHostSdk {
  public:
   // Handler of restartApplication / signOutAndRestart, called on the worker thread with the reason
@@ -114,6 +126,16 @@ class HostSdkEmulator final : public OrvaneSDK::INativeHostSdk {
   std::string TelemetryPath() const;
   const EmulatorProfile& Profile() const { return profile; }
 
+  // --- Built-in screens ---
+  // The emulator CreateFromDefaults made last, while it lives (the window's screens draw its prompts).
+  static std::shared_ptr<HostSdkEmulator> Active();
+  // What the player is being asked: sign-in (interactive login waiting), terms (manual terms waiting) or a
+  // purchase confirmation (manual confirmation waiting); None when nothing waits. Any thread.
+  EmulatorPrompt CurrentPrompt() const;
+  // The player's answer to the current prompt: sign in, accept the terms, confirm (true) or cancel (false)
+  // the purchase. Declining sign-in or terms leaves the prompt up. Any thread.
+  void AnswerPrompt(bool accept);
+
   // --- Fault injection (tests); all thread-safe ---
   // Adds ms to every delay of a profile delay kind ("purchase", "verify", "redeem", "catalog", ...).
   void AddExtraDelay(const std::string& kind, int64_t ms);
@@ -158,6 +180,9 @@ class HostSdkEmulator final : public OrvaneSDK::INativeHostSdk {
   // Runs the store's purchase flow. transactionKey names the order already recorded for a profile purchase
   // ("" for a purchase the game started: the order is recorded once it is paid).
   void RunPurchase(const std::string& productId, const std::string& clientPurchaseId, const std::string& transactionKey);
+  // The paid part of a purchase: the order is recorded (when new), pending reported, verification queued.
+  void CompletePayment(const std::string& productId, const std::string& clientPurchaseId,
+                       const std::string& transactionKey);
   void VerifyPurchase(const std::string& transactionKey);
   // A new unverified order of the signed-in account; the caller holds the lock and saves the state.
   EmulatorPurchaseRecord& RecordOrderLocked(const std::string& productId, const std::string& clientPurchaseId);
@@ -172,6 +197,8 @@ class HostSdkEmulator final : public OrvaneSDK::INativeHostSdk {
   const EmulatorAccount* SignedInAccountLocked() const;
   void SaveState();
   std::string PurchaseVerifiedPayload(const EmulatorPurchaseRecord& record) const;
+  // A server grant's order is delivered as ServerGrantResult, every other order as PurchaseVerified.
+  static bool IsServerGrant(const EmulatorPurchaseRecord& record);
   std::string CatalogEnvelopeLocked();
 
   const EmulatorProfile profile;
@@ -195,6 +222,12 @@ class HostSdkEmulator final : public OrvaneSDK::INativeHostSdk {
   std::string cachedRemoteSnapshot;
   std::vector<std::string> registeredProducts;
   std::string lifecycle = "none";
+  int64_t recoveryAttempt = 0;  // bootstraps that redelivered orders in this run
+  struct PendingConfirmation {
+    std::string productId;
+    std::string clientPurchaseId;
+  };
+  std::optional<PendingConfirmation> pendingConfirmation;
   Faults faults;
 
   EmulatorWorker worker;  // last: joined in the destructor before anything above goes away

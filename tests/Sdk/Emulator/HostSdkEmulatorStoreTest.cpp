@@ -73,7 +73,7 @@ TEST_F(StoreTest, PurchaseOutcomesOtherThanAPlainVerification) {
   };
   const std::string base = R"("products":[{"id":"p","reward":{"coins":5}},{"id":"slow","reward":{"coins":5},"pending":true}])";
   const Case cases[] = {
-      {"pending first", StoreProfile, "coins.slow", {"PurchaseStarted", "PurchasePending", "PurchaseVerified"}},
+      {"pending first", StoreProfile, "coins.slow", {"PurchaseStarted", "PurchasePending", "RecoveryStateChanged", "PurchaseVerified"}},
       {"unknown product", StoreProfile, "coins.none", {"PurchaseStarted", "PurchaseStartFailed"}},
       {"disabled product", StoreProfile, "coins.off", {"PurchaseStarted", "PurchaseStartFailed"}},
   };

@@ -24,6 +24,10 @@
 #include "Framework/LoadingScreen.h"
 #include "Framework/UI/Canvas.h"
 #include "Framework/UI/Screen.h"
+#include "Progression/CurrencyController.h"
+#include "Progression/CurrencyInitModule.h"
+#include "Progression/LivesSystem.h"
+#include "Progression/LivesSystemInitModule.h"
 #include "Save/SaveController.h"
 #include "Sdk/Client/KilnMainThreadDispatcher.h"
 #include "Sdk/Client/OrvaneSdkKiln.h"
@@ -62,15 +66,20 @@ inline void ResetHostStatics() {
   HostDiagnostics::UnloadStatic();
   SdkHostErrorPanel::UnloadStatic();
   SaveController::UnloadStatic();
+  CurrencyController::UnloadStatic();
+  LivesSystem::UnloadStatic();
 }
 
 class HostBootTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     ResetHostStatics();
     env = std::make_unique<Kiln::Testing::TestAppEnvironment>();
     assetsDir = (std::filesystem::path(env->DataDir()) / "assets").string();
     std::filesystem::create_directories(std::filesystem::path(assetsDir) / "config");
+    // The wallet's and the lives' shipped settings, so those start-up steps run as in the game.
+    std::filesystem::copy(std::filesystem::path(VELMORA_SOURCE_ASSETS) / "progression",
+                          std::filesystem::path(assetsDir) / "progression", std::filesystem::copy_options::recursive);
     originalAssets = Kiln::Application::AssetsPath();
     Kiln::Application::SetAssetsPath(assetsDir);
     WriteConfig(ShippedConfig());
@@ -116,6 +125,8 @@ class HostBootTest : public ::testing::Test {
       auto* initializer = object->AddComponent<Brindle::Initializer>();
       Brindle::InitializerSettings settings;
       settings.modules.push_back([] { return std::make_unique<TestSaveModule>(); });
+      settings.modules.push_back([]() -> std::unique_ptr<Brindle::InitModule> { return CurrencyInitModule::FromShippedAssets(); });
+      settings.modules.push_back([]() -> std::unique_ptr<Brindle::InitModule> { return LivesSystemInitModule::FromShippedAssets(); });
       settings.modules.push_back([] { return std::make_unique<SdkInitModule>(); });
       settings.gameSceneIndex = 1;
       initializer->Configure(std::move(settings));

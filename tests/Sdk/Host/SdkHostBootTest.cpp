@@ -10,6 +10,7 @@
 #include "Framework/LoadingScreen.h"
 #include "Game/LevelSave.h"
 #include "Sdk/Host/HostBootFixture.h"
+#include "Progression/Currency.h"
 #include "Sdk/Host/SdkToast.h"
 
 namespace Velmora::Sdk::Testing {
@@ -167,6 +168,93 @@ TEST_F(HostBootTest, AnInProcessRebootStopsTheSessionAndBootsTheSurvivingHostAga
   EXPECT_EQ(SdkHost::Instance(), host);
   EXPECT_EQ(SdkHost::Generation(), 3);
   EXPECT_TRUE(SdkHost::IsReady());
+}
+
+// The native initialize call fails: one frame later the host has the code of any failure report the native
+// side queued during the call; that report means the native side shows the failure, so the host shows none.
+void ExpectInitializeCallFailure(HostBootTest& test, const std::string& mode, bool panel, const std::string& code) {
+  test.WriteProfile(R"({"failures":{"init":{"errorCode":"APP_DISABLED","message":"disabled","mode":")" + mode + "\"}}}");
+  test.Boot();
+  ASSERT_TRUE(test.Pump([&] { return test.Logs().ContainsFragment(LogLevel::Warning, "[Velmora][SDK] initialize failed: "); }));
+  EXPECT_TRUE(test.Logs().Contains(LogLevel::Warning, "[Velmora][SDK] initialize failed: " + code));
+  test.Settle();
+  EXPECT_EQ(SdkHostErrorPanel::IsVisible(), panel);
+  EXPECT_FALSE(SdkBridge::IsInitialized());
+  EXPECT_FALSE(HostBootTest::GameReleased());
+  test.Draw("init_failed_" + mode);
+}
+
+TEST_F(HostBootTest, AnInitializeCallFailingAfterTheNativeSideReportedItShowsNoPanel) {
+  ExpectInitializeCallFailure(*this, "throw", false, "APP_DISABLED");
+}
+
+TEST_F(HostBootTest, AnInitializeCallFailingWithoutANativeReportShowsTheStartPanel) {
+  ExpectInitializeCallFailure(*this, "throwSilently", true, "CONFIG_INVALID");
+}
+
+TEST_F(HostBootTest, ReadyBeforeAnyAccountIsKnownIsWithheldAndRetryBootsAgain) {
+  WriteProfile(R"({"failures":{"readyWithoutAccount":true}})");
+  Boot();
+  ASSERT_TRUE(PanelShows(SdkToast::ServiceStartFailed));
+  EXPECT_TRUE(Logs().Contains(LogLevel::Error, "[Velmora][SDK] ready is withheld: the account or its ownership is not resolved."));
+  EXPECT_FALSE(std::filesystem::exists(BindingPath()));
+  ExpectPanelDrawn(Draw("account_unknown_panel"));
+  // The player's retry meets a platform that now signs in.
+  WriteProfile("{}");
+  const int32_t before = SdkHost::Generation();
+  SdkHostErrorPanel::PressRetry();
+  ASSERT_TRUE(Released());
+  EXPECT_EQ(SdkHost::Generation(), before + 2);
+}
+
+TEST_F(HostBootTest, TheSaveRestorePanelHoldsUntilTheFirstSyncSettlesAndItsRestartAskTheSdk) {
+  WriteProfile(R"({"delaysMs":{"bootstrapStep":30}})");
+  // A fresh install: no saved progress, so the first cloud sync must settle before the game starts.
+  Boot();
+  ASSERT_TRUE(Pump([] { return HostSdkEmulator::Active() != nullptr; }));
+  HostSdkEmulator::Active()->DeliverNextLate("CloudSyncStateChanged", 400);
+  ASSERT_TRUE(PanelShows(SdkToast::SaveRestorePending));
+  EXPECT_FALSE(SdkHost::IsReady());
+  ExpectPanelDrawn(Draw("restore_pending_panel"));
+  // Its Retry asks the SDK to restart the app; without a restart the panel comes back.
+  SdkHostErrorPanel::PressRetry();
+  EXPECT_TRUE(SdkHostErrorPanel::IsVisible());
+  EXPECT_EQ(SdkHostErrorPanel::Message(), SdkToast::SaveRestorePending);
+  // The sync settles: the panel goes and the game starts.
+  ASSERT_TRUE(Released());
+  EXPECT_FALSE(SdkHostErrorPanel::IsVisible());
+  Draw("released_game");
+}
+
+// Two accounts on one data directory: the second signs in on a device whose save belongs to the first.
+TEST_F(HostBootTest, ASecondAccountStartsFromACleanSaveAndKeepsOnlyItsOwnProgress) {
+  WriteProfile(R"({"accounts":[{"userId":"first","displayName":"A"},{"userId":"second","displayName":"B"}],
+                   "activeAccount":"first"})");
+  Boot();
+  ASSERT_TRUE(Released());
+  const int32_t startCoins = CurrencyController::Get(CurrencyType::Coins);
+  CurrencyController::Add(CurrencyType::Coins, 1234);
+  SaveController::SaveImmediate();
+  ASSERT_EQ(CurrencyController::Get(CurrencyType::Coins), startCoins + 1234);
+
+  // The second account signs in on the same device (an in-process restart as after a logout).
+  WriteProfile(R"({"accounts":[{"userId":"first","displayName":"A"},{"userId":"second","displayName":"B"}],
+                   "activeAccount":"second"})");
+  SdkHost::Instance()->RebootInProcess();
+  ASSERT_TRUE(Pump([] { return !GameReleased(); }));
+  ASSERT_TRUE(Released());
+  EXPECT_TRUE(Logs().Contains(LogLevel::Info, "[Velmora][SDK] account ownership: ClearedOldAccount"));
+  EXPECT_EQ(AccountScope::CurrentAccountHash(), Hash("second"));
+  // The running wallet holds the new account's record, not the first account's coins.
+  EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), startCoins);
+  CurrencyController::Add(CurrencyType::Coins, 7);
+  SaveController::SaveImmediate();
+
+  // What the second account kept is on disk: its own 7 coins, none of the first account's.
+  std::shared_ptr<GlobalSave> onDisk = SaveController::GetGlobalSave();
+  auto wallet = onDisk->GetSaveObject<Currency::Save>("currency:0");
+  ASSERT_NE(wallet, nullptr);
+  EXPECT_EQ(wallet->amount, startCoins + 7);
 }
 
 }  // namespace
