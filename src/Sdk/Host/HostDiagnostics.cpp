@@ -6,6 +6,7 @@
 #include "Base/JsonX.h"
 #include "Engine/Errors.h"
 #include "Engine/Log.h"
+#include "Engine/StaticReset.h"
 #include "Sdk/Host/AccountScope.h"
 #include "Sdk/Host/SdkBridge.h"
 
@@ -139,5 +140,9 @@ void HostDiagnostics::BootstrapState(const std::string& phase, const std::string
     p.Text("error_code", errorCode);
   });
 }
+
+// The sequence numbers the events of the whole process, across in-process reboots.
+KILN_STATIC_RESET("HostDiagnostics", Kiln::ResetScope::Process, &HostDiagnostics::UnloadStatic,
+                  [] { return Kiln::ResetStateText(HostDiagnostics::OperationSequence()); })
 
 }  // namespace Velmora::Sdk

@@ -53,6 +53,8 @@ class HostDiagnostics {
 
   // Back to the start of the sequence (static reset, tests).
   static void UnloadStatic() { operationSequence = 0; }
+  // The last operation number handed out (0 before the first).
+  static int32_t OperationSequence() { return operationSequence; }
 
  private:
   static void Emit(const std::string& eventName, const std::function<void(PropertyBuilder&)>& fill);

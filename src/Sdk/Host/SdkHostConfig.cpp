@@ -9,6 +9,7 @@
 #include "Base/MiniJson.h"
 #include "Engine/Application.h"
 #include "Engine/Log.h"
+#include "Engine/StaticReset.h"
 #include "Engine/Time.h"
 #include "Engine/WebRequest.h"
 #include "Sdk/Host/SdkBridge.h"
@@ -120,5 +121,10 @@ void SdkHostConfig::UnloadStatic() {
   baseUrl.clear();
   timeoutSeconds = DefaultTimeoutSeconds;
 }
+
+KILN_STATIC_RESET("SdkHostConfig", Kiln::ResetScope::Session, &SdkHostConfig::UnloadStatic, [] {
+  return Kiln::ResetStateText(SdkHostConfig::RawJson().size(), SdkHostConfig::AppId(), SdkHostConfig::BaseUrl(),
+                              SdkHostConfig::TimeoutSeconds());
+})
 
 }  // namespace Velmora::Sdk

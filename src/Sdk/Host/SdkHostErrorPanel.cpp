@@ -4,6 +4,7 @@
 
 #include "Engine/GameObject.h"
 #include "Engine/Object.h"
+#include "Engine/StaticReset.h"
 #include "Framework/UI/Button.h"
 #include "Framework/UI/Canvas.h"
 #include "Framework/UI/CanvasScaler.h"
@@ -124,5 +125,9 @@ void SdkHostErrorPanel::UnloadStatic() {
   root = nullptr;
   messageLabel = nullptr;
 }
+
+// The panel lives as long as the process (an in-process reboot only hides it); tests remove it.
+KILN_STATIC_RESET("SdkHostErrorPanel", Kiln::ResetScope::Process, &SdkHostErrorPanel::UnloadStatic,
+                  [] { return Kiln::ResetStateText(SdkHostErrorPanel::Root() != nullptr, SdkHostErrorPanel::IsVisible()); })
 
 }  // namespace Velmora::Sdk
