@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "App/BoardCamera.h"
 #include "Engine/App.h"
 #include "Engine/GameObject.h"
 #include "Engine/Physics/BoxCollider2D.h"
@@ -142,11 +143,13 @@ class DemoDirector final : public Kiln::Component {
   void PlankCaught(DemoPlank& plank) {
     plank.caught = true;
     Vector3 at = plank.GetTransform().Position();
-    at.y = -CameraBottomInset();
-    // A plank may tumble out at the side; the burst stays on screen so the catch is seen.
+    // The burst rises from just above the visible bottom; a plank may tumble out at the side, so it also
+    // stays inside the view's width and the catch is seen.
     if (const Kiln::RenderSystem* render = Kiln::RenderSystem::Current()) {
-      const float inside = std::max(0.0f, render->Camera().HalfWidth() - 1.0f);
-      at.x = std::clamp(at.x, -inside, inside);
+      const Kiln::OrthoCamera& camera = render->Camera();
+      at.y = camera.Position().y - camera.Size() + 1.0f;
+      const float inside = std::max(0.0f, camera.HalfWidth() - 1.0f);
+      at.x = std::clamp(at.x, camera.Position().x - inside, camera.Position().x + inside);
     }
     Vector3 towards{0.0f - at.x, 10.0f - at.y, 0.0f};
     Brindle::ParticlesController::PlayParticle(Brindle::ParticlesController::ConfettiName, at, towards);
@@ -163,7 +166,6 @@ class DemoDirector final : public Kiln::Component {
   }
 
  private:
-  static float CameraBottomInset() { return DemoScene::CameraSize - 1.0f; }
   float cycleSeconds = 0.0f;
   float allCaughtSeconds = 0.0f;
 };
@@ -274,11 +276,18 @@ void DemoScene::BuildBoard() {
   }
 
   Kiln::GameObject* catcher = Kiln::GameObject::Create("Catch Zone");
-  catcher->GetTransform().SetPosition({0.0f, -CameraSize - 1.5f, 0.0f});
   auto* zone = catcher->AddComponent<Kiln::BoxCollider2D>();
-  zone->SetSize({30.0f, 2.0f});
+  zone->SetSize({60.0f, 2.0f});
   zone->SetIsTrigger(true);
   catcher->AddComponent<DemoCatcher>()->director = director;
+  // The demo is laid out on a 9 x 16 view (labels above the board, the button below it); that whole view
+  // stays on screen at every screen shape, and the catch zone follows the visible bottom.
+  auto* camera = root->AddComponent<BoardCamera>();
+  camera->catcher = catcher;
+  camera->catcherBelowScreen = 0.5f;
+  camera->fit.boardSize = {9.0f, 16.0f};
+  camera->fit.margin = 0.0f;
+  camera->Apply();
 
   Kiln::GameObject* ui = Kiln::GameObject::Create("Demo UI");
   Brindle::RectTransform::Ensure(*ui);
@@ -314,7 +323,6 @@ void DemoScene::Register() {
 }
 
 void DemoScene::Start(AppRuntime& runtime) {
-  runtime.GetRender().Camera().SetSize(CameraSize);
   runtime.GetRender().SetClearColor(Color::FromBytes(44, 52, 74));
   Kiln::SceneManager::LoadScene(StartSceneIndex);
 }

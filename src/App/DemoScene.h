@@ -27,7 +27,6 @@ class DemoScene {
   static constexpr const char* CaughtLabelName = "Caught Label";
   static constexpr const char* CoinLabelName = "Coin Label";
   // Camera half-height, world units.
-  static constexpr float CameraSize = 8.0f;
 
   // Registers both scenes with the scene manager.
   static void Register();

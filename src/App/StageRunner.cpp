@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "App/BoardCamera.h"
 #include "Engine/Application.h"
 #include "Engine/GameObject.h"
 #include "Engine/Log.h"
@@ -19,11 +20,6 @@
 namespace Velmora {
 
 namespace {
-
-// Half-height of the view in world units: the whole board fits a portrait screen with a margin.
-constexpr float CameraSize = 6.0f;
-// The catch zone lies below the visible board, wide enough for any plank that falls off it.
-constexpr float CatcherY = -8.0f;
 
 struct Session {
   std::shared_ptr<LevelDatabase> levels;
@@ -76,7 +72,6 @@ int StageRunner::Run(const std::string& levelFile, int levelNumber, const Runtim
     return 1;
   }
   GameController::SetData(settings);
-  runtime.GetRender().Camera().SetSize(CameraSize);
 
   Kiln::GameObject* root = Kiln::GameObject::Create("Level Controller");
   root->AddComponent<InputController>();
@@ -85,12 +80,16 @@ int StageRunner::Run(const std::string& levelFile, int levelNumber, const Runtim
     std::fprintf(stderr, "velmora: board skin: %s\n", error.c_str());
     return 1;
   }
+  // The catch zone lies below the visible board, wide enough for any plank that falls off it.
   Kiln::GameObject* catcher = Kiln::GameObject::Create("Planks Catcher");
-  catcher->GetTransform().SetPosition({0.0f, CatcherY, 0.0f});
   auto* zone = catcher->AddComponent<Kiln::BoxCollider2D>();
-  zone->SetSize({40.0f, 3.0f});
+  zone->SetSize({60.0f, 3.0f});
   zone->SetIsTrigger(true);
   catcher->AddComponent<PlanksCatcherBehavior>();
+  auto* camera = root->AddComponent<BoardCamera>();
+  camera->catcher = catcher;
+  camera->fit.boardSize = settings->boardData->boardSize;
+  camera->Apply();
 
   Session session;
   session.levels = levels;

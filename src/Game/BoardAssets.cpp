@@ -576,6 +576,7 @@ bool BoardAssets::TryParseSkin(const std::string& json, std::shared_ptr<PlanksSk
   skin->baseHolePrefab = MakeBaseHolePrefab(baseRadius, holeColor, rimColor);
   skin->screwPrefab = MakeScrewPrefab(headRadius, screwRadius, headColor, slotColor);
   skin->backPrefab = MakeBoardPrefab({boardSize[0], boardSize[1]}, corner, boardColor);
+  skin->boardSize = {boardSize[0], boardSize[1]};
   out = std::move(skin);
   return true;
 }

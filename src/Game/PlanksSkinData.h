@@ -6,6 +6,7 @@
 
 #include "Engine/Prefab.h"
 #include "Engine/Render/RenderTypes.h"
+#include "Engine/Vector.h"
 #include "Game/PlankType.h"
 
 namespace Velmora {
@@ -26,6 +27,8 @@ class PlanksSkinData {
   Kiln::Prefab baseHolePrefab;
   Kiln::Prefab screwPrefab;
   Kiln::Prefab backPrefab;
+  // World size of the board behind the planks (what the camera keeps on screen).
+  Kiln::Vector2 boardSize{6.2f, 8.6f};
   // Plank colours by layer; must not be empty.
   std::vector<Kiln::Color> layerColors;
 

@@ -174,3 +174,37 @@ TEST(RenderCameraTest, WorldAndScreenMapBothWays) {
 
 }  // namespace
 }  // namespace Kiln
+
+namespace Kiln {
+namespace {
+
+// A fitted world area lands inside its screen area, as large as fits and centred, after every viewport
+// change; setting the size by hand ends the fit.
+TEST(RenderCameraTest, AFittedAreaFillsItsScreenAreaAtEveryViewport) {
+  OrthoCamera camera;
+  const RectF world{-3.0f, -4.0f, 6.0f, 10.0f};  // centre (0, 1)
+  camera.SetFit(world, [](int w, int h) { return RectF{0.0f, 100.0f, static_cast<float>(w), static_cast<float>(h) - 300.0f}; });
+  for (auto [w, h] : {std::pair{540, 960}, std::pair{1080, 2400}, std::pair{768, 1024}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    camera.SetViewport(w, h);
+    const RectF area{0.0f, 100.0f, static_cast<float>(w), static_cast<float>(h) - 300.0f};
+    const Vector2 topLeft = camera.WorldToScreen(Vector3{world.x, world.y + world.h, 0.0f});
+    const Vector2 bottomRight = camera.WorldToScreen(Vector3{world.x + world.w, world.y, 0.0f});
+    EXPECT_GE(topLeft.x, area.x - 0.01f);
+    EXPECT_GE(topLeft.y, area.y - 0.01f);
+    EXPECT_LE(bottomRight.x, area.Right() + 0.01f);
+    EXPECT_LE(bottomRight.y, area.Bottom() + 0.01f);
+    const bool fillsWidth = std::fabs(bottomRight.x - topLeft.x - area.w) < 0.01f;
+    const bool fillsHeight = std::fabs(bottomRight.y - topLeft.y - area.h) < 0.01f;
+    EXPECT_TRUE(fillsWidth || fillsHeight);
+    EXPECT_NEAR((topLeft.x + bottomRight.x) * 0.5f, area.x + area.w * 0.5f, 0.01f);
+    EXPECT_NEAR((topLeft.y + bottomRight.y) * 0.5f, area.y + area.h * 0.5f, 0.01f);
+  }
+  camera.SetSize(2.0f);
+  camera.SetViewport(540, 960);
+  EXPECT_FALSE(camera.HasFit());
+  EXPECT_FLOAT_EQ(camera.Size(), 2.0f);
+}
+
+}  // namespace
+}  // namespace Kiln

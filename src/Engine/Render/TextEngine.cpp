@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -16,10 +17,20 @@
 namespace Kiln {
 namespace {
 
-constexpr const char* DefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// The UI face (fonts-inter), a clear sans with sturdy semibold strokes that stay legible at small sizes on a
+// busy board; DejaVu Sans (fonts-dejavu-core) when Inter is not installed.
+constexpr const char* UiFontPath = "/usr/share/fonts/opentype/inter/Inter-SemiBold.otf";
+constexpr const char* FallbackFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::string DefaultFontPath() {
+  std::FILE* probe = std::fopen(UiFontPath, "rb");
+  if (probe == nullptr) return FallbackFontPath;
+  std::fclose(probe);
+  return UiFontPath;
+}
 
 struct FontState {
-  std::string path = DefaultFontPath;
+  std::string path = DefaultFontPath();
   std::map<int, TTF_Font*> fonts;
   bool failureLogged = false;
 };
@@ -380,6 +391,9 @@ TextLayout TextEngine::Layout(std::string_view text, const TextStyle& style, flo
   TTF_Font* font = FontAt(style.fontSize);
   if (font == nullptr || text.empty()) return layout;
   float fontSize = std::max(1.0f, style.fontSize);
+  // The font is opened at whole pixels. Lines break where they would at the exact size, so a label that
+  // fits its box at one screen size does not wrap at a size whose rounding happens to go up.
+  if (wrapWidth > 0.0f) wrapWidth *= static_cast<float>(std::max(1L, std::lround(fontSize))) / fontSize;
   layout.fontAscent = static_cast<float>(TTF_FontAscent(font));
   layout.fontDescent = static_cast<float>(-TTF_FontDescent(font));
   layout.lineAdvance = static_cast<float>(TTF_FontLineSkip(font)) + style.lineSpacing * 0.01f * fontSize;

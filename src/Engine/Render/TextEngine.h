@@ -1,5 +1,5 @@
 #pragma once
-// Text layout and measurement over SDL_ttf (DejaVu Sans by default), with a small rich-text subset:
+// Text layout and measurement over SDL_ttf (Inter SemiBold by default, DejaVu Sans without it), with a small rich-text subset:
 //   <color=#RRGGBB> … </color>   (also #RGB and #RRGGBBAA; nests)
 //   <br>                          a line break (as is "\n")
 //   <sprite name=coin>            a small named icon drawn inline (see IconRegistry; quotes allowed)
@@ -11,7 +11,8 @@
 // Ascender(first line) − Descender(last line).
 //
 // Wrapping breaks at spaces; a word wider than the width is broken between characters. A width of 0 or
-// less means no wrapping (only explicit breaks start lines).
+// less means no wrapping (only explicit breaks start lines). Fonts are set at whole pixels; line breaks are
+// chosen as at the exact size, so a wrapped line may be a fraction of a percent wider than the width.
 //
 // Main thread only (SDL_ttf is not thread-safe). Fonts are opened lazily and kept for the process.
 // When the font cannot be opened the error is logged once and text measures as empty.
@@ -84,7 +85,8 @@ class TextEngine {
   // The text without its rich-text tags (icons removed, <br> as "\n").
   static std::string StripTags(std::string_view text);
 
-  // Replaces the font file (default: DejaVuSans.ttf of fonts-dejavu-core); closes fonts already open.
+  // Replaces the font file (default: Inter SemiBold of fonts-inter, else DejaVu Sans of fonts-dejavu-core);
+  // closes fonts already open.
   static void SetFontPath(const std::string& path);
   // The font at a pixel size (rounded to whole pixels), or nullptr when the font cannot be opened.
   static TTF_Font* FontAt(float fontSize);
