@@ -18,6 +18,7 @@
 #include "Game/BaseHoleBehavior.h"
 #include "Game/PlankBehavior.h"
 #include "Game/PlankHoleBehavior.h"
+#include "Game/PlankLayerCue.h"
 #include "Game/ScrewAnimator.h"
 #include "Game/ScrewBehavior.h"
 #include "Game/ScrewJointBehavior.h"
@@ -238,8 +239,9 @@ bool ParsePiece(Reader& r, const JsonValue& v, PieceDef& out, const std::string&
   return r.Fail(where, "expected {\"circle\"}, {\"box\"} or {\"polygon\"}");
 }
 
-Kiln::Prefab MakePlankPrefab(const std::string& name, Kiln::ShapeGeometry sprite, PlankBodyDef body) {
-  return Kiln::Prefab(name, [sprite = std::move(sprite), body = std::move(body)](Kiln::GameObject& root) {
+Kiln::Prefab MakePlankPrefab(const std::string& name, Kiln::ShapeGeometry sprite, PlankBodyDef body,
+                             Kiln::Vector2 cueAnchor, float cueScale) {
+  return Kiln::Prefab(name, [sprite = std::move(sprite), body = std::move(body), cueAnchor, cueScale](Kiln::GameObject& root) {
     auto* rb = root.AddComponent<Kiln::Rigidbody2D>();
     rb->SetMass(body.mass);
     rb->SetDrag(body.linearDrag);
@@ -265,6 +267,9 @@ Kiln::Prefab MakePlankPrefab(const std::string& name, Kiln::ShapeGeometry sprite
     auto* renderer = root.AddComponent<Kiln::ShapeRenderer>();
     renderer->SetShape(sprite);
     renderer->SetMaskInteraction(Kiln::SpriteMaskInteraction::VisibleOutsideMask);
+    Kiln::GameObject* cue = Kiln::GameObject::Create("Layer Cue", &root.GetTransform());
+    cue->AddComponent<Kiln::ShapeRenderer>()->SetEnabled(false);
+    cue->AddComponent<PlankLayerCue>(cueAnchor, cueScale);
     root.AddComponent<PlankBehavior>(body.colliderType);
   });
 }
@@ -382,7 +387,15 @@ bool ParsePlankEntry(Reader& r, const JsonValue& v, PlankData& out, const std::s
     return false;
   }
   if (!(body.mass > 0)) return r.Fail(w + ".mass", "must be above 0");
-  out.prefab = MakePlankPrefab(std::string(PlankTypeName(*type)), std::move(sprite), std::move(body));
+  if (const JsonValue* anchor = v.Find("cueAnchor")) {
+    std::vector<float> f;
+    if (!r.Floats(anchor, f, 2, 2)) return r.Fail(w + ".cueAnchor", "expected [x, y]");
+    out.cueAnchor = {f[0], f[1]};
+  }
+  if (!r.OptFloat(v, "cueScale", out.cueScale, w)) return false;
+  if (!(out.cueScale > 0)) return r.Fail(w + ".cueScale", "must be above 0");
+  out.prefab = MakePlankPrefab(std::string(PlankTypeName(*type)), std::move(sprite), std::move(body), out.cueAnchor,
+                               out.cueScale);
   return true;
 }
 
@@ -529,6 +542,21 @@ bool BoardAssets::TryParseSkin(const std::string& json, std::shared_ptr<PlanksSk
     Kiln::Color color;
     if (!r.Color(&c, color, "layerColors")) return fail();
     skin->layerColors.push_back(color);
+  }
+  if (const JsonValue* cues = root.Find("layerCues")) {
+    if (!cues->IsArray()) {
+      r.Fail("layerCues", "expected a list of cue names");
+      return fail();
+    }
+    for (size_t i = 0; i < cues->Items().size(); ++i) {
+      const JsonValue& c = cues->Items()[i];
+      const std::optional<LayerCue> cue = c.IsString() ? LayerCueFromName(c.StringValue()) : std::nullopt;
+      if (!cue) {
+        r.Fail("layerCues[" + std::to_string(i) + "]", "expected dot, ring, bar, cross, diamond, triangle or pair");
+        return fail();
+      }
+      skin->layerCues.push_back(*cue);
+    }
   }
   const JsonValue* planks = root.Find("planks");
   if (planks == nullptr || !planks->IsArray()) {

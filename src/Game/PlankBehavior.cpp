@@ -18,6 +18,7 @@
 #include "Game/BoardLayers.h"
 #include "Game/LevelController.h"
 #include "Game/PlankHoleBehavior.h"
+#include "Game/PlankLayerCue.h"
 #include "Game/ScrewJointBehavior.h"
 #include "Game/SkinsManager.h"
 
@@ -39,6 +40,7 @@ bool CoinFlip() {
 void PlankBehavior::Awake() {
   GetGameObject().SetLayer(BoardLayers::Plank);
   spriteRenderer = GetGameObject().GetComponentInChildren<Kiln::ShapeRenderer>(true);
+  layerCue = GetGameObject().GetComponentInChildren<PlankLayerCue>(true);
   rb = GetComponent<Kiln::Rigidbody2D>();
   polygonCollider = GetComponent<Kiln::PolygonCollider2D>();
   if (colliderType == ColliderType::Polygon) {
@@ -77,6 +79,10 @@ void PlankBehavior::Init(const PlankLevelData& record, const Kiln::Color& color,
   disableCase.Kill();
   isBeingDisabled = false;
   ResetMotion();
+}
+
+void PlankBehavior::ShowLayerCue(std::optional<LayerCue> cue) {
+  if (layerCue != nullptr) layerCue->Draw(cue, Color(), SortingOrder());
 }
 
 void PlankBehavior::SetHoles(const std::vector<Kiln::Vector3>& holePostions, SkinsManager& skinsManager) {

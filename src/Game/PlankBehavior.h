@@ -12,6 +12,7 @@
 #include "Framework/TweenCase.h"
 #include "Game/IClickableObject.h"
 #include "Game/LevelData.h"
+#include "Game/PlanksSkinData.h"
 
 namespace Kiln {
 class Collider2D;
@@ -23,6 +24,7 @@ class ShapeRenderer;
 namespace Velmora {
 
 class PlankHoleBehavior;
+class PlankLayerCue;
 class SkinsManager;
 
 // Which collider set a plank uses.
@@ -42,6 +44,8 @@ class PlankBehavior final : public Kiln::Component, public IClickableObject {
 
   // Places, turns, scales, colours and orders the plank for a stage; clears a pending catch.
   void Init(const PlankLevelData& data, const Kiln::Color& color, int id);
+  // Draws the layer's second mark on the plank (none: no mark). After Init, which sets the colour.
+  void ShowLayerCue(std::optional<LayerCue> cue);
   // Gives the plank one hole per entry, at that offset in world units whatever the scale.
   void SetHoles(const std::vector<Kiln::Vector3>& holePostions, SkinsManager& skinsManager);
 
@@ -104,6 +108,7 @@ class PlankBehavior final : public Kiln::Component, public IClickableObject {
   void ResetMotion();
   ColliderType colliderType;
   Kiln::ShapeRenderer* spriteRenderer = nullptr;
+  PlankLayerCue* layerCue = nullptr;
   Kiln::PolygonCollider2D* polygonCollider = nullptr;
   std::vector<Kiln::Collider2D*> colliders;
   Kiln::Rigidbody2D* rb = nullptr;

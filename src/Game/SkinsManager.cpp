@@ -71,6 +71,10 @@ Kiln::Color SkinsManager::GetLayerPlankColor(int layer) const {
   return data != nullptr ? data->GetLayerColor(layer) : Kiln::Color{};
 }
 
+std::optional<LayerCue> SkinsManager::GetLayerPlankCue(int layer) const {
+  return data != nullptr ? data->GetLayerCue(layer) : std::nullopt;
+}
+
 size_t SkinsManager::CreatedObjectCount() const {
   if (data == nullptr) return 0;
   size_t total = screwPool->CreatedCount() + plankHolePool->CreatedCount() + baseHolePool->CreatedCount() +

@@ -3,8 +3,10 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "Engine/Render/RenderTypes.h"
+#include "Game/PlanksSkinData.h"
 #include "Game/PlankType.h"
 
 namespace Brindle {
@@ -43,6 +45,8 @@ class SkinsManager {
   BaseBehavior* GetBase();
   // The skin's colour for a layer.
   Kiln::Color GetLayerPlankColor(int layer) const;
+  // The skin's second mark for a layer; none without a skin or cues.
+  std::optional<LayerCue> GetLayerPlankCue(int layer) const;
 
   // Objects all pools have made so far (a warm stage reload adds none).
   size_t CreatedObjectCount() const;

@@ -48,6 +48,7 @@ void StageLoader::LoadStage(StageData& levelData) {
     PlankBehavior* plank = skinsManager.GetPlank(record.plankType);
     if (plank == nullptr) continue;
     plank->Init(record, skinsManager.GetLayerPlankColor(record.plankLayer), id);
+    plank->ShowLayerCue(skinsManager.GetLayerPlankCue(record.plankLayer));
     plank->SetHoles(record.screwsPositions, skinsManager);
     planks.push_back(plank);
     ++id;
