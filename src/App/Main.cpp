@@ -1,5 +1,5 @@
-// The velmora program. Options stand in for what a phone's system would supply. Until the game scene exists,
-// it runs the demo scene (App/DemoScene.h), windowed or headless; --demo asks for it explicitly.
+// The velmora program. Options stand in for what a phone's system would supply. It runs the game (start scene,
+// then the game scene), windowed or headless; --demo runs the demo scene instead and --stage one level file.
 #include <unistd.h>
 
 #include <climits>
@@ -13,6 +13,7 @@
 
 #include "App/AppRuntime.h"
 #include "App/DemoScene.h"
+#include "App/GameScene.h"
 #include "App/StageRunner.h"
 #include "Engine/App.h"
 #include "Engine/Application.h"
@@ -161,8 +162,11 @@ int main(int argc, char** argv) {
   long long frames = options.frames.value_or(options.headless && script.empty() ? 120 : -1);
 
   if (!options.stageFile.empty()) return Velmora::StageRunner::Run(options.stageFile, options.level.value_or(1), runtimeOptions, frames);
-  // Until the game's own scenes exist, a plain run is the demo as well.
-  int64_t ran = Velmora::DemoScene::Run(runtimeOptions, frames);
-  std::printf("Demo finished: %lld frames\n", static_cast<long long>(ran));
+  if (options.demo) {
+    int64_t ran = Velmora::DemoScene::Run(runtimeOptions, frames);
+    std::printf("Demo finished: %lld frames\n", static_cast<long long>(ran));
+    return 0;
+  }
+  Velmora::GameScene::Run(runtimeOptions, frames);
   return 0;
 }

@@ -6,6 +6,16 @@
 #include "Engine/App.h"
 #include "Engine/GameObject.h"
 #include "Engine/Log.h"
+#include "Engine/Time.h"
+#include "Framework/AudioClips.h"
+#include "Framework/AudioController.h"
+#include "Framework/Tween.h"
+#include "Game/BoardLayers.h"
+#include "Game/BaseHoleBehavior.h"
+#include "Game/GameController.h"
+#include "Game/GameScreens.h"
+#include "Game/PlankHoleBehavior.h"
+#include "Progression/PUController.h"
 #include "Game/HoleBehavior.h"
 #include "Game/LevelSave.h"
 #include "Game/PlankBehavior.h"
@@ -27,6 +37,15 @@ bool LevelController::isLevelLoaded = false;
 bool LevelController::isRaycastEnabled = true;
 int LevelController::destroyedPlanksCounter = 0;
 Brindle::CallbackList<> LevelController::stageCleared;
+LevelController* LevelController::instance = nullptr;
+const LevelData* LevelController::level = nullptr;
+StageData LevelController::stage;
+int LevelController::stageId = 0;
+bool LevelController::firstTimeCompletedLevel = false;
+GameplayTimer LevelController::gameplayTimer;
+int LevelController::timerListener = 0;
+Brindle::CallbackList<> LevelController::levelLoaded;
+Brindle::CallbackList<> LevelController::levelLeft;
 
 namespace {
 
@@ -51,10 +70,198 @@ bool LevelController::Init(std::shared_ptr<const PlanksSkinData> boardData,
   stageLoader.reset();
   skinManager = std::make_unique<SkinsManager>();
   stageLoader = std::make_unique<StageLoader>(*skinManager);
+  gameplayTimer.SetMaxTime(0.0f);
+  gameplayTimer.Reset();
+  gameplayTimer.OnTimerFinished.Remove(timerListener);
+  timerListener = gameplayTimer.OnTimerFinished.Add([] { OnGameplayTimerFinished(); });
   return skinManager->LoadSkin(std::move(boardData), error);
 }
 
+void LevelController::Awake() { instance = this; }
+
+void LevelController::Update() { gameplayTimer.Update(Kiln::Time::DeltaTime()); }
+
+bool LevelController::LoadLevel(int levelIndex, std::function<void()> onLevelLoaded) {
+  UnloadLevel();
+  if (database == nullptr || database->AmountOfLevels() == 0 || stageLoader == nullptr) {
+    Kiln::Log::Error("[Level Controller]: no level catalogue is loaded; level " + std::to_string(levelIndex + 1) +
+                     " cannot be played");
+    return false;
+  }
+  const int real = ChooseRealLevel(levelIndex);
+  const LevelData* chosen = database->GetLevel(real);
+  if (chosen == nullptr || chosen->stages.empty()) {
+    Kiln::Log::Error("[Level Controller]: level " + std::to_string(real + 1) + " is not in the catalogue");
+    return false;
+  }
+  firstTimeCompletedLevel = false;
+  stageId = 0;
+  level = chosen;
+  stage = level->stages.front();
+  stageLoader->LoadStage(stage);
+  destroyedPlanksCounter = 0;
+  InitTimer();
+  if (IGameScreens* screens = GameScreens::Get()) screens->LevelStarted(levelIndex + 1, static_cast<int>(level->stages.size()));
+  RaycastController::Disable();
+  isLevelLoaded = true;
+  RaycastController::Enable();
+  if (onLevelLoaded) onLevelLoaded();
+  levelLoaded.Raise();
+  StopObstructedCheck();
+  obstructedHolesChecker = StartRoutine(ObstructedHolesRoutine());
+  isRaycastEnabled = true;
+  return true;
+}
+
+void LevelController::UnloadLevel() {
+  if (stageLoader != nullptr) stageLoader->UnloadStage(false);
+  Brindle::PUController::ResetBehaviors();
+  if (instance != nullptr) instance->StopObstructedCheck();
+  levelLeft.Raise();
+}
+
+void LevelController::StopObstructedCheck() {
+  if (obstructedHolesChecker.IsRunning()) StopRoutine(obstructedHolesChecker);
+  obstructedHolesChecker.Reset();
+}
+
+bool LevelController::IsObstructedCheckRunning() {
+  return instance != nullptr && instance->obstructedHolesChecker.IsRunning();
+}
+
+void LevelController::ReloadStage() {
+  if (level == nullptr || stageLoader == nullptr) return;
+  stageLoader->UnloadStage(false);
+  Brindle::PUController::ResetBehaviors();
+  stage = level->stages[static_cast<size_t>(stageId)];
+  destroyedPlanksCounter = 0;
+  const LevelData* reloading = level;
+  Brindle::Tween::NextFrame([reloading] {
+    // A level load or unload in between owns the board now.
+    if (level != reloading) return;
+    BuildCurrentStage();
+  });
+}
+
+void LevelController::BuildCurrentStage() {
+  if (stageLoader == nullptr) return;
+  stageLoader->LoadStage(stage);
+  if (IGameScreens* screens = GameScreens::Get()) screens->SetActiveStage(stageId);
+  InitTimer();
+}
+
+void LevelController::InitTimer() {
+  const GameData& data = GameController::Data();
+  if (!data.GameplayTimerEnabled()) return;
+  const float length = stage.TimerOverrideEnabled() ? stage.TimerOverride() : data.GameplayTimerValue();
+  gameplayTimer.SetMaxTime(length);
+  gameplayTimer.Start();
+}
+
+void LevelController::StageDone() {
+  ++stageId;
+  gameplayTimer.Reset();
+  if (stageId < static_cast<int>(level->stages.size())) {
+    const LevelData* playing = level;
+    const int next = stageId;
+    auto swap = [playing, next] {
+      if (level != playing || stageId != next || stageLoader == nullptr) return;
+      stageLoader->UnloadStage(true);
+      stage = level->stages[static_cast<size_t>(stageId)];
+      destroyedPlanksCounter = 0;
+      Brindle::AudioController::PlaySound(Brindle::AudioController::Clips().levelComplete);
+      Brindle::Tween::NextFrame([playing, next] {
+        if (level != playing || stageId != next) return;
+        BuildCurrentStage();
+      });
+    };
+    if (IGameScreens* screens = GameScreens::Get()) {
+      screens->ShowStageComplete(swap);
+    } else {
+      swap();
+    }
+    return;
+  }
+  firstTimeCompletedLevel = AdvanceOnCompletion();
+  for (const Brindle::PUPrice& reward : GetPUReward()) Brindle::PUController::AddPowerUp(reward.powerUpType, reward.amount);
+  isRaycastEnabled = false;
+  GameController::OnLevelCompleted();
+}
+
+int LevelController::GetCurrentLevelReward() {
+  const GameData& data = GameController::Data();
+  const int reward = level != nullptr && level->overrideLevelReward.enabled ? level->overrideLevelReward.value
+                                                                              : data.coinsRewardPerLevel;
+  if (firstTimeCompletedLevel) return reward;
+  const float share = static_cast<float>(data.replayingLevelRewardPercent.ValueOr(0));
+  const float x = share / 100.0f * static_cast<float>(reward) / 10.0f;
+  // Replays pay whole tens; the nearest one, halves going to the even neighbour.
+  return 10 * static_cast<int>(std::nearbyint(x));
+}
+
+std::vector<Brindle::PUPrice> LevelController::GetPUReward() {
+  std::vector<Brindle::PUPrice> rewards;
+  if (level == nullptr || !firstTimeCompletedLevel) return rewards;
+  for (const PUPriceData& entry : level->powerUpsReward) {
+    Brindle::PUPrice price;
+    price.powerUpType = static_cast<Brindle::PUType>(entry.type);
+    price.amount = entry.amount;
+    rewards.push_back(price);
+  }
+  return rewards;
+}
+
+void LevelController::OnGameplayTimerFinished() {
+  isRaycastEnabled = false;
+  GameController::OnLevelFailed();
+  Brindle::AudioController::PlaySound(Brindle::AudioController::Clips().levelFailed);
+}
+
+bool LevelController::HasUsableHole() {
+  if (stageLoader == nullptr) return false;
+  for (BaseHoleBehavior* hole : stageLoader->BaseHoles()) {
+    if (hole == nullptr || hole->IsActive()) continue;
+    const Kiln::Vector3 h = hole->Position();
+    const std::vector<IClickableObject*> found =
+        RaycastController::HasOverlapCircle2D({h.x, h.y}, hole->PhysicsRadius(), BoardLayers::PlanksAndPlankHolesMask);
+    int planks = 0;
+    int plankHoles = 0;
+    for (IClickableObject* object : found) {
+      if (dynamic_cast<PlankBehavior*>(object) != nullptr) {
+        ++planks;
+      } else if (auto* plankHole = dynamic_cast<PlankHoleBehavior*>(object)) {
+        const Kiln::Vector3 p = plankHole->Position();
+        if (std::fabs(p.x - h.x) > 0.1f || std::fabs(p.y - h.y) > 0.1f) {
+          plankHoles = -1;
+          break;
+        }
+        ++plankHoles;
+      }
+    }
+    if (planks == plankHoles) return true;
+  }
+  return false;
+}
+
+Kiln::Routine LevelController::ObstructedHolesRoutine() {
+  int counter = 0;
+  while (true) {
+    co_await Kiln::WaitSeconds(ObstructedCheckSeconds);
+    if (!GameController::IsGameActive()) continue;
+    IGameScreens* screens = GameScreens::Get();
+    if (HasUsableHole()) {
+      if (screens != nullptr) screens->HideNoMoreMovesIndicator(false);
+      counter = 0;
+      continue;
+    }
+    if (counter == ObstructedPassesBeforeIndicator && screens != nullptr) screens->ShowNoMoreMovesIndicator();
+    ++counter;
+  }
+}
+
 void LevelController::OnDestroy() {
+  if (instance == this) instance = nullptr;
+  gameplayTimer.Reset();
   // When the app is quitting every object goes anyway, and physics must not be touched any more.
   const Kiln::App* app = Kiln::App::Current();
   const bool quitting = app == nullptr || app->HasQuit();
@@ -79,6 +286,18 @@ void LevelController::UnloadStatic() {
   isRaycastEnabled = true;
   destroyedPlanksCounter = 0;
   stageCleared.Clear();
+  instance = nullptr;
+  level = nullptr;
+  stage = StageData();
+  stageId = 0;
+  firstTimeCompletedLevel = false;
+  gameplayTimer.OnTimerFinished.Clear();
+  gameplayTimer.OnTimeSpanChanged.Clear();
+  gameplayTimer.SetMaxTime(0.0f);
+  gameplayTimer.Reset();
+  timerListener = 0;
+  levelLoaded.Clear();
+  levelLeft.Clear();
 }
 
 int LevelController::ChooseRealLevel(int levelIndex) {
@@ -154,6 +373,7 @@ void LevelController::UpdateDestroyedPlanks() {
   ++destroyedPlanksCounter;
   if (stageLoader == nullptr || destroyedPlanksCounter != stageLoader->AmountOfPlanks()) return;
   stageCleared.Raise();
+  if (level != nullptr) StageDone();
 }
 
 bool LevelController::TryGetMoveHoles(const std::vector<IClickableObject*>& clickableObjects2D,

@@ -2,7 +2,9 @@
 // The game scene's level controller: owns the skin manager and the stage loader for the run of the game,
 // keeps the player's level progression (the "level" record), chooses the real level behind a displayed level
 // number, counts the planks that leave the board, and decides whether the selected screw may move to a tapped
-// spot. The level flow (stage transitions, the timer, rewards) is built on these pieces.
+// spot, and runs a level from its first stage to its end: stage transitions behind the in-game page's fade,
+// the per-stage level timer, the background check that tells the player when no move is left, and the
+// rewards of a completed level.
 // One component on the scene root; its state is static, as every board object reaches it. Main thread only.
 
 #include <functional>
@@ -10,9 +12,13 @@
 #include <vector>
 
 #include "Engine/Component.h"
+#include "Engine/Routine.h"
 #include "Engine/Vector.h"
 #include "Framework/CallbackList.h"
+#include "Game/GameplayTimer.h"
+#include "Game/LevelData.h"
 #include "Game/LevelDatabase.h"
+#include "Progression/PUPrice.h"
 
 namespace Velmora {
 
@@ -32,6 +38,49 @@ class LevelController final : public Kiln::Component {
   bool Init(std::shared_ptr<const PlanksSkinData> boardData, std::shared_ptr<const LevelDatabase> database,
             std::string* error = nullptr);
 
+  // Seconds between two passes of the obstructed-holes check (game time).
+  static constexpr float ObstructedCheckSeconds = 0.5f;
+  // Passes without a usable hole after which the no-more-moves indicator shows (on the next one).
+  static constexpr int ObstructedPassesBeforeIndicator = 5;
+
+  // The level flow's controller on the scene, or nullptr.
+  static LevelController* Instance() { return instance; }
+
+  // Starts the level with displayed index levelIndex: the previous one unloaded, the real level chosen, its
+  // first stage built, the in-game page told, taps let through, onLevelLoaded run (may be empty), LevelLoaded
+  // raised and the obstructed-holes check started. False (nothing loaded, one log line) when the catalogue
+  // has no level to play.
+  bool LoadLevel(int levelIndex, std::function<void()> onLevelLoaded);
+  // Ends the level on the board: the stage discarded without confetti, the power-ups reset, the check
+  // stopped, LevelLeft raised.
+  static void UnloadLevel();
+  // Restarts the current stage (same stage index): discarded now, rebuilt from its data on the next frame.
+  void ReloadStage();
+  // Coins for the level just completed: its own reward or the per-level one; a replay pays the replay share
+  // rounded to a multiple of 10 (halves to even).
+  static int GetCurrentLevelReward();
+  // The level's power-up reward on a first completion; empty otherwise.
+  static std::vector<Brindle::PUPrice> GetPUReward();
+  // The level timer ran out: taps stop, the game controller fails the level, the failed sound plays.
+  static void OnGameplayTimerFinished();
+  // Starts the timer for the current stage when the game's timer is on (the stage's override length when
+  // it has one).
+  static void InitTimer();
+
+  static const LevelData* Level() { return level; }
+  static const StageData* Stage() { return level != nullptr ? &stage : nullptr; }
+  static int StageId() { return stageId; }
+  static bool FirstTimeCompletedLevel() { return firstTimeCompletedLevel; }
+  static GameplayTimer& Timer() { return gameplayTimer; }
+  // True while an obstructed-holes check is running.
+  static bool IsObstructedCheckRunning();
+  // One pass of the check over the current stage: true when a free board hole can take a screw.
+  static bool HasUsableHole();
+  // Raised after a level has been built.
+  static Brindle::CallbackList<>& LevelLoaded() { return levelLoaded; }
+  // Raised whenever a level is unloaded (including the start of every level load).
+  static Brindle::CallbackList<>& LevelLeft() { return levelLeft; }
+
   // The real level for a displayed index, updating the record's indices (the first step of a level load).
   // A stored real index that no longer exists is dropped for a fresh choice.
   static int ChooseRealLevel(int levelIndex);
@@ -45,7 +94,8 @@ class LevelController final : public Kiln::Component {
 
   // Builds a stage for play: the previous stage unloaded, the plank counter at 0, taps let through.
   static void PlayStage(StageData& stage);
-  // Counts a plank that left the board; raises StageCleared when every plank of the stage has left.
+  // Counts a plank that left the board. When every plank of the stage has left: StageCleared is raised and,
+  // during a level, the next stage follows behind the transition or the level is completed.
   static void UpdateDestroyedPlanks();
   // The move rule: the selected screw goes into the holes of clickableObjects2D (front to back) when every
   // plank there has a hole aligned within 0.1 of the first hole.
@@ -79,9 +129,27 @@ class LevelController final : public Kiln::Component {
   // Drops every static (in-process restart, tests); the stage must have been unloaded.
   static void UnloadStatic();
 
+  void Awake() override;
+  void Update() override;
   void OnDestroy() override;
 
  private:
+  static void StageDone();
+  static void BuildCurrentStage();
+  Kiln::Routine ObstructedHolesRoutine();
+  void StopObstructedCheck();
+
+  static LevelController* instance;
+  static const LevelData* level;
+  static StageData stage;
+  static int stageId;
+  static bool firstTimeCompletedLevel;
+  static GameplayTimer gameplayTimer;
+  static int timerListener;
+  static Brindle::CallbackList<> levelLoaded;
+  static Brindle::CallbackList<> levelLeft;
+  Kiln::RoutineHandle obstructedHolesChecker;
+
   static std::shared_ptr<LevelSave> levelSave;
   static std::shared_ptr<const LevelDatabase> database;
   static std::unique_ptr<SkinsManager> skinManager;

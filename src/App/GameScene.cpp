@@ -1,0 +1,236 @@
+#include "App/GameScene.h"
+
+#include <memory>
+#include <string>
+
+#include "App/BoardCamera.h"
+#include "App/GameInitModules.h"
+#include "Engine/Application.h"
+#include "Engine/GameObject.h"
+#include "Engine/Log.h"
+#include "Engine/Physics/BoxCollider2D.h"
+#include "Engine/Render/RenderSystem.h"
+#include "Engine/SceneManager.h"
+#include "Engine/Transform.h"
+#include "Framework/AudioClips.h"
+#include "Framework/AudioController.h"
+#include "Framework/AudioMusicSource.h"
+#include "Framework/CurrencyCloud.h"
+#include "Framework/FloatingTextController.h"
+#include "Framework/InitModule.h"
+#include "Framework/Initializer.h"
+#include "Framework/LevelMap.h"
+#include "Framework/LoadingScreen.h"
+#include "Framework/ParticlesController.h"
+#include "Framework/Tween.h"
+#include "Framework/UI/Canvas.h"
+#include "Framework/UI/Image.h"
+#include "Framework/UI/CanvasScaler.h"
+#include "Framework/UI/GraphicRaycaster.h"
+#include "Framework/UI/RectTransform.h"
+#include "Framework/UI/UIController.h"
+#include "Game/BaseBehavior.h"
+#include "Game/BoardAssets.h"
+#include "Game/BoardFeedback.h"
+#include "Game/GameController.h"
+#include "Game/InputController.h"
+#include "Game/LevelController.h"
+#include "Game/PlanksSkinData.h"
+#include "Game/ProgressCheckpoint.h"
+#include "Game/RaycastController.h"
+#include "Game/TutorialController.h"
+#include "Progression/CurrencyController.h"
+#include "Progression/LivesSystem.h"
+#include "Progression/PUController.h"
+#include "Progression/PUDatabase.h"
+#include "Progression/PUSettings.h"
+#include "Save/SaveController.h"
+#include "UI/Screens/GameScreensBridge.h"
+#include "UI/Screens/MonetizationSettings.h"
+#include "UI/Screens/ScreenWidgets.h"
+#include "UI/Screens/UIComplete.h"
+#include "UI/Screens/UIGame.h"
+#include "UI/Screens/UIKit.h"
+#include "UI/Screens/UILayout.h"
+#include "UI/Screens/UIMainMenu.h"
+#include "UI/Screens/UIPause.h"
+#include "UI/Screens/UISettings.h"
+#include "UI/Services/Overlay/Overlay.h"
+#include "UI/Services/Toast/Toast.h"
+
+namespace Velmora {
+
+namespace {
+
+std::shared_ptr<GameData> LoadSettings() {
+  std::shared_ptr<GameData> settings;
+  std::string error;
+  if (!BoardAssets::TryLoadShippedSettings(Kiln::Application::AssetsPath(), settings, error)) {
+    Kiln::Log::Error("[Game]: game settings cannot be loaded, no level can be played: " + error);
+    return std::make_shared<GameData>();
+  }
+  return settings;
+}
+
+std::shared_ptr<LevelDatabase> LoadLevels() {
+  auto levels = std::make_shared<LevelDatabase>();
+  std::string error;
+  const std::string path = Kiln::Application::AssetsPath() + "/game/levels.json";
+  if (!BoardAssets::TryLoadLevelsFile(path, *levels, error)) {
+    Kiln::Log::Error("[Game]: level catalogue cannot be loaded, no level can be played: " + error);
+    return std::make_shared<LevelDatabase>();
+  }
+  return levels;
+}
+
+std::shared_ptr<Brindle::PUDatabase> LoadPowerUps() {
+  auto database = std::make_shared<Brindle::PUDatabase>();
+  std::string error;
+  if (!Brindle::PUDatabase::TryLoadShipped(*database, error)) {
+    Kiln::Log::Error("[Power Ups]: power-up database cannot be loaded: " + error);
+    return nullptr;
+  }
+  return database;
+}
+
+bool AnyBehaviorRegistered(const Brindle::PUDatabase& database) {
+  for (const auto& settings : database.PowerUps()) {
+    if (settings->behaviorPrefab.Valid() || Brindle::PUDatabase::FindBehaviorTemplate(settings->behaviorPrefabName).Valid()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+Kiln::GameObject* BuildUIRoot() {
+  Kiln::GameObject* ui = Kiln::GameObject::Create(GameScene::UIRootName);
+  Brindle::RectTransform::Ensure(*ui);
+  ui->AddComponent<Brindle::Canvas>();
+  auto* scaler = ui->AddComponent<Brindle::CanvasScaler>();
+  // At least the whole 1080 x 1920 layout stays on screen at every aspect ratio.
+  scaler->screenMatchMode = Brindle::CanvasScaler::ScreenMatchMode::Expand;
+  ui->AddComponent<Brindle::GraphicRaycaster>();
+  ui->AddComponent<Brindle::UIController>();
+  ui->AddComponent<GameScreensBridge>();
+  return ui;
+}
+
+Brindle::LevelMap* BuildMap(Kiln::Transform& ui) {
+  Brindle::RectTransform* mapRect = UIKit::MakeStretched(ui, "Level Map");
+  auto* canvas = mapRect->GetGameObject().AddComponent<Brindle::Canvas>();
+  canvas->overrideSorting = true;
+  canvas->sortingOrder = static_cast<int>(UILayout::Value("order.map", 0));
+  UIKit::MakeBackdrop(mapRect->GetTransform(), "Map Background", UILayout::Color("mapBackground"))->raycastTarget = false;
+  Brindle::RectTransform* nodes = UIKit::MakeRect(mapRect->GetTransform(), "Nodes", "map.nodes");
+  auto* map = nodes->GetGameObject().AddComponent<Brindle::LevelMap>();
+  // Hiding the map hides its background too: the map object is the whole layer.
+  (void)map;
+  return map;
+}
+
+}  // namespace
+
+void GameScene::BuildStart() {
+  Kiln::GameObject* object = Kiln::GameObject::Create("Initializer");
+  auto* initializer = object->AddComponent<Brindle::Initializer>();
+  initializer->Configure(GameInitModules::Build(GameSceneIndex));
+}
+
+void GameScene::BuildGame() {
+  UILayout::LoadShipped();
+  UIKit::RegisterIcons();
+  std::shared_ptr<GameData> settings = LoadSettings();
+  std::shared_ptr<LevelDatabase> levels = LoadLevels();
+  GameController::SetData(settings);
+
+  Kiln::GameObject* root = Kiln::GameObject::Create(RootName);
+  root->AddComponent<InputController>();
+  root->AddComponent<Brindle::ParticlesController>();
+  root->AddComponent<Brindle::FloatingTextController>();
+  auto* music = root->AddComponent<Brindle::AudioMusicSource>();
+  // The power-up controller comes with its behaviours: without any registered it would only report each
+  // power-up as missing.
+  if (std::shared_ptr<Brindle::PUDatabase> database = LoadPowerUps(); database != nullptr && AnyBehaviorRegistered(*database)) {
+    root->AddComponent<Brindle::PUController>()->database = database;
+  }
+  root->AddComponent<LevelController>();
+  root->AddComponent<TutorialController>();
+
+  Kiln::GameObject* catcher = Kiln::GameObject::Create(CatcherName);
+  auto* zone = catcher->AddComponent<Kiln::BoxCollider2D>();
+  zone->SetSize({60.0f, 3.0f});
+  zone->SetIsTrigger(true);
+  catcher->AddComponent<PlanksCatcherBehavior>();
+  auto* camera = root->AddComponent<BoardCamera>();
+  camera->catcher = catcher;
+  camera->fit.topBand = UILayout::Value("board.topBand", 440.0f);
+  camera->fit.bottomBand = UILayout::Value("board.bottomBand", 300.0f);
+  if (settings->boardData != nullptr) camera->fit.boardSize = settings->boardData->boardSize;
+  camera->Apply();
+
+  Kiln::GameObject* ui = BuildUIRoot();
+  Kiln::Transform& uiT = ui->GetTransform();
+  Brindle::LevelMap* map = BuildMap(uiT);
+  UIMainMenu* menu = UIMainMenu::Build(uiT);
+  menu->levelMap = map;
+  UIGame::Build(uiT);
+  UIComplete::Build(uiT);
+  UIGameOver::Build(uiT);
+  UIStore::Build(uiT);
+  UIPause::Build(uiT);
+  UISettings::Build(uiT);
+  ScreenWidgets::BuildAddLivesPanel(uiT);
+
+  auto* controller = root->AddComponent<GameController>();
+  controller->uiController = ui->GetComponent<Brindle::UIController>();
+  controller->musicSource = music;
+  controller->mapBehavior = map;
+  controller->Configure(settings, levels);
+}
+
+void GameScene::Register() {
+  Kiln::SceneManager::RegisterScene(StartSceneIndex, "Start", [] { BuildStart(); });
+  Kiln::SceneManager::RegisterScene(GameSceneIndex, "Game", [] { BuildGame(); });
+}
+
+void GameScene::Start(AppRuntime& runtime) {
+  runtime.GetRender().SetClearColor(UILayout::Color("worldBackground"));
+  Kiln::SceneManager::LoadScene(StartSceneIndex);
+}
+
+int64_t GameScene::Run(const RuntimeOptions& options, int64_t maxFrames) {
+  int64_t ran = 0;
+  {
+    AppRuntime runtime(options);
+    UILayout::LoadShipped();
+    Register();
+    Start(runtime);
+    ran = runtime.Run(maxFrames);
+  }
+  UnloadServices();
+  return ran;
+}
+
+void GameScene::UnloadServices() {
+  Brindle::CurrencyCloud::UnloadStatic();
+  Brindle::ParticlesController::UnloadStatic();
+  Brindle::FloatingTextController::UnloadStatic();
+  Brindle::LoadingScreen::UnloadStatic();
+  Brindle::UIController::UnloadStatic();
+  Brindle::PUController::UnloadStatic();
+  Overlay::UnloadStatic();
+  LevelController::UnloadStatic();
+  RaycastController::UnloadStatic();
+  GameController::UnloadStatic();
+  ProgressCheckpoint::UnloadStatic();
+  MonetizationSettings::UnloadStatic();
+  LivesSystem::UnloadStatic();
+  CurrencyController::UnloadStatic();
+  SaveController::UnloadStatic();
+  Brindle::AudioController::UnloadStatic();
+  Brindle::Tween::UnloadStatic();
+  BoardFeedback::UnloadStatic();
+  UILayout::UnloadStatic();
+}
+
+}  // namespace Velmora

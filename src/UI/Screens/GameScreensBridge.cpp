@@ -1,0 +1,73 @@
+#include "UI/Screens/GameScreensBridge.h"
+
+#include "Framework/UI/UIController.h"
+#include "UI/Screens/UIComplete.h"
+#include "UI/Screens/UIGame.h"
+#include "UI/Screens/UIMainMenu.h"
+
+namespace Velmora {
+
+using Brindle::UIController;
+
+void GameScreensBridge::Awake() { GameScreens::Set(this); }
+
+void GameScreensBridge::OnDestroy() {
+  if (GameScreens::Get() == this) GameScreens::Set(nullptr);
+}
+
+void GameScreensBridge::ShowGamePage() {
+  UIController::DisablePage<UIMainMenu>();
+  UIController::ShowPage<UIGame>();
+}
+
+void GameScreensBridge::HideGamePage(std::function<void()> onHidden) {
+  UIGame* page = UIController::GetPage<UIGame>();
+  if (page == nullptr || !UIController::IsDisplayed(page)) {
+    if (onHidden) onHidden();
+    return;
+  }
+  UIController::HidePage(page, std::move(onHidden));
+}
+
+void GameScreensBridge::LevelStarted(int levelNumber, int stageCount) {
+  UIGame* page = UIController::GetPage<UIGame>();
+  if (page == nullptr) return;
+  page->UpdateLevelNumber(levelNumber);
+  page->SpawnLevelStages(stageCount);
+  page->SetActiveStage(0);
+}
+
+void GameScreensBridge::SetActiveStage(int stageIndex) {
+  if (UIGame* page = UIController::GetPage<UIGame>()) page->SetActiveStage(stageIndex);
+}
+
+void GameScreensBridge::ShowStageComplete(std::function<void()> onMaxFade) {
+  if (UIGame* page = UIController::GetPage<UIGame>()) {
+    page->ShowStageComplete(std::move(onMaxFade));
+  } else if (onMaxFade) {
+    onMaxFade();
+  }
+}
+
+void GameScreensBridge::ShowNoMoreMovesIndicator() {
+  if (UIGame* page = UIController::GetPage<UIGame>()) page->ShowNoMoreMovesIndicator();
+}
+
+void GameScreensBridge::HideNoMoreMovesIndicator(bool instantly) {
+  if (UIGame* page = UIController::GetPage<UIGame>()) page->HideNoMoreMovesIndicator(instantly);
+}
+
+void GameScreensBridge::PowerUpsLevelFinished() {
+  // The power-up bar is told here once it exists on the in-game page.
+}
+
+void GameScreensBridge::ShowCompletePage() { UIController::ShowPage<UIComplete>(); }
+
+void GameScreensBridge::ShowGameOverPage() { UIController::ShowPage<UIGameOver>(); }
+
+void GameScreensBridge::OpenMainMenu() {
+  UIController::DisablePage<UIGame>();
+  UIController::ShowPage<UIMainMenu>();
+}
+
+}  // namespace Velmora

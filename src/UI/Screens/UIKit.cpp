@@ -1,0 +1,333 @@
+#include "UI/Screens/UIKit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "Engine/GameObject.h"
+#include "Engine/Render/IconRegistry.h"
+#include "Engine/Render/Renderer.h"
+#include "Engine/Transform.h"
+#include "Framework/Ease.h"
+#include "Framework/UI/Button.h"
+#include "Framework/UI/CanvasGroup.h"
+#include "Framework/UI/Image.h"
+#include "Framework/UI/RectTransform.h"
+#include "Framework/UI/Text.h"
+#include "UI/Screens/UILayout.h"
+
+namespace Velmora {
+
+namespace {
+
+using Kiln::Color;
+using Kiln::PointF;
+using Kiln::RectF;
+using Kiln::Renderer;
+
+PointF Centre(const RectF& box) { return {box.x + box.w * 0.5f, box.y + box.h * 0.5f}; }
+float Radius(const RectF& box) { return std::min(box.w, box.h) * 0.5f; }
+
+void DrawHeart(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  const Color red{0.93f, 0.26f, 0.33f, tint.a};
+  r.FillCircle({c.x - s * 0.45f, c.y - s * 0.25f}, s * 0.5f, red);
+  r.FillCircle({c.x + s * 0.45f, c.y - s * 0.25f}, s * 0.5f, red);
+  const std::array<PointF, 3> tip{PointF{c.x - s * 0.93f, c.y - s * 0.08f}, PointF{c.x + s * 0.93f, c.y - s * 0.08f},
+                                  PointF{c.x, c.y + s * 0.92f}};
+  r.FillPolygon(tip, red);
+  r.FillCircle({c.x - s * 0.45f, c.y - s * 0.38f}, s * 0.16f, Color{1, 1, 1, 0.55f * tint.a});
+}
+
+void DrawPause(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  r.FillRoundedRect({c.x - s * 0.55f, c.y - s * 0.7f, s * 0.38f, s * 1.4f}, s * 0.1f, tint);
+  r.FillRoundedRect({c.x + s * 0.17f, c.y - s * 0.7f, s * 0.38f, s * 1.4f}, s * 0.1f, tint);
+}
+
+void DrawPlay(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  const std::array<PointF, 3> t{PointF{c.x - s * 0.5f, c.y - s * 0.75f}, PointF{c.x + s * 0.75f, c.y},
+                                PointF{c.x - s * 0.5f, c.y + s * 0.75f}};
+  r.FillPolygon(t, tint);
+}
+
+void DrawGear(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  for (int i = 0; i < 8; ++i) {
+    const float a = static_cast<float>(i) * 3.14159265f / 4.0f;
+    const PointF p{c.x + std::cos(a) * s * 0.72f, c.y + std::sin(a) * s * 0.72f};
+    r.FillCircle(p, s * 0.2f, tint);
+  }
+  r.FillRing(c, s * 0.7f, s * 0.28f, tint);
+}
+
+void DrawHome(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  const std::array<PointF, 3> roof{PointF{c.x - s * 0.9f, c.y - s * 0.05f}, PointF{c.x, c.y - s * 0.85f},
+                                   PointF{c.x + s * 0.9f, c.y - s * 0.05f}};
+  r.FillPolygon(roof, tint);
+  r.FillRect({c.x - s * 0.6f, c.y - s * 0.1f, s * 1.2f, s * 0.85f}, tint);
+  r.FillRect({c.x - s * 0.18f, c.y + s * 0.25f, s * 0.36f, s * 0.5f}, Color{0, 0, 0, 0.25f * tint.a});
+}
+
+void DrawRestart(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  const float ro = s * 0.75f;
+  const float thickness = s * 0.24f;
+  // An open ring: segments around three quarters of the circle, then an arrow head.
+  const int steps = 18;
+  for (int i = 0; i < steps; ++i) {
+    const float a0 = -1.2f + static_cast<float>(i) * 4.9f / steps;
+    const float a1 = -1.2f + static_cast<float>(i + 1) * 4.9f / steps;
+    r.DrawLine({c.x + std::cos(a0) * ro, c.y + std::sin(a0) * ro}, {c.x + std::cos(a1) * ro, c.y + std::sin(a1) * ro},
+               thickness, tint);
+  }
+  const float a = -1.2f;
+  const PointF tip{c.x + std::cos(a) * ro, c.y + std::sin(a) * ro};
+  const std::array<PointF, 3> head{PointF{tip.x - s * 0.42f, tip.y - s * 0.2f}, PointF{tip.x + s * 0.3f, tip.y - s * 0.38f},
+                                   PointF{tip.x + s * 0.05f, tip.y + s * 0.38f}};
+  r.FillPolygon(head, tint);
+}
+
+void DrawClose(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box) * 0.62f;
+  r.DrawLine({c.x - s, c.y - s}, {c.x + s, c.y + s}, s * 0.42f, tint);
+  r.DrawLine({c.x - s, c.y + s}, {c.x + s, c.y - s}, s * 0.42f, tint);
+}
+
+void DrawGift(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  const Color body{0.95f, 0.35f, 0.45f, tint.a};
+  const Color ribbon{1.0f, 0.85f, 0.25f, tint.a};
+  r.FillRoundedRect({c.x - s * 0.8f, c.y - s * 0.25f, s * 1.6f, s * 1.05f}, s * 0.12f, body);
+  r.FillRoundedRect({c.x - s * 0.9f, c.y - s * 0.5f, s * 1.8f, s * 0.36f}, s * 0.1f, body);
+  r.FillRect({c.x - s * 0.14f, c.y - s * 0.5f, s * 0.28f, s * 1.3f}, ribbon);
+  r.FillCircle({c.x - s * 0.3f, c.y - s * 0.68f}, s * 0.22f, ribbon);
+  r.FillCircle({c.x + s * 0.3f, c.y - s * 0.68f}, s * 0.22f, ribbon);
+}
+
+void DrawStore(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  const Color bag{0.35f, 0.75f, 0.98f, tint.a};
+  r.FillRoundedRect({c.x - s * 0.75f, c.y - s * 0.35f, s * 1.5f, s * 1.2f}, s * 0.18f, bag);
+  r.FillRing({c.x, c.y - s * 0.35f}, s * 0.45f, s * 0.3f, bag);
+  r.FillCircle({c.x, c.y + s * 0.22f}, s * 0.3f, Color{1.0f, 0.8f, 0.16f, tint.a});
+}
+
+void DrawClock(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  r.FillRing(c, s * 0.9f, s * 0.7f, tint);
+  r.DrawLine(c, {c.x, c.y - s * 0.5f}, s * 0.16f, tint);
+  r.DrawLine(c, {c.x + s * 0.38f, c.y}, s * 0.16f, tint);
+}
+
+void DrawSpeaker(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  r.FillRect({c.x - s * 0.8f, c.y - s * 0.3f, s * 0.45f, s * 0.6f}, tint);
+  const std::array<PointF, 4> cone{PointF{c.x - s * 0.4f, c.y - s * 0.3f}, PointF{c.x + s * 0.15f, c.y - s * 0.8f},
+                                   PointF{c.x + s * 0.15f, c.y + s * 0.8f}, PointF{c.x - s * 0.4f, c.y + s * 0.3f}};
+  r.FillPolygon(cone, tint);
+  r.FillRing({c.x + s * 0.2f, c.y}, s * 0.75f, s * 0.6f, tint);
+}
+
+void DrawNote(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  r.FillCircle({c.x - s * 0.35f, c.y + s * 0.5f}, s * 0.3f, tint);
+  r.FillCircle({c.x + s * 0.45f, c.y + s * 0.35f}, s * 0.3f, tint);
+  r.DrawLine({c.x - s * 0.1f, c.y + s * 0.5f}, {c.x - s * 0.1f, c.y - s * 0.7f}, s * 0.14f, tint);
+  r.DrawLine({c.x + s * 0.7f, c.y + s * 0.35f}, {c.x + s * 0.7f, c.y - s * 0.85f}, s * 0.14f, tint);
+  r.DrawLine({c.x - s * 0.1f, c.y - s * 0.7f}, {c.x + s * 0.7f, c.y - s * 0.85f}, s * 0.26f, tint);
+}
+
+}  // namespace
+
+void UIKit::RegisterIcons() {
+  Kiln::IconRegistry::Register("heart", DrawHeart);
+  Kiln::IconRegistry::Register("pause", DrawPause);
+  Kiln::IconRegistry::Register("play", DrawPlay);
+  Kiln::IconRegistry::Register("gear", DrawGear);
+  Kiln::IconRegistry::Register("home", DrawHome);
+  Kiln::IconRegistry::Register("restart", DrawRestart);
+  Kiln::IconRegistry::Register("close", DrawClose);
+  Kiln::IconRegistry::Register("gift", DrawGift);
+  Kiln::IconRegistry::Register("store", DrawStore);
+  Kiln::IconRegistry::Register("clock", DrawClock);
+  Kiln::IconRegistry::Register("speaker", DrawSpeaker);
+  Kiln::IconRegistry::Register("note", DrawNote);
+}
+
+Kiln::Color UIKit::Darker(Kiln::Color color, float factor) {
+  return Kiln::Color{color.r * factor, color.g * factor, color.b * factor, color.a};
+}
+
+Brindle::RectTransform* UIKit::MakeRect(Kiln::Transform& parent, const std::string& name, const std::string& key) {
+  Kiln::GameObject* object = Kiln::GameObject::Create(name, &parent);
+  Brindle::RectTransform* rect = Brindle::RectTransform::Ensure(*object);
+  if (!key.empty()) UILayout::Place(*rect, key);
+  return rect;
+}
+
+Brindle::RectTransform* UIKit::MakeStretched(Kiln::Transform& parent, const std::string& name) {
+  Kiln::GameObject* object = Kiln::GameObject::Create(name, &parent);
+  Brindle::RectTransform* rect = Brindle::RectTransform::Ensure(*object);
+  rect->Stretch();
+  return rect;
+}
+
+Brindle::Image* UIKit::MakePanel(Kiln::Transform& parent, const std::string& name, const std::string& key,
+                                 Kiln::Color color, bool rounded) {
+  Brindle::RectTransform* rect = MakeRect(parent, name, key);
+  auto* image = rect->GetGameObject().AddComponent<Brindle::Image>();
+  const std::string colorName = key.empty() ? std::string() : UILayout::ColorName(key);
+  image->SetColor(colorName.empty() ? color : UILayout::Color(colorName));
+  if (rounded) image->sprite = Brindle::Image::SpriteKind::Rounded;
+  image->raycastTarget = false;
+  return image;
+}
+
+Brindle::Image* UIKit::MakeBackdrop(Kiln::Transform& parent, const std::string& name, Kiln::Color color) {
+  Brindle::RectTransform* rect = MakeStretched(parent, name);
+  auto* image = rect->GetGameObject().AddComponent<Brindle::Image>();
+  image->SetColor(color);
+  image->raycastTarget = true;
+  return image;
+}
+
+Brindle::Text* UIKit::MakeLabel(Kiln::Transform& parent, const std::string& name, const std::string& key,
+                                const std::string& text, float fontSize, Kiln::Color color) {
+  Brindle::RectTransform* rect = MakeRect(parent, name, key);
+  auto* label = rect->GetGameObject().AddComponent<Brindle::Text>();
+  label->text = text;
+  label->fontSize = key.empty() ? fontSize : UILayout::Font(key, fontSize);
+  const std::string colorName = key.empty() ? std::string() : UILayout::ColorName(key);
+  label->SetColor(colorName.empty() ? color : UILayout::Color(colorName));
+  label->raycastTarget = false;
+  label->wordWrap = false;
+  return label;
+}
+
+Brindle::Button* UIKit::MakeButton(Kiln::Transform& parent, const std::string& name, const std::string& key,
+                                   const std::string& caption, const std::string& colorName,
+                                   Brindle::Text** captionOut) {
+  Brindle::RectTransform* rect = MakeRect(parent, name, key);
+  Kiln::GameObject& object = rect->GetGameObject();
+  const std::string layoutColor = UILayout::ColorName(key);
+  const Kiln::Color face = UILayout::Color(layoutColor.empty() ? colorName : layoutColor);
+  // The lip: a darker copy of the face a little lower, so the button stands off the screen.
+  Brindle::RectTransform* lipRect = MakeStretched(object.GetTransform(), "Lip");
+  lipRect->SetOffsetMin({0.0f, -UILayout::Value("button.lip", 12.0f)});
+  lipRect->SetOffsetMax({0.0f, 0.0f});
+  auto* lip = lipRect->GetGameObject().AddComponent<Brindle::Image>();
+  lip->sprite = Brindle::Image::SpriteKind::Rounded;
+  lip->SetColor(Darker(face, 0.68f));
+  lip->raycastTarget = false;
+  Brindle::RectTransform* faceRect = MakeStretched(object.GetTransform(), "Face");
+  auto* faceImage = faceRect->GetGameObject().AddComponent<Brindle::Image>();
+  faceImage->sprite = Brindle::Image::SpriteKind::Rounded;
+  faceImage->SetColor(face);
+  faceImage->raycastTarget = true;
+  auto* button = object.AddComponent<Brindle::Button>();
+  button->SetTargetGraphic(faceImage);
+  Brindle::Text* label = MakeLabel(faceRect->GetTransform(), "Caption", "", caption,
+                                   UILayout::Font(key, rect->SizeDelta().y * 0.42f), UILayout::Color("buttonText"));
+  label->Rect().Stretch();
+  label->wordWrap = false;
+  if (captionOut != nullptr) *captionOut = label;
+  return button;
+}
+
+Brindle::Button* UIKit::MakeIconButton(Kiln::Transform& parent, const std::string& name, const std::string& key,
+                                       const std::string& icon, const std::string& colorName) {
+  Brindle::Text* caption = nullptr;
+  Brindle::Button* button = MakeButton(parent, name, key, Icon(icon), colorName, &caption);
+  caption->fontSize = UILayout::Font(key, button->GetComponent<Brindle::RectTransform>()->SizeDelta().y * 0.6f);
+  return button;
+}
+
+Brindle::CanvasGroup* UIKit::AddGroup(Kiln::GameObject& object) {
+  auto* group = object.GetComponent<Brindle::CanvasGroup>();
+  return group != nullptr ? group : object.AddComponent<Brindle::CanvasGroup>();
+}
+
+}  // namespace Velmora
+
+#include "Framework/Tween.h"
+
+namespace Velmora {
+
+void UIScaleAnimation::SetScale(float value) {
+  if (Kiln::GameObject* object = target.Get()) object->GetTransform().SetLocalScale({value, value, 1.0f});
+}
+
+void UIScaleAnimation::Kill() { tween.Kill(); }
+
+void UIScaleAnimation::ShowImmediately() {
+  tween.Kill();
+  SetScale(1.0f);
+}
+
+void UIScaleAnimation::HideImmediately() {
+  tween.Kill();
+  SetScale(0.0f);
+}
+
+void UIScaleAnimation::Show(float multiplier, float duration, float delay, std::function<void()> onDone) {
+  tween.Kill();
+  Kiln::GameObject* object = target.Get();
+  if (object == nullptr) {
+    if (onDone) onDone();
+    return;
+  }
+  SetScale(0.0f);
+  Kiln::ObjectPtr<Kiln::GameObject> watched = object;
+  // Grows past full size over most of the time, then settles: the pop of a button appearing.
+  tween = Brindle::Tween::DoFloat(0.0f, 1.0f, duration, [watched, multiplier](float t) {
+            Kiln::GameObject* o = watched.Get();
+            if (o == nullptr) return;
+            const float rise = 0.65f;
+            float s = t < rise ? multiplier * Brindle::Ease::Interpolate(t / rise, Brindle::Ease::Type::CubicOut)
+                               : multiplier + (1.0f - multiplier) *
+                                                  Brindle::Ease::Interpolate((t - rise) / (1.0f - rise),
+                                                                             Brindle::Ease::Type::SineInOut);
+            o->GetTransform().SetLocalScale({s, s, 1.0f});
+          })
+              .SetDelay(delay)
+              .OnComplete(std::move(onDone));
+}
+
+void UIScaleAnimation::Hide(float multiplier, float duration, float delay, std::function<void()> onDone) {
+  tween.Kill();
+  Kiln::GameObject* object = target.Get();
+  if (object == nullptr) {
+    if (onDone) onDone();
+    return;
+  }
+  const float from = object->GetTransform().LocalScale().x;
+  Kiln::ObjectPtr<Kiln::GameObject> watched = object;
+  tween = Brindle::Tween::DoFloat(0.0f, 1.0f, duration, [watched, multiplier, from](float t) {
+            Kiln::GameObject* o = watched.Get();
+            if (o == nullptr) return;
+            const float swell = 0.3f;
+            float s = t < swell ? from + (multiplier - from) * (t / swell)
+                                : multiplier * (1.0f - Brindle::Ease::Interpolate((t - swell) / (1.0f - swell),
+                                                                                  Brindle::Ease::Type::CubicIn));
+            o->GetTransform().SetLocalScale({s, s, 1.0f});
+          })
+              .SetDelay(delay)
+              .OnComplete(std::move(onDone));
+}
+
+}  // namespace Velmora
