@@ -1,11 +1,19 @@
 # One library per module; a module's sources are every .cpp under its folders, so adding a file needs no
-# edit here. A module without sources yet becomes an interface library.
+# edit here. A folder that does not exist is a mistake in the list (a typo, a folder moved away) and stops the
+# configure step; a folder with headers only becomes an interface library. EXCLUDE drops sub-folders that
+# another module owns.
 function(velmora_module name)
-  cmake_parse_arguments(M "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DIRS;EXCLUDE;DEPS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS M_DIRS)
+    if(NOT IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
+      message(FATAL_ERROR "${name}: module folder ${CMAKE_CURRENT_SOURCE_DIR}/${dir} does not exist")
+    endif()
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
     list(APPEND sources ${found})
+  endforeach()
+  foreach(dir IN LISTS M_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -18,9 +26,13 @@ function(velmora_module name)
   endif()
 endfunction()
 
-# One test executable per module folder under tests/; every .cpp in it is part of the executable.
+# One test executable per module folder under tests/; every .cpp in it is part of the executable. DEPS are the
+# libraries it tests (and nothing above them).
 function(velmora_test_module name dir)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  if(NOT IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
+    message(FATAL_ERROR "${name}: test folder ${CMAKE_CURRENT_SOURCE_DIR}/${dir} does not exist")
+  endif()
   file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
   if(NOT found)
     return()

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ClientTestFixture.h"
-#include "FakeNativeHostSdk.h"
+#include "Sdk/Client/ClientTestFixture.h"
+#include "Sdk/Client/FakeNativeHostSdk.h"
 #include "Sdk/Client/OrvaneSdkSnapshotProvider.h"
 
 namespace OrvaneSDK::Testing {
