@@ -1,4 +1,5 @@
 #include "App/AppRuntime.h"
+#include "App/HostPlatform.h"
 
 #include <cstdlib>
 
@@ -55,10 +56,13 @@ AppRuntime::AppRuntime(const RuntimeOptions& options) : headless(options.headles
 
   // The host SDK stand-in reads its behaviour profile and keeps its state beside the player's data.
   Velmora::Sdk::HostSdkEmulator::ConfigureDefaults(options.sdkProfile, options.dataDir);
+  // Its built-in screens show in the window; a restart it asks for reboots the session in process.
+  HostPlatform::Install(!headless);
 }
 
 AppRuntime::~AppRuntime() {
   // Objects go first (their renderers unregister), then the renderer, then the app itself.
+  HostPlatform::Uninstall();
   if (app) app->Shutdown();
   if (!headless) Brindle::SdlTextInput::Uninstall();
   if (render) render->RemoveScreenLayer(canvasLayer);

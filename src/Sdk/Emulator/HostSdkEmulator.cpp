@@ -36,6 +36,7 @@ struct DefaultSettings {
   std::string profilePath;
   std::string dataDirectory;
   std::weak_ptr<HostSdkEmulator> active;  // the emulator made from the defaults last
+  HostSdkEmulator::RestartHandler restartHandler;
 };
 
 DefaultSettings& Defaults() {
@@ -125,6 +126,11 @@ HostSdkEmulator::HostSdkEmulator(EmulatorProfile profileIn, std::string dataDire
 
 HostSdkEmulator::~HostSdkEmulator() { worker.Stop(); }
 
+void HostSdkEmulator::ConfigureDefaultRestartHandler(RestartHandler handler) {
+  std::lock_guard<std::mutex> lock(Defaults().mutex);
+  Defaults().restartHandler = std::move(handler);
+}
+
 std::shared_ptr<HostSdkEmulator> HostSdkEmulator::Active() {
   std::lock_guard<std::mutex> lock(Defaults().mutex);
   return Defaults().active.lock();
@@ -204,10 +210,13 @@ std::shared_ptr<HostSdkEmulator> HostSdkEmulator::CreateFromDefaults() {
   std::string error;
   auto emulator = CreateFromFile(profilePath, dataDirectory, error);
   if (emulator == nullptr) Kiln::Log::Error(std::string(LogPrefix) + "cannot start: " + error);
+  HostSdkEmulator::RestartHandler restart;
   {
     std::lock_guard<std::mutex> lock(Defaults().mutex);
     Defaults().active = emulator;
+    restart = Defaults().restartHandler;
   }
+  if (emulator != nullptr && restart) emulator->SetRestartHandler(restart);
   return emulator;
 }
 

@@ -73,6 +73,8 @@ class HostSdkEmulator final : public OrvaneSDK::INativeHostSdk {
   // Sets the process-wide defaults CreateNativeHostSdk uses: the profile file (empty: the shipped default
   // profile "sdk/emulator_profile.json" in the assets folder) and the data directory (--data-dir).
   static void ConfigureDefaults(const std::string& profilePath, const std::string& dataDirectory);
+  // The restart handler every emulator made from the defaults starts with (nullptr: none).
+  static void ConfigureDefaultRestartHandler(RestartHandler handler);
   // Makes an emulator from the defaults; nullptr (with the reason logged) when the profile cannot be read
   // or no data directory is configured.
   static std::shared_ptr<HostSdkEmulator> CreateFromDefaults();

@@ -1,0 +1,19 @@
+#pragma once
+// What the desktop app supplies around the host SDK stand-in, as a phone's platform would: the emulator's
+// built-in screens in a window, and the application restart the SDK may ask for. A restart asked on the
+// emulator's thread is carried out on the main thread in the next frame as an in-process reboot of the host
+// session (the first scene loads again and the host boots anew). Main thread only, except the restart
+// request itself.
+
+namespace Velmora {
+
+class HostPlatform {
+ public:
+  // Installs the restart handler, and the built-in screens when windowed (headless runs and tests leave them
+  // out; the profile's automatic modes answer there).
+  static void Install(bool windowed);
+  // Removes both (shutdown, tests).
+  static void Uninstall();
+};
+
+}  // namespace Velmora
