@@ -5,6 +5,8 @@
 #include "Engine/Errors.h"
 #include "Save/SaveController.h"
 #include "Sdk/Client/OrvaneSdkSnapshotProvider.h"
+#include "Sdk/Commerce/PurchaseService.h"
+#include "Sdk/Commerce/StoreCatalogService.h"
 #include "Sdk/Host/SdkBridge.h"
 
 // Each body is the service's own entry point. Services that have not joined the session yet answer with
@@ -38,15 +40,19 @@ void SdkHostServices::InstallSnapshotProviderFactory() {
   SdkBridge::SetSnapshotProviderFactory([] { return std::make_shared<EmptySnapshotProvider>(); });
 }
 
-void SdkHostServices::InitializeCatalog(Kiln::Component&, int32_t) {}
-void SdkHostServices::PrefetchCatalog() {}
-void SdkHostServices::ResetCatalog() {}
-void SdkHostServices::SetCatalogSessionGeneration(int32_t) {}
-void SdkHostServices::OnStoreResumed() {}
+void SdkHostServices::InitializeCatalog(Kiln::Component& runner, int32_t generation) {
+  StoreCatalogService::Initialize(&runner, generation);
+}
+void SdkHostServices::PrefetchCatalog() { StoreCatalogService::Prefetch(); }
+void SdkHostServices::ResetCatalog() { StoreCatalogService::Reset(); }
+void SdkHostServices::SetCatalogSessionGeneration(int32_t generation) { StoreCatalogService::SetGeneration(generation); }
+void SdkHostServices::OnStoreResumed() { StoreCatalogService::OnStoreResumed(); }
 bool SdkHostServices::IsStoreScreenDisplayed() { return false; }
 
-void SdkHostServices::ResetPurchases() {}
-void SdkHostServices::HandlePurchaseEvent(const std::string&, const std::string&) {}
+void SdkHostServices::ResetPurchases() { PurchaseService::Reset(); }
+void SdkHostServices::HandlePurchaseEvent(const std::string& eventName, const std::string& payloadJson) {
+  PurchaseService::HandleEvent(eventName, payloadJson);
+}
 void SdkHostServices::ResetRedeems() {}
 void SdkHostServices::RecoverRedeemReceipts() {}
 void SdkHostServices::HandleRedeemEvent(const std::string&, const std::string&) {}

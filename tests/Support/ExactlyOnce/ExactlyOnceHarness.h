@@ -1,0 +1,62 @@
+#pragma once
+// The exactly-once property check of paid rewards. A driver plays the platform (the store that starts,
+// verifies, cancels and re-delivers purchases) against the game's real commerce services running in a child
+// process over one data directory, and kills that child with SIGKILL at random moments. After every
+// sequence of random operations it checks the wallet on disk against a model:
+//   - no double grant: the coins equal the initial amount plus each handled transaction once;
+//   - no lost grant: a verification the game may grant (its purchase was started under the account now
+//     signed in, verified by the direct authority) that completes without a kill is finished as handled, and
+//     after the final re-delivery every such transaction is handled;
+//   - nothing on pending, nothing for a purchase of another account, nothing for an order the game did not
+//     start.
+//
+// Operations are rows of a table (OperationKind): a weight, a generator that turns the model into one
+// command line for the child, and a reader of what the child answered. Adding a kind of operation (gift
+// codes, say) means one more row and, in the child, one more command.
+//
+// The child is a fork() of the driver made before the driver touches any game state, so each child starts
+// like a fresh process; its lines on a pipe are the platform's view of what the game did (purchases started,
+// orders finished as handled or kept). A line is written whole before the call returns, so a kill never
+// leaves half a line.
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace Velmora::Testing {
+
+struct ExactlyOnceOptions {
+  uint64_t seed = 1;
+  int sequences = 100;
+  // Operations per sequence, before the final re-delivery.
+  int operationsPerSequence = 16;
+  // Parent of the data directories ("" → /dev/shm when it exists, else the temporary directory).
+  std::string workRoot;
+  // Writes each sequence's commands to stderr.
+  bool verbose = false;
+  // Driver processes running sequences side by side (each with its own child and data directory); the work is
+  // mostly waiting on the child, so a few drivers per core keep it busy.
+  int workers = 4;
+};
+
+struct ExactlyOnceReport {
+  int sequences = 0;
+  int operations = 0;
+  int kills = 0;
+  int killsDuringVerification = 0;
+  int restarts = 0;
+  int granted = 0;        // transactions finished as handled
+  int keptForManual = 0;  // orders finished as not handled
+  int childProcesses = 0;
+  double seconds = 0;
+  // Empty when every sequence held; else the first violation with its seed and sequence.
+  std::string failure;
+  double MillisecondsPerSequence() const { return sequences > 0 ? seconds * 1000.0 / sequences : 0; }
+};
+
+// Runs the sequences; stops at the first violation.
+ExactlyOnceReport RunExactlyOnce(const ExactlyOnceOptions& options);
+
+}  // namespace Velmora::Testing
