@@ -81,6 +81,9 @@ class HostBootTest : public ::testing::Test {
     std::filesystem::copy(std::filesystem::path(VELMORA_SOURCE_ASSETS) / "progression",
                           std::filesystem::path(assetsDir) / "progression", std::filesystem::copy_options::recursive);
     originalAssets = Kiln::Application::AssetsPath();
+    // The shipped store catalog, which the boot's catalog reads beside the configuration.
+    std::filesystem::copy_file(std::filesystem::path(originalAssets) / "config" / "store_fallback.json",
+                               std::filesystem::path(assetsDir) / "config" / "store_fallback.json");
     Kiln::Application::SetAssetsPath(assetsDir);
     WriteConfig(ShippedConfig());
     WriteProfile("{}");
