@@ -1,8 +1,14 @@
-// One headless frame of a busy board at 540 × 960: 60 planks (concave outlines, 1–3 holes each, every hole
-// a mask on its own plank plus an outline ring), 150 circles (board holes, screws, shadows) over a board,
-// and 10 text labels in a screen layer. Measures RenderSystem::RenderFrame only.
+// Headless frames of a busy board at 540 × 960 and 1080 × 1920: 60 planks (concave outlines, 1–3 holes each,
+// every hole a mask on its own plank plus an outline ring), 150 circles (board holes, screws, shadows) over a
+// board, and 10 text labels in a screen layer. RenderFrame measures RenderSystem::RenderFrame; the
+// BoardShapes benchmarks fill the board's shapes alone, anti-aliased, point-sampled and through Cairo, so
+// the three stand side by side in one run.
 
 #include <benchmark/benchmark.h>
+
+#ifdef VELMORA_BENCH_CAIRO
+#include <cairo.h>
+#endif
 
 #include <cmath>
 #include <memory>
@@ -15,6 +21,8 @@
 #include "Engine/Render/Renderer.h"
 #include "Engine/Render/ShapeRenderer.h"
 #include "Engine/Render/SpriteMask.h"
+#include "Engine/Render/TextEngine.h"
+#include "Engine/Render/WorldRenderer.h"
 
 namespace {
 
@@ -75,31 +83,171 @@ void BuildBoard(bool translucent) {
   }
 }
 
-void RenderFrame(benchmark::State& state) {
-  bool translucent = state.range(0) != 0;
-  auto app = std::make_unique<App>(AppOptions{});
-  auto render = std::make_unique<RenderSystem>(*app);
-  render->Camera().SetSize(5.0f);
-  BuildBoard(translucent);
-  render->AddScreenLayer(0, [](Renderer& r) {
-    TextStyle style;
-    style.fontSize = 28;
-    style.color = Color::FromBytes(255, 255, 255);
-    for (int i = 0; i < 10; ++i) {
-      r.DrawText("Label " + std::to_string(i) + " <color=#ffd700>+25</color> <sprite name=coin>",
-                 RectF{20, 20.0f + 40.0f * i, 500, 40}, style);
+// The world of the busy board as screen shapes, in drawing order, with the masks that cut each one.
+struct ShapeCall {
+  ScreenShape shape;
+  Color color;
+  std::vector<ScreenShape> cuts;
+};
+
+std::vector<ShapeCall> ProjectedBoard(const OrthoCamera& camera) {
+  std::vector<ShapeCall> calls;
+  for (WorldRenderer* r : WorldRenderer::SortedForDrawing()) {
+    auto* shape = dynamic_cast<ShapeRenderer*>(r);
+    if (shape == nullptr) continue;
+    ShapeCall call{shape->ProjectedShape(camera), shape->GetColor(), {}};
+    if (r->MaskInteraction() == SpriteMaskInteraction::VisibleOutsideMask) {
+      for (SpriteMask* mask : SpriteMask::EnabledMasks()) {
+        if (mask->Affects(*r)) call.cuts.push_back(mask->ProjectedShape(camera));
+      }
     }
-  });
-  app->Step();  // objects wake and the text cache fills
-  for (auto _ : state) {
-    render->GetRenderer()->RedrawNextFrame();
-    render->RenderFrame();
+    calls.push_back(std::move(call));
   }
-  state.SetLabel(translucent ? "every colour translucent" : "opaque colours");
-  render.reset();
-  app.reset();
+  return calls;
 }
-BENCHMARK(RenderFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+struct Scene {
+  std::unique_ptr<App> app;
+  std::unique_ptr<RenderSystem> render;
+
+  Scene(int width, int height, bool translucent, bool labels) {
+    AppOptions options;
+    options.width = width;
+    options.height = height;
+    app = std::make_unique<App>(options);
+    render = std::make_unique<RenderSystem>(*app);
+    render->Camera().SetSize(5.0f);
+    BuildBoard(translucent);
+    if (labels) {
+      render->AddScreenLayer(0, [height](Renderer& r) {
+        TextStyle style;
+        style.fontSize = 28.0f * static_cast<float>(height) / 960.0f;
+        style.color = Color::FromBytes(255, 255, 255);
+        const float line = 40.0f * static_cast<float>(height) / 960.0f;
+        for (int i = 0; i < 10; ++i) {
+          r.DrawText("Label " + std::to_string(i) + " <color=#ffd700>+25</color> <sprite name=coin>",
+                     RectF{20, 20.0f + line * static_cast<float>(i), static_cast<float>(r.Width()) - 40.0f, line}, style);
+        }
+      });
+    }
+    app->Step();  // objects wake and the text cache fills
+  }
+  ~Scene() {
+    render.reset();
+    app.reset();
+  }
+};
+
+const char* SizeLabel(int64_t height) { return height >= 1920 ? "1080x1920" : "540x960"; }
+
+// The whole frame (board, masks, labels) as the game draws it, changed every time so nothing is skipped.
+void RenderFrame(benchmark::State& state) {
+  const int height = static_cast<int>(state.range(0));
+  const bool translucent = state.range(1) != 0;
+  Scene scene(height * 9 / 16, height, translucent, true);
+  for (auto _ : state) {
+    scene.render->GetRenderer()->RedrawNextFrame();
+    scene.render->RenderFrame();
+  }
+  state.SetLabel(std::string(SizeLabel(height)) + (translucent ? ", every colour translucent" : ", opaque colours"));
+}
+BENCHMARK(RenderFrame)->Args({960, 0})->Args({960, 1})->Args({1920, 0})->Args({1920, 1})->Unit(benchmark::kMillisecond);
+
+// The board's shapes alone, three ways: anti-aliased by exact coverage (the game), point-sampled without
+// anti-aliasing (the renderer before coverage), and Cairo filling the same paths anti-aliased.
+void DrawShapes(Renderer& renderer, const std::vector<ShapeCall>& calls) {
+  renderer.BeginFrame(Color::FromBytes(40, 46, 60));
+  std::vector<const ScreenShape*> cuts;
+  for (const ShapeCall& call : calls) {
+    cuts.clear();
+    for (const ScreenShape& cut : call.cuts) cuts.push_back(&cut);
+    renderer.FillShape(call.shape, call.color, cuts, cuts.empty() ? MaskMode::None : MaskMode::CutOut);
+  }
+  renderer.EndFrame();
+}
+
+void BoardShapes(benchmark::State& state, bool antiAliased) {
+  const int height = static_cast<int>(state.range(0));
+  Scene scene(height * 9 / 16, height, false, false);
+  const std::vector<ShapeCall> calls = ProjectedBoard(scene.render->Camera());
+  Renderer& renderer = *scene.render->GetRenderer();
+  renderer.SetAntiAliasing(antiAliased);
+  for (auto _ : state) {
+    renderer.RedrawNextFrame();
+    DrawShapes(renderer, calls);
+  }
+  state.SetLabel(SizeLabel(height));
+}
+void BoardShapesAntiAliased(benchmark::State& state) { BoardShapes(state, true); }
+void BoardShapesAliased(benchmark::State& state) { BoardShapes(state, false); }
+BENCHMARK(BoardShapesAntiAliased)->Arg(960)->Arg(1920)->Unit(benchmark::kMillisecond);
+BENCHMARK(BoardShapesAliased)->Arg(960)->Arg(1920)->Unit(benchmark::kMillisecond);
+
+#ifdef VELMORA_BENCH_CAIRO
+void CairoPath(cairo_t* cr, const ScreenShape& shape) {
+  switch (shape.kind) {
+    case ScreenShape::Kind::Polygon:
+      for (const auto& contour : shape.contours) {
+        if (contour.size() < 3) continue;
+        cairo_move_to(cr, contour[0].x, contour[0].y);
+        for (size_t i = 1; i < contour.size(); ++i) cairo_line_to(cr, contour[i].x, contour[i].y);
+        cairo_close_path(cr);
+      }
+      return;
+    case ScreenShape::Kind::Circle:
+    case ScreenShape::Kind::Ring:
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, shape.center.x, shape.center.y, shape.radius, 0.0, 2.0 * M_PI);
+      cairo_close_path(cr);
+      if (shape.kind == ScreenShape::Kind::Ring && shape.innerRadius > 0.0f) {
+        cairo_new_sub_path(cr);
+        cairo_arc_negative(cr, shape.center.x, shape.center.y, shape.innerRadius, 2.0 * M_PI, 0.0);
+        cairo_close_path(cr);
+      }
+      return;
+    case ScreenShape::Kind::RoundedRect: {
+      const RectF& r = shape.rect;
+      const double radius = std::min<double>(shape.cornerRadius, std::min(r.w, r.h) * 0.5);
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, r.x + r.w - radius, r.y + radius, radius, -M_PI / 2, 0);
+      cairo_arc(cr, r.x + r.w - radius, r.y + r.h - radius, radius, 0, M_PI / 2);
+      cairo_arc(cr, r.x + radius, r.y + r.h - radius, radius, M_PI / 2, M_PI);
+      cairo_arc(cr, r.x + radius, r.y + radius, radius, M_PI, 3 * M_PI / 2);
+      cairo_close_path(cr);
+      return;
+    }
+  }
+}
+
+void BoardShapesCairo(benchmark::State& state) {
+  const int height = static_cast<int>(state.range(0));
+  const int width = height * 9 / 16;
+  Scene scene(width, height, false, false);
+  const std::vector<ShapeCall> calls = ProjectedBoard(scene.render->Camera());
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  for (auto _ : state) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgb(cr, 40 / 255.0, 46 / 255.0, 60 / 255.0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    for (const ShapeCall& call : calls) {
+      // A hole cuts its own plank only: the plank's path with the holes' paths, filled even-odd.
+      CairoPath(cr, call.shape);
+      for (const ScreenShape& cut : call.cuts) CairoPath(cr, cut);
+      cairo_set_fill_rule(cr, call.cuts.empty() ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+      cairo_set_source_rgba(cr, call.color.r, call.color.g, call.color.b, call.color.a);
+      cairo_fill(cr);
+    }
+    cairo_surface_flush(surface);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  state.SetLabel(SizeLabel(height));
+}
+BENCHMARK(BoardShapesCairo)->Arg(960)->Arg(1920)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev fonts-dejavu-core fonts-inter
   libbox2d-dev zlib1g-dev libssl-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev rapidjson-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev rapidjson-dev libcairo2-dev
 )
 
 # Installs whatever of PACKAGES is missing: as root through apt-get, otherwise prints the command and fails.

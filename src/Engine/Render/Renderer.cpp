@@ -65,6 +65,7 @@ struct Renderer::Command {
   ScreenShape shape;              // Fill
   std::vector<ScreenShape> masks; // Fill
   MaskMode mode = MaskMode::None; // Fill
+  bool antiAliased = true;        // Fill
   std::shared_ptr<const std::vector<uint32_t>> pixels;  // Blit: kept alive until the frame is drawn
   uint64_t textureSerial = 0;     // Blit
   int textureWidth = 0;           // Blit
@@ -77,7 +78,7 @@ struct Renderer::Command {
     if (kind == Kind::Clear) return true;
     const bool sameClip = clip.x == o.clip.x && clip.y == o.clip.y && clip.w == o.clip.w && clip.h == o.clip.h;
     if (!sameClip) return false;
-    if (kind == Kind::Fill) return mode == o.mode && shape == o.shape && masks == o.masks;
+    if (kind == Kind::Fill) return mode == o.mode && antiAliased == o.antiAliased && shape == o.shape && masks == o.masks;
     const ScreenAffine& a = screenFromTexture;
     const ScreenAffine& b = o.screenFromTexture;
     return textureSerial == o.textureSerial && src == o.src && a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d &&
@@ -409,6 +410,7 @@ void Renderer::FillShape(const ScreenShape& shape, const Color& color, std::span
   command.color = color;
   command.color.a = std::min(1.0f, color.a);
   command.mode = masks.empty() ? MaskMode::None : mode;
+  command.antiAliased = antiAliasing;
   command.shape = transformSet ? shape.Transformed(transform) : shape;
   if (command.mode != MaskMode::None) {
     command.masks.reserve(masks.size());
@@ -426,7 +428,11 @@ void Renderer::ExecuteFill(const Command& command) {
   c.h = std::min(c.h, frame->height - c.y);
   if (c.w <= 0 || c.h <= 0) return;
   spans.clear();
-  rasterizer.Rasterize(command.shape, maskPointers, command.mode, c, spans);
+  if (command.antiAliased) {
+    rasterizer.Rasterize(command.shape, maskPointers, command.mode, c, spans);
+  } else {
+    rasterizer.RasterizeAliased(command.shape, maskPointers, command.mode, c, spans);
+  }
   FillSpans(command.color);
 }
 
@@ -445,15 +451,19 @@ void Renderer::FillSpans(const Color& color) {
       continue;
     }
     if (alpha == 0) continue;
+    // Two channels per multiply: red with blue and alpha with green, each in its own 16-bit lane (a lane's
+    // sum stays below 255 × 255). The alpha channel blends as if the source alpha channel were full, which
+    // is straight-alpha "over" on the destination's alpha.
     const uint32_t inverse = 255 - alpha;
-    const uint32_t sr = r * alpha, sg = g * alpha, sb = b * alpha;
+    const uint32_t sourceRB = ((r << 16) | b) * alpha;
+    const uint32_t sourceAG = ((0xFFu << 16) | g) * alpha;
     for (int x = 0; x < span.w; ++x) {
       const uint32_t d = row[x];
-      const uint32_t dr = Div255(sr + ((d >> 16) & 0xFF) * inverse);
-      const uint32_t dg = Div255(sg + ((d >> 8) & 0xFF) * inverse);
-      const uint32_t db = Div255(sb + (d & 0xFF) * inverse);
-      const uint32_t da = alpha + Div255((d >> 24) * inverse);
-      row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
+      uint32_t rb = sourceRB + (d & 0x00FF00FFu) * inverse + 0x00800080u;
+      uint32_t ag = sourceAG + ((d >> 8) & 0x00FF00FFu) * inverse + 0x00800080u;
+      rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+      ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+      row[x] = ag | rb;
     }
   }
   spans.clear();
@@ -573,6 +583,41 @@ void Renderer::ExecuteBlit(const Command& command) {
   c.h = std::min(c.h, frame->height - c.y);
   if (c.w <= 0 || c.h <= 0) return;
 
+  const Color& tint = command.color;
+  const float tr = std::clamp(tint.r, 0.0f, 1.0f), tg = std::clamp(tint.g, 0.0f, 1.0f), tb = std::clamp(tint.b, 0.0f, 1.0f);
+  const float ta = std::clamp(tint.a, 0.0f, 1.0f);
+  uint32_t* pixels = frame->pixels.data();
+  const size_t stride = static_cast<size_t>(frame->width);
+
+  // Texels copied one to one at whole pixels (text, icons at their own size): no sampling, no coverage.
+  const bool oneToOne = m.IsAxisAligned() && std::fabs(m.a - 1.0f) < 1e-6f && std::fabs(m.d - 1.0f) < 1e-6f &&
+                        std::fabs(m.tx - std::round(m.tx)) < 1e-4f && std::fabs(m.ty - std::round(m.ty)) < 1e-4f;
+  if (oneToOne) {
+    const int dx = static_cast<int>(std::round(m.tx)), dy = static_cast<int>(std::round(m.ty));
+    const int x0 = std::max(box.x0 + dx, c.x), x1 = std::min(box.x1 + dx, c.x + c.w);
+    const int y0 = std::max(box.y0 + dy, c.y), y1 = std::min(box.y1 + dy, c.y + c.h);
+    const uint32_t k = static_cast<uint32_t>(std::lround(ta * 255.0f));
+    const uint32_t kr = static_cast<uint32_t>(std::lround(tr * 255.0f)), kg = static_cast<uint32_t>(std::lround(tg * 255.0f)),
+                   kb = static_cast<uint32_t>(std::lround(tb * 255.0f));
+    for (int y = y0; y < y1; ++y) {
+      const uint32_t* source = texels.data() + static_cast<size_t>(y - dy) * tw - dx;
+      uint32_t* row = pixels + static_cast<size_t>(y) * stride;
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t t = source[x];
+        if (t == 0) continue;  // most of a text block is empty
+        const uint32_t sa = Div255((t >> 24) * k);
+        if (sa == 0) continue;
+        const uint32_t sr = Div255(Div255(((t >> 16) & 0xFF) * kr) * k);
+        const uint32_t sg = Div255(Div255(((t >> 8) & 0xFF) * kg) * k);
+        const uint32_t sb = Div255(Div255((t & 0xFF) * kb) * k);
+        const uint32_t d = row[x], inverse = 255 - sa;
+        row[x] = ((sa + Div255((d >> 24) * inverse)) << 24) | ((sr + Div255(((d >> 16) & 0xFF) * inverse)) << 16) |
+                 ((sg + Div255(((d >> 8) & 0xFF) * inverse)) << 8) | (sb + Div255((d & 0xFF) * inverse));
+      }
+    }
+    return;
+  }
+
   // The quad the source covers on screen; its coverage gives the copy anti-aliased edges when turned.
   ScreenShape quad;
   if (m.IsAxisAligned()) {
@@ -586,7 +631,6 @@ void Renderer::ExecuteBlit(const Command& command) {
   rasterizer.Rasterize(quad, {}, MaskMode::None, c, spans);
   if (spans.empty()) return;
 
-  const Color& tint = command.color;
   uint32_t uniform = 0;
   if (Uniform(texels, tw, box, uniform)) {
     // A single colour: fill it as a shape (the fast path for the middle of a nine-slice).
@@ -605,51 +649,28 @@ void Renderer::ExecuteBlit(const Command& command) {
   // Each covered pixel samples the texture at its centre, bilinearly between the four nearest texels of
   // the source (kept inside it, so one slice never bleeds into its neighbour), premultiplied.
   const ScreenAffine inverse = m.Inverse();
-  const bool oneToOne = m.IsAxisAligned() && std::fabs(m.a - 1.0f) < 1e-6f && std::fabs(m.d - 1.0f) < 1e-6f &&
-                        std::fabs(m.tx - std::round(m.tx)) < 1e-4f && std::fabs(m.ty - std::round(m.ty)) < 1e-4f;
-  const float tr = std::clamp(tint.r, 0.0f, 1.0f), tg = std::clamp(tint.g, 0.0f, 1.0f), tb = std::clamp(tint.b, 0.0f, 1.0f);
-  const float ta = std::clamp(tint.a, 0.0f, 1.0f);
-  uint32_t* pixels = frame->pixels.data();
-  const size_t stride = static_cast<size_t>(frame->width);
   auto texel = [&](int x, int y) { return texels[static_cast<size_t>(y) * tw + x]; };
   for (const CoverageSpan& span : spans) {
     uint32_t* row = pixels + static_cast<size_t>(span.y) * stride;
     const float k = ta * static_cast<float>(span.coverage) / 255.0f;
     for (int x = span.x; x < span.x + span.w; ++x) {
-      float sa, sr, sg, sb;
-      if (oneToOne) {
-        const int u = std::clamp(x - static_cast<int>(std::round(m.tx)), box.x0, box.x1 - 1);
-        const int v = std::clamp(span.y - static_cast<int>(std::round(m.ty)), box.y0, box.y1 - 1);
-        const uint32_t t = texel(u, v);
-        if (t == 0) continue;  // most of a text block is empty
-        sa = static_cast<float>(t >> 24);
-        sr = static_cast<float>((t >> 16) & 0xFF);
-        sg = static_cast<float>((t >> 8) & 0xFF);
-        sb = static_cast<float>(t & 0xFF);
-      } else {
-        const PointF uv = inverse.Apply(static_cast<float>(x) + 0.5f, static_cast<float>(span.y) + 0.5f);
-        const float fu = std::clamp(uv.x - 0.5f, static_cast<float>(box.x0), static_cast<float>(box.x1 - 1));
-        const float fv = std::clamp(uv.y - 0.5f, static_cast<float>(box.y0), static_cast<float>(box.y1 - 1));
-        const int u0 = static_cast<int>(fu), v0 = static_cast<int>(fv);
-        const int u1 = std::min(u0 + 1, box.x1 - 1), v1 = std::min(v0 + 1, box.y1 - 1);
-        const float wu = fu - static_cast<float>(u0), wv = fv - static_cast<float>(v0);
-        const uint32_t t00 = texel(u0, v0), t10 = texel(u1, v0), t01 = texel(u0, v1), t11 = texel(u1, v1);
-        auto mix = [&](int shift) {
-          auto ch = [shift](uint32_t t) { return static_cast<float>((t >> shift) & 0xFF); };
-          const float top = ch(t00) + (ch(t10) - ch(t00)) * wu;
-          const float bottom = ch(t01) + (ch(t11) - ch(t01)) * wu;
-          return top + (bottom - top) * wv;
-        };
-        sa = mix(24);
-        sr = mix(16);
-        sg = mix(8);
-        sb = mix(0);
-      }
-      sa *= k;
+      const PointF uv = inverse.Apply(static_cast<float>(x) + 0.5f, static_cast<float>(span.y) + 0.5f);
+      const float fu = std::clamp(uv.x - 0.5f, static_cast<float>(box.x0), static_cast<float>(box.x1 - 1));
+      const float fv = std::clamp(uv.y - 0.5f, static_cast<float>(box.y0), static_cast<float>(box.y1 - 1));
+      const int u0 = static_cast<int>(fu), v0 = static_cast<int>(fv);
+      const int u1 = std::min(u0 + 1, box.x1 - 1), v1 = std::min(v0 + 1, box.y1 - 1);
+      const float wu = fu - static_cast<float>(u0), wv = fv - static_cast<float>(v0);
+      const uint32_t t00 = texel(u0, v0), t10 = texel(u1, v0), t01 = texel(u0, v1), t11 = texel(u1, v1);
+      if ((t00 | t10 | t01 | t11) == 0) continue;
+      auto mix = [&](int shift) {
+        auto ch = [shift](uint32_t t) { return static_cast<float>((t >> shift) & 0xFF); };
+        const float top = ch(t00) + (ch(t10) - ch(t00)) * wu;
+        const float bottom = ch(t01) + (ch(t11) - ch(t01)) * wu;
+        return top + (bottom - top) * wv;
+      };
+      const float sa = mix(24) * k;
       if (sa <= 0.0f) continue;
-      sr *= k * tr;
-      sg *= k * tg;
-      sb *= k * tb;
+      const float sr = mix(16) * k * tr, sg = mix(8) * k * tg, sb = mix(0) * k * tb;
       const uint32_t d = row[x];
       const float inverseAlpha = 1.0f - sa / 255.0f;
       auto over = [inverseAlpha](float source, uint32_t dest) {

@@ -117,6 +117,11 @@ class Renderer {
   // The transform in effect (the identity when none is set).
   const ScreenAffine& Transform() const { return transform; }
 
+  // Anti-aliasing is on unless switched off: then a pixel is covered wholly when its centre lies inside a
+  // shape (crisp, cheapest; comparisons and pixel-exact checks).
+  void SetAntiAliasing(bool on) { antiAliasing = on; }
+  bool AntiAliasing() const { return antiAliasing; }
+
   // ---- Shapes ----
   void FillRect(const RectF& rect, const Color& color);
   // Any simple or self-touching polygon, convex or concave (non-zero winding).
@@ -188,6 +193,7 @@ class Renderer {
 
   ScreenAffine transform;
   bool transformSet = false;
+  bool antiAliasing = true;
   bool clipSet = false;
   RectF clip;
   uint64_t frameCount = 0;

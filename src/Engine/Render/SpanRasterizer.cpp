@@ -9,6 +9,9 @@
 namespace Kiln {
 namespace {
 
+// First pixel column whose centre is at or right of x.
+int FirstPixelAtOrAfter(float x) { return static_cast<int>(std::ceil(x - 0.5f)); }
+
 constexpr float Pi = std::numbers::pi_v<float>;
 
 // The corner radius of a polygon with that many sides whose area equals the circle's, so a flattened disc
@@ -39,31 +42,36 @@ inline void Emit(std::vector<CoverageSpan>& out, int x, int y, int w, uint8_t co
 }  // namespace
 
 void SpanRasterizer::AddRowPiece(int row, float xa, float xb, float dy) {
-  std::vector<Cell>& cells = rows[static_cast<size_t>(row - rowBegin)];
-  // Consecutive pieces of one outline often end and start in the same pixel; they share its cell.
-  auto add = [&cells](int x, float cover, float area) {
-    if (!cells.empty() && cells.back().x == x) {
-      cells.back().cover += cover;
-      cells.back().area += area;
-    } else {
-      cells.push_back(Cell{x, cover, area});
-    }
-  };
   if (xa > xb) std::swap(xa, xb);
-  const int c0 = static_cast<int>(std::floor(xa));
-  const int c1 = static_cast<int>(std::floor(xb));
-  if (c0 == c1 || xb - xa < 1e-6f) {
-    const float fx = (xa + xb) * 0.5f - static_cast<float>(c0);
-    add(c0, dy, dy * fx);
+  rows[static_cast<size_t>(row - rowBegin)].push_back(Piece{xa, xb, dy});
+}
+
+// Adds a piece's cover and area to the columns it crosses: each column gets the share of dy that its part
+// of the piece spans, and the area that part leaves to its left.
+void SpanRasterizer::AccumulatePiece(const Piece& piece) {
+  const float origin = leftEdge;
+  const int c0 = static_cast<int>(std::floor(piece.x0));
+  const int c1 = static_cast<int>(std::floor(piece.x1));
+  float* coverAt = cover.data() - static_cast<int>(origin);
+  float* areaAt = area.data() - static_cast<int>(origin);
+  const float dy = piece.dy;
+  if (c0 == c1 || piece.x1 - piece.x0 < 1e-6f) {
+    coverAt[c0] += dy;
+    areaAt[c0] += dy * ((piece.x0 + piece.x1) * 0.5f - static_cast<float>(c0));
     return;
   }
-  // The piece crosses columns: each column gets the share of dy that its part of the piece spans.
-  const float perUnit = dy / (xb - xa);
-  const float first = static_cast<float>(c0 + 1) - xa;
-  add(c0, perUnit * first, perUnit * first * (1.0f - first * 0.5f));
-  for (int c = c0 + 1; c < c1; ++c) cells.push_back(Cell{c, perUnit, perUnit * 0.5f});
-  const float last = xb - static_cast<float>(c1);
-  if (last > 0.0f) cells.push_back(Cell{c1, perUnit * last, perUnit * last * last * 0.5f});
+  const float perUnit = dy / (piece.x1 - piece.x0);
+  const float first = static_cast<float>(c0 + 1) - piece.x0;
+  coverAt[c0] += perUnit * first;
+  areaAt[c0] += perUnit * first * (1.0f - first * 0.5f);
+  const float halfPerUnit = perUnit * 0.5f;
+  for (int c = c0 + 1; c < c1; ++c) {
+    coverAt[c] += perUnit;
+    areaAt[c] += halfPerUnit;
+  }
+  const float last = piece.x1 - static_cast<float>(c1);
+  coverAt[c1] += perUnit * last;
+  areaAt[c1] += perUnit * last * last * 0.5f;
 }
 
 void SpanRasterizer::AddClippedLine(float x0, float y0, float x1, float y1) {
@@ -175,66 +183,143 @@ void SpanRasterizer::AddRoundedRect(const RectF& rect, float cornerRadius) {
 
 void SpanRasterizer::SweepRows(const PixelRect& clip, std::vector<CoverageSpan>& out) {
   const int clipX0 = clip.x, clipX1 = clip.x + clip.w;
+  const int origin = static_cast<int>(leftEdge);
   for (int row = rowBegin; row < rowEnd; ++row) {
-    std::vector<Cell>& cells = rows[static_cast<size_t>(row - rowBegin)];
-    if (cells.empty()) continue;
-    // Few cells per row, mostly in order already: an insertion sort beats a general one here.
-    for (size_t i = 1; i < cells.size(); ++i) {
-      const Cell cell = cells[i];
+    std::vector<Piece>& pieces = rows[static_cast<size_t>(row - rowBegin)];
+    if (pieces.empty()) continue;
+    // Few pieces per row, mostly in order already: an insertion sort beats a general one here.
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      const Piece piece = pieces[i];
       size_t j = i;
-      for (; j > 0 && cells[j - 1].x > cell.x; --j) cells[j] = cells[j - 1];
-      cells[j] = cell;
+      for (; j > 0 && pieces[j - 1].x0 > piece.x0; --j) pieces[j] = pieces[j - 1];
+      pieces[j] = piece;
     }
     float accumulated = 0.0f;
     size_t i = 0;
-    while (i < cells.size()) {
-      const int x = cells[i].x;
-      float cover = 0.0f, area = 0.0f;
-      for (; i < cells.size() && cells[i].x == x; ++i) {
-        cover += cells[i].cover;
-        area += cells[i].area;
+    while (i < pieces.size()) {
+      // A group: pieces whose columns touch, swept together through the column arrays.
+      const int groupX0 = static_cast<int>(std::floor(pieces[i].x0));
+      int groupX1 = static_cast<int>(std::floor(pieces[i].x1));
+      size_t j = i;
+      for (; j < pieces.size() && static_cast<int>(std::floor(pieces[j].x0)) <= groupX1; ++j) {
+        groupX1 = std::max(groupX1, static_cast<int>(std::floor(pieces[j].x1)));
+        AccumulatePiece(pieces[j]);
       }
-      if (x >= clipX1) break;
-      if (x >= clipX0) Emit(out, x, row, 1, ToCoverage(accumulated + cover - area));
-      accumulated += cover;
-      // The pixels up to the next cell are covered by what has accumulated so far.
-      const int runStart = std::max(x + 1, clipX0);
-      const int runEnd = std::min(i < cells.size() ? cells[i].x : clipX1, clipX1);
+      for (int x = groupX0; x <= groupX1; ++x) {
+        float& c = cover[static_cast<size_t>(x - origin)];
+        float& a = area[static_cast<size_t>(x - origin)];
+        if (x >= clipX0 && x < clipX1) Emit(out, x, row, 1, ToCoverage(accumulated + c - a));
+        accumulated += c;
+        c = 0.0f;
+        a = 0.0f;
+      }
+      // The pixels up to the next group are covered by what has accumulated so far.
+      const int runStart = std::max(groupX1 + 1, clipX0);
+      const int runEnd = std::min(j < pieces.size() ? static_cast<int>(std::floor(pieces[j].x0)) : clipX1, clipX1);
       if (runEnd > runStart) Emit(out, runStart, row, runEnd - runStart, ToCoverage(accumulated));
+      i = j;
     }
-    cells.clear();
+    pieces.clear();
   }
 }
 
-void SpanRasterizer::Coverage(const ScreenShape& shape, const PixelRect& clip, std::vector<CoverageSpan>& out) {
-  if (clip.w <= 0 || clip.h <= 0) return;
-  const RectF bounds = shape.Bounds();
-  if (!(bounds.w > 0.0f) || !(bounds.h > 0.0f)) return;
+bool SpanRasterizer::BeginCoverage(const RectF& bounds, const PixelRect& clip) {
+  if (clip.w <= 0 || clip.h <= 0) return false;
+  if (!(bounds.w > 0.0f) || !(bounds.h > 0.0f)) return false;
   rowBegin = std::max(clip.y, static_cast<int>(std::floor(std::max(bounds.y, -1e8f))));
   rowEnd = std::min(clip.y + clip.h, static_cast<int>(std::ceil(std::min(bounds.y + bounds.h, 1e8f))));
-  if (rowEnd <= rowBegin) return;
-  if (bounds.x >= static_cast<float>(clip.x + clip.w) || bounds.x + bounds.w <= static_cast<float>(clip.x)) return;
+  if (rowEnd <= rowBegin) return false;
+  if (bounds.x >= static_cast<float>(clip.x + clip.w) || bounds.x + bounds.w <= static_cast<float>(clip.x)) return false;
   leftEdge = static_cast<float>(clip.x - 1);
   rightEdge = static_cast<float>(clip.x + clip.w + 1);
+  if (cover.size() < static_cast<size_t>(clip.w + 4)) {
+    cover.resize(static_cast<size_t>(clip.w + 4), 0.0f);
+    area.resize(static_cast<size_t>(clip.w + 4), 0.0f);
+  }
   if (rows.size() < static_cast<size_t>(rowEnd - rowBegin)) rows.resize(static_cast<size_t>(rowEnd - rowBegin));
+  reversed = false;
+  return true;
+}
 
+void SpanRasterizer::AddOutline(const ScreenShape& shape) {
   switch (shape.kind) {
     case ScreenShape::Kind::Polygon:
       for (const auto& contour : shape.contours) AddContour(contour);
       break;
     case ScreenShape::Kind::Circle:
-      AddCircle(shape.center, shape.radius, false);
+      AddCircle(shape.center, shape.radius, reversed);
       break;
     case ScreenShape::Kind::Ring:
-      AddCircle(shape.center, shape.radius, false);
+      AddCircle(shape.center, shape.radius, reversed);
       // The inner outline runs the other way, so the non-zero rule leaves it empty.
-      if (shape.innerRadius > 0.0f) AddCircle(shape.center, std::min(shape.innerRadius, shape.radius), true);
+      if (shape.innerRadius > 0.0f) AddCircle(shape.center, std::min(shape.innerRadius, shape.radius), !reversed);
       break;
     case ScreenShape::Kind::RoundedRect:
       AddRoundedRect(shape.rect, shape.cornerRadius);
       break;
   }
+}
+
+void SpanRasterizer::Coverage(const ScreenShape& shape, const PixelRect& clip, std::vector<CoverageSpan>& out) {
+  if (!BeginCoverage(shape.Bounds(), clip)) return;
+  AddOutline(shape);
   SweepRows(clip, out);
+}
+
+namespace {
+
+// Twice the signed area of a shape's outlines (positive: clockwise on screen, as circles are added).
+float SignedArea(const ScreenShape& shape) {
+  if (shape.kind != ScreenShape::Kind::Polygon) return 1.0f;
+  float sum = 0.0f;
+  for (const auto& contour : shape.contours) {
+    for (size_t i = 0; i < contour.size(); ++i) {
+      const PointF& a = contour[i];
+      const PointF& b = contour[(i + 1) % contour.size()];
+      sum += a.x * b.y - b.x * a.y;
+    }
+  }
+  return sum;
+}
+
+}  // namespace
+
+void SpanRasterizer::MaskCoverage(std::span<const ScreenShape* const> masks, const PixelRect& area,
+                                  std::vector<CoverageSpan>& out) {
+  // All masks go through one sweep, each turned the same way round, so where they overlap their windings
+  // add up instead of cancelling and the result is their union.
+  RectF bounds;
+  bool any = false;
+  for (const ScreenShape* mask : masks) {
+    const RectF b = mask->Bounds();
+    if (!(b.w > 0.0f && b.h > 0.0f)) continue;
+    if (!any) {
+      bounds = b;
+      any = true;
+      continue;
+    }
+    const float x0 = std::min(bounds.x, b.x), y0 = std::min(bounds.y, b.y);
+    const float x1 = std::max(bounds.Right(), b.Right()), y1 = std::max(bounds.Bottom(), b.Bottom());
+    bounds = RectF{x0, y0, x1 - x0, y1 - y0};
+  }
+  if (!any || !BeginCoverage(bounds, area)) return;
+  for (const ScreenShape* mask : masks) {
+    const float sign = SignedArea(*mask);
+    reversed = sign < 0.0f;
+    if (mask->kind == ScreenShape::Kind::Polygon && reversed) {
+      for (const auto& contour : mask->contours) {
+        for (size_t i = 0; i < contour.size() && contour.size() >= 3; ++i) {
+          const PointF& a = contour[i];
+          const PointF& b = contour[(i + 1) % contour.size()];
+          AddLine(b.x, b.y, a.x, a.y);
+        }
+      }
+    } else {
+      AddOutline(*mask);
+    }
+  }
+  reversed = false;
+  SweepRows(area, out);
 }
 
 void SpanRasterizer::ApplyMasks(std::span<const ScreenShape* const> masks, MaskMode mode,
@@ -249,15 +334,7 @@ void SpanRasterizer::ApplyMasks(std::span<const ScreenShape* const> masks, MaskM
   const int minY = spans[first].y, maxY = spans.back().y + 1;
   const PixelRect area{minX, minY, maxX - minX, maxY - minY};
   maskSpans.clear();
-  for (const ScreenShape* mask : masks) {
-    const RectF b = mask->Bounds();
-    if (b.x >= static_cast<float>(maxX) || b.x + b.w <= static_cast<float>(minX) || b.y >= static_cast<float>(maxY) ||
-        b.y + b.h <= static_cast<float>(minY)) {
-      continue;
-    }
-    Coverage(*mask, area, maskSpans);
-  }
-  std::stable_sort(maskSpans.begin(), maskSpans.end(), [](const CoverageSpan& l, const CoverageSpan& r) { return l.y < r.y; });
+  MaskCoverage(masks, area, maskSpans);
 
   shapeSpans.assign(spans.begin() + static_cast<std::ptrdiff_t>(first), spans.end());
   spans.resize(first);
@@ -277,6 +354,38 @@ void SpanRasterizer::ApplyMasks(std::span<const ScreenShape* const> masks, MaskM
         for (size_t i = s; i < rowEndIndex; ++i) Emit(spans, shapeSpans[i].x, row, shapeSpans[i].w, shapeSpans[i].coverage);
       }
       s = rowEndIndex;
+      continue;
+    }
+    // Masks that do not overlap one another in this row (the usual case: holes apart from each other) are
+    // merged span by span, so a hole's fully covered middle costs nothing.
+    bool disjoint = true;
+    for (size_t k = m + 1; k < maskEnd && disjoint; ++k) {
+      disjoint = maskSpans[k].x >= maskSpans[k - 1].x + maskSpans[k - 1].w;
+    }
+    if (disjoint) {
+      size_t b = m;
+      for (size_t a = s; a < rowEndIndex; ++a) {
+        const CoverageSpan& span = shapeSpans[a];
+        int cursor = span.x;
+        const int end = span.x + span.w;
+        while (cursor < end) {
+          while (b < maskEnd && maskSpans[b].x + maskSpans[b].w <= cursor) ++b;
+          if (b == maskEnd || maskSpans[b].x >= end) {
+            if (mode == MaskMode::CutOut) Emit(spans, cursor, row, end - cursor, span.coverage);
+            break;
+          }
+          if (maskSpans[b].x > cursor) {
+            if (mode == MaskMode::CutOut) Emit(spans, cursor, row, maskSpans[b].x - cursor, span.coverage);
+            cursor = maskSpans[b].x;
+          }
+          const int segmentEnd = std::min(end, maskSpans[b].x + maskSpans[b].w);
+          const unsigned keep = mode == MaskMode::CutOut ? 255u - maskSpans[b].coverage : maskSpans[b].coverage;
+          Emit(spans, cursor, row, segmentEnd - cursor, static_cast<uint8_t>((span.coverage * keep + 127u) / 255u));
+          cursor = segmentEnd;
+        }
+      }
+      s = rowEndIndex;
+      m = maskEnd;
       continue;
     }
     // Only the stretch of the row that the masks reach is combined pixel by pixel; the shape's spans on
@@ -333,6 +442,147 @@ void SpanRasterizer::Rasterize(const ScreenShape& shape, std::span<const ScreenS
   const size_t first = out.size();
   Coverage(shape, clip, out);
   if (mode != MaskMode::None) ApplyMasks(masks, mode, out, first);
+}
+
+void SpanRasterizer::CentreRowPolygon(const ScreenShape& shape, float yc, std::vector<Span>& out) {
+  crossings.clear();
+  for (const auto& contour : shape.contours) {
+    size_t n = contour.size();
+    if (n < 3) continue;
+    for (size_t i = 0; i < n; ++i) {
+      const PointF& a = contour[i];
+      const PointF& b = contour[(i + 1) % n];
+      if (a.y == b.y) continue;
+      bool down = a.y < b.y;
+      float top = down ? a.y : b.y;
+      float bottom = down ? b.y : a.y;
+      if (yc < top || yc >= bottom) continue;
+      float t = (yc - a.y) / (b.y - a.y);
+      crossings.push_back(Crossing{a.x + (b.x - a.x) * t, down ? 1 : -1});
+    }
+  }
+  std::sort(crossings.begin(), crossings.end(),
+            [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
+  int winding = 0;
+  float start = 0.0f;
+  for (const Crossing& c : crossings) {
+    int before = winding;
+    winding += c.winding;
+    if (before == 0 && winding != 0) {
+      start = c.x;
+    } else if (before != 0 && winding == 0) {
+      int x0 = FirstPixelAtOrAfter(start);
+      int x1 = FirstPixelAtOrAfter(c.x);
+      if (x1 > x0) {
+        if (!out.empty() && out.back().x1 >= x0) {
+          out.back().x1 = std::max(out.back().x1, x1);
+        } else {
+          out.push_back(Span{x0, x1});
+        }
+      }
+    }
+  }
+}
+
+void SpanRasterizer::CentreRow(const ScreenShape& shape, int row, std::vector<Span>& out) {
+  out.clear();
+  float yc = static_cast<float>(row) + 0.5f;
+  switch (shape.kind) {
+    case ScreenShape::Kind::Polygon:
+      CentreRowPolygon(shape, yc, out);
+      return;
+    case ScreenShape::Kind::Circle:
+    case ScreenShape::Kind::Ring: {
+      float dy = yc - shape.center.y;
+      float r = shape.radius;
+      if (r <= 0.0f || std::fabs(dy) >= r) return;
+      float half = std::sqrt(r * r - dy * dy);
+      int x0 = FirstPixelAtOrAfter(shape.center.x - half);
+      int x1 = FirstPixelAtOrAfter(shape.center.x + half);
+      float inner = shape.kind == ScreenShape::Kind::Ring ? shape.innerRadius : 0.0f;
+      if (inner > 0.0f && std::fabs(dy) < inner) {
+        float innerHalf = std::sqrt(inner * inner - dy * dy);
+        int i0 = FirstPixelAtOrAfter(shape.center.x - innerHalf);
+        int i1 = FirstPixelAtOrAfter(shape.center.x + innerHalf);
+        if (i0 > x0) out.push_back(Span{x0, i0});
+        if (x1 > i1) out.push_back(Span{i1, x1});
+        return;
+      }
+      if (x1 > x0) out.push_back(Span{x0, x1});
+      return;
+    }
+    case ScreenShape::Kind::RoundedRect: {
+      const RectF& r = shape.rect;
+      if (r.w <= 0.0f || r.h <= 0.0f || yc < r.y || yc >= r.y + r.h) return;
+      float radius = std::min(shape.cornerRadius, std::min(r.w, r.h) * 0.5f);
+      float inset = 0.0f;
+      if (radius > 0.0f) {
+        float dy = 0.0f;
+        if (yc < r.y + radius) dy = r.y + radius - yc;
+        else if (yc > r.y + r.h - radius) dy = yc - (r.y + r.h - radius);
+        if (dy > 0.0f) inset = radius - std::sqrt(std::max(0.0f, radius * radius - dy * dy));
+      }
+      int x0 = FirstPixelAtOrAfter(r.x + inset);
+      int x1 = FirstPixelAtOrAfter(r.x + r.w - inset);
+      if (x1 > x0) out.push_back(Span{x0, x1});
+      return;
+    }
+  }
+}
+
+// Point sampling: a pixel is wholly covered when its centre lies inside the shape, and masks remove (or
+// keep) whole pixels the same way. Crisp edges at the lowest cost; kept for comparison and for drawing
+// that must stay on whole pixels.
+void SpanRasterizer::RasterizeAliased(const ScreenShape& shape, std::span<const ScreenShape* const> masks, MaskMode mode,
+                                      const PixelRect& clip, std::vector<CoverageSpan>& out) {
+  if (mode == MaskMode::KeepInside && masks.empty()) return;
+  if (masks.empty()) mode = MaskMode::None;
+  const RectF bounds = shape.Bounds();
+  if (!(bounds.w > 0.0f) || !(bounds.h > 0.0f)) return;
+  const int first = std::max(clip.y, static_cast<int>(std::floor(std::max(bounds.y, -1e8f))));
+  const int last = std::min(clip.y + clip.h, static_cast<int>(std::ceil(std::min(bounds.y + bounds.h, 1e8f))) + 1);
+  const int clipX0 = clip.x, clipX1 = clip.x + clip.w;
+  std::vector<Span>& row = centreRows[0];
+  std::vector<Span>& maskRow = centreRows[1];
+  std::vector<Span>& scratch = centreRows[2];
+  std::vector<Span>& merged = centreRows[3];
+  for (int y = first; y < last; ++y) {
+    CentreRow(shape, y, row);
+    if (mode != MaskMode::None && !row.empty()) {
+      merged.clear();
+      for (const ScreenShape* mask : masks) {
+        const RectF mb = mask->Bounds();
+        const float yc = static_cast<float>(y) + 0.5f;
+        if (yc < mb.y - 1.0f || yc > mb.y + mb.h + 1.0f) continue;
+        CentreRow(*mask, y, maskRow);
+        merged.insert(merged.end(), maskRow.begin(), maskRow.end());
+      }
+      std::sort(merged.begin(), merged.end(), [](const Span& l, const Span& r) { return l.x0 < r.x0; });
+      scratch.clear();
+      for (const Span& s : row) {
+        if (mode == MaskMode::CutOut) {
+          int cursor = s.x0;
+          for (const Span& m : merged) {
+            if (m.x1 <= cursor) continue;
+            if (m.x0 >= s.x1) break;
+            if (m.x0 > cursor) scratch.push_back(Span{cursor, m.x0});
+            cursor = std::max(cursor, m.x1);
+          }
+          if (cursor < s.x1) scratch.push_back(Span{cursor, s.x1});
+        } else {
+          for (const Span& m : merged) {
+            const int x0 = std::max(s.x0, m.x0), x1 = std::min(s.x1, m.x1);
+            if (x1 > x0) scratch.push_back(Span{x0, x1});
+          }
+        }
+      }
+      row.swap(scratch);
+    }
+    for (const Span& s : row) {
+      const int x0 = std::max(s.x0, clipX0), x1 = std::min(s.x1, clipX1);
+      if (x1 > x0) out.push_back(CoverageSpan{x0, y, x1 - x0, 255});
+    }
+  }
 }
 
 }  // namespace Kiln

@@ -53,29 +53,53 @@ class SpanRasterizer {
   // out (which is not cleared) row by row, top row first, left to right within a row.
   void Rasterize(const ScreenShape& shape, std::span<const ScreenShape* const> masks, MaskMode mode,
                  const PixelRect& clip, std::vector<CoverageSpan>& out);
+  // The same with point sampling: a pixel is wholly covered when its centre is inside (no anti-aliasing).
+  void RasterizeAliased(const ScreenShape& shape, std::span<const ScreenShape* const> masks, MaskMode mode,
+                        const PixelRect& clip, std::vector<CoverageSpan>& out);
 
  private:
-  struct Cell {
-    int x;
-    float cover;
-    float area;
+  struct Span {
+    int x0;
+    int x1;
+  };
+  void CentreRow(const ScreenShape& shape, int row, std::vector<Span>& out);
+  void CentreRowPolygon(const ScreenShape& shape, float yc, std::vector<Span>& out);
+  struct Crossing {
+    float x;
+    int winding;
+  };
+  std::vector<Crossing> crossings;
+  std::vector<Span> centreRows[4];
+  // The part of one edge inside one pixel row: from x0 to x1 (x0 ≤ x1) over a signed height dy.
+  struct Piece {
+    float x0;
+    float x1;
+    float dy;
   };
   void Coverage(const ScreenShape& shape, const PixelRect& clip, std::vector<CoverageSpan>& out);
+  void MaskCoverage(std::span<const ScreenShape* const> masks, const PixelRect& area, std::vector<CoverageSpan>& out);
+  bool BeginCoverage(const RectF& bounds, const PixelRect& clip);
+  void AddOutline(const ScreenShape& shape);
   void AddContour(std::span<const PointF> points);
   void AddLine(float x0, float y0, float x1, float y1);
   void AddClippedLine(float x0, float y0, float x1, float y1);
   void AddRowPiece(int row, float xa, float xb, float dy);
+  void AccumulatePiece(const Piece& piece);
   void AddCircle(PointF center, float radius, bool reversed);
   void AddRoundedRect(const RectF& rect, float cornerRadius);
   void SweepRows(const PixelRect& clip, std::vector<CoverageSpan>& out);
   void ApplyMasks(std::span<const ScreenShape* const> masks, MaskMode mode, std::vector<CoverageSpan>& spans,
                   size_t first);
 
-  std::vector<std::vector<Cell>> rows;  // cells of rows [rowBegin, rowEnd), reused between shapes
+  std::vector<std::vector<Piece>> rows;  // edge pieces of rows [rowBegin, rowEnd), reused between shapes
+  // Per column of the clip (from leftEdge): cover and area of the row being swept; zero between sweeps.
+  std::vector<float> cover;
+  std::vector<float> area;
   int rowBegin = 0;
   int rowEnd = 0;
   float leftEdge = 0.0f;   // edge parts left of this are moved onto it: they only add cover further right
   float rightEdge = 0.0f;  // edge parts right of this cannot touch the clip and are dropped
+  bool reversed = false;   // circles are added the other way round (a mask turned to match the others)
   std::vector<PointF> points;
   std::vector<CoverageSpan> shapeSpans;
   std::vector<CoverageSpan> maskSpans;
