@@ -62,8 +62,8 @@ AppRuntime::AppRuntime(const RuntimeOptions& options) : headless(options.headles
 
 AppRuntime::~AppRuntime() {
   // Objects go first (their renderers unregister), then the renderer, then the app itself.
-  HostPlatform::Uninstall();
   if (app) app->Shutdown();
+  HostPlatform::Uninstall();
   if (!headless) Brindle::SdlTextInput::Uninstall();
   if (render) render->RemoveScreenLayer(canvasLayer);
   render.reset();

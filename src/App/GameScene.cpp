@@ -5,6 +5,7 @@
 
 #include "App/BoardCamera.h"
 #include "App/GameInitModules.h"
+#include "Sdk/Host/SdkInitModule.h"
 #include "Engine/Application.h"
 #include "Engine/GameObject.h"
 #include "Engine/Log.h"
@@ -133,7 +134,9 @@ Brindle::LevelMap* BuildMap(Kiln::Transform& ui) {
 void GameScene::BuildStart() {
   Kiln::GameObject* object = Kiln::GameObject::Create("Initializer");
   auto* initializer = object->AddComponent<Brindle::Initializer>();
-  initializer->Configure(GameInitModules::Build(GameSceneIndex));
+  // The game starts only through the host session: its module holds the game scene until the session is ready.
+  initializer->Configure(
+      GameInitModules::Build(GameSceneIndex, [] { return std::make_unique<Velmora::Sdk::SdkInitModule>(); }));
 }
 
 void GameScene::BuildGame() {

@@ -1,14 +1,18 @@
 #include "App/HostPlatform.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <string>
 
 #include "App/EmulatorScreens.h"
+#include "Engine/Application.h"
 #include "Engine/Component.h"
 #include "Engine/GameObject.h"
 #include "Engine/Log.h"
 #include "Engine/Object.h"
 #include "Sdk/Emulator/HostSdkEmulator.h"
+#include "Sdk/Host/SdkBridge.h"
 #include "Sdk/Host/SdkHost.h"
 
 namespace Velmora {
@@ -16,11 +20,31 @@ namespace Velmora {
 namespace {
 
 std::atomic<bool> restartRequested{false};
+bool pacedWhileHeld = false;
 
-// Carries a restart the SDK asked for (on its own thread) over to the main thread.
-class RestartDriver final : public Kiln::Component {
+// Carries a restart the SDK asked for (on its own thread) over to the main thread. Headless, it also keeps
+// frames at the phone's pace while the host holds the game: the platform answers in real time, and a run
+// stepped faster would spend its frames (and a script's waits) before the game even starts.
+class PlatformDriver final : public Kiln::Component {
  public:
   void Update() override {
+    PaceWhileHeld();
+    CarryOutRestart();
+  }
+
+ private:
+  void PaceWhileHeld() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    Sdk::SdkHost* host = Sdk::SdkHost::Instance();
+    if (pacedWhileHeld && host != nullptr && host->IsGameStartGated() && lastFrame != Clock::time_point{}) {
+      const Clock::time_point due = lastFrame + std::chrono::microseconds(1000000 / 60);
+      if (now < due) std::this_thread::sleep_until(due);
+    }
+    lastFrame = Clock::now();
+  }
+
+  void CarryOutRestart() {
     if (!restartRequested.exchange(false)) return;
     Sdk::SdkHost* host = Sdk::SdkHost::Instance();
     if (host == nullptr) {
@@ -30,27 +54,41 @@ class RestartDriver final : public Kiln::Component {
     Kiln::Log::Info("[Velmora] restarting the game in process.");
     host->RebootInProcess();
   }
+
+  std::chrono::steady_clock::time_point lastFrame;
 };
 
 Kiln::ObjectPtr<Kiln::GameObject> driverObject;
+int quitListener = 0;
+
+// On quit the host has already told the SDK (pause, stop, destroy). Give the SDK a moment to finish what that
+// started, then let it go while the engine still runs, so nothing it sends afterwards finds the game gone.
+void ReleaseSdkOnQuit() {
+  if (std::shared_ptr<Sdk::HostSdkEmulator> emulator = Sdk::HostSdkEmulator::Active()) emulator->WaitIdle(300);
+  Sdk::SdkBridge::ResetForColdStart();
+}
 
 }  // namespace
 
 void HostPlatform::Install(bool windowed) {
   restartRequested = false;
+  pacedWhileHeld = !windowed;
   if (!driverObject) {
     Kiln::GameObject* object = Kiln::GameObject::Create("[Host Platform]");
     Kiln::DontDestroyOnLoad(object);
     object->SetHidden(true);
-    object->AddComponent<RestartDriver>();
+    object->AddComponent<PlatformDriver>();
     driverObject = object;
   }
   Sdk::HostSdkEmulator::ConfigureDefaultRestartHandler([](const std::string&) { restartRequested = true; });
+  if (quitListener == 0) quitListener = Kiln::Application::AddQuitListener(&ReleaseSdkOnQuit);
   if (windowed) EmulatorScreens::Install();
 }
 
 void HostPlatform::Uninstall() {
   Sdk::HostSdkEmulator::ConfigureDefaultRestartHandler(nullptr);
+  if (quitListener != 0) Kiln::Application::RemoveListener(quitListener);
+  quitListener = 0;
   EmulatorScreens::Uninstall();
   if (Kiln::GameObject* object = driverObject.Get()) Kiln::Destroy(object);
   driverObject = nullptr;

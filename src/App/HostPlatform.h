@@ -2,8 +2,9 @@
 // What the desktop app supplies around the host SDK stand-in, as a phone's platform would: the emulator's
 // built-in screens in a window, and the application restart the SDK may ask for. A restart asked on the
 // emulator's thread is carried out on the main thread in the next frame as an in-process reboot of the host
-// session (the first scene loads again and the host boots anew). Main thread only, except the restart
-// request itself.
+// session (the first scene loads again and the host boots anew). Headless, frames keep real-time pace while
+// the host holds the game, so the same number of frames reaches the same phase of the boot. Main thread
+// only, except the restart request itself.
 
 namespace Velmora {
 

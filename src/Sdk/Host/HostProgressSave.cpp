@@ -8,6 +8,10 @@
 
 namespace Velmora::Sdk {
 
+bool HostProgressCheckpoint::CommitCheckpoint(const std::string& reason) {
+  return HostProgressSave::CommitCheckpoint(reason);
+}
+
 bool HostProgressSave::CommitCheckpoint(const std::string& reason) {
   if (!SaveController::HasSave()) return false;
   SaveController::MarkAsSaveIsRequired();

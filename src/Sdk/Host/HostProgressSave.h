@@ -6,7 +6,15 @@
 
 #include <string>
 
+#include "Game/ProgressCheckpoint.h"
+
 namespace Velmora::Sdk {
+
+// The game's checkpoint committer while the host session runs: the local save, then the cloud copy.
+class HostProgressCheckpoint final : public IProgressCheckpoint {
+ public:
+  bool CommitCheckpoint(const std::string& reason) override;
+};
 
 class HostProgressSave {
  public:

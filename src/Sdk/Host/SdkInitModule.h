@@ -1,6 +1,7 @@
 #pragma once
 // The start-up module "OrvaneSDK": switches the framework initializer to manual activation, so that the game
-// scene waits for the host session, then creates (or finds) the host and boots it. Main thread only.
+// scene waits for the host session, routes the game's checkpoints through the host (local save, then cloud
+// save), then creates (or finds) the host and boots it. Main thread only.
 
 #include <string>
 
