@@ -1,11 +1,11 @@
-// velmora-tool: inspect save files, JSON texts and processed-key blobs. See Save/VelmoraTool.h.
+// velmora-tool: inspect save files, JSON texts, processed-key blobs, journals and catalogs. See VelmoraTool.h.
 
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "Engine/Log.h"
-#include "Save/VelmoraTool.h"
+#include "VelmoraTool.h"
 
 int main(int argc, char** argv) {
   Kiln::Log::SetConsoleEnabled(false);

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "Save/SaveFixture.h"
-#include "Save/VelmoraTool.h"
+#include "velmora-tool/VelmoraTool.h"
 #include "Sdk/Host/AccountScope.h"
 
 namespace Velmora::Sdk {

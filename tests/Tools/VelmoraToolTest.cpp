@@ -1,4 +1,4 @@
-#include "Save/VelmoraTool.h"
+#include "velmora-tool/VelmoraTool.h"
 
 #include <gtest/gtest.h>
 
