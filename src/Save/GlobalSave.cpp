@@ -51,6 +51,12 @@ ContainerPtr GlobalSave::AddContainer(int32_t hash, std::string json) {
   return container;
 }
 
+void GlobalSave::InsertContainer(ContainerPtr container) {
+  EnsureList();
+  saveObjectsList->push_back(std::move(container));
+  RefreshArray();
+}
+
 bool GlobalSave::RemoveContainer(int32_t hash) {
   if (!saveObjectsList) return false;
   auto it = std::find_if(saveObjectsList->begin(), saveObjectsList->end(),

@@ -57,6 +57,15 @@ class SavedDataContainer {
     return fresh;
   }
 
+  // Reads json into the live object in place: fields present in json replace the object's values, the others
+  // keep theirs, so every holder of the object sees the new values. json stays until the next flush. Raises
+  // Kiln::FormatError (object untouched) when json is not an object, Kiln::InvalidOperationError without a
+  // live object.
+  void OverwriteLive(std::string_view text) {
+    if (!object) throw Kiln::InvalidOperationError("save object " + std::to_string(hash) + " has no live object");
+    overwriteJson(text);
+  }
+
   // The live object as T. Raises Kiln::InvalidOperationError when the live object is another type (a
   // programming error: two systems use one key for different records); nullptr when there is none.
   template <class T>
@@ -75,6 +84,7 @@ class SavedDataContainer {
     static_assert(std::is_base_of_v<ISaveObject, T>, "save objects implement ISaveObject");
     T* raw = live.get();
     writeJson = [raw] { return Sdk::RecordJson::Write(*raw); };
+    overwriteJson = [raw](std::string_view text) { Sdk::RecordJson::Overwrite(text, *raw); };
     type = std::type_index(typeid(T));
     object = std::move(live);
     Restored = true;
@@ -82,6 +92,7 @@ class SavedDataContainer {
 
   std::shared_ptr<ISaveObject> object;
   std::function<std::string()> writeJson;
+  std::function<void(std::string_view)> overwriteJson;
   std::type_index type = std::type_index(typeid(void));
 };
 

@@ -1,19 +1,100 @@
 #include "Sdk/Host/HostSaveStore.h"
 
 #include <exception>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
+#include "Base/JsonX.h"
+#include "Base/MiniJson.h"
+#include "Base/RecordJson.h"
 #include "Engine/Errors.h"
 #include "Engine/Log.h"
 #include "Game/LevelController.h"
+#include "Game/LevelSave.h"
 #include "Progression/CurrencyController.h"
 #include "Progression/LivesSystem.h"
 #include "Progression/PUController.h"
+#include "Save/GlobalSave.h"
 #include "Save/SaveController.h"
+#include "Sdk/Host/AccountScope.h"
+#include "Sdk/Host/HostDiagnostics.h"
+#include "Sdk/Host/HostOwnership.h"
+#include "Sdk/Host/HostProjection.h"
 
 namespace Velmora::Sdk {
 
 namespace {
+
+[[noreturn]] void Refuse(const std::string& text) { throw Kiln::InvalidOperationError(text); }
+
+// The tutorial fields the progress test looks at (the tutorial record holds more).
+struct TutorialProgressProbe {
+  bool isFinished = false;
+  int32_t progress = 0;
+  template <class V>
+  static void Fields(V& v, TutorialProgressProbe& self) {
+    v("isFinished", self.isFinished);
+    v("progress", self.progress);
+  }
+};
+
+// Whether one container shows that the player got somewhere. Each test that cannot read the json simply
+// gives way to the next.
+bool ContainerHasProgress(const SnapshotContainerDto& container) {
+  const std::string& json = container.json;
+  if (json.empty() || json == "{}") return false;
+  JsonValue root;
+  std::string error;
+  if (!MiniJson::TryParse(json, root, error)) return json.find("\"IsUnlocked\":true") != std::string::npos;
+
+  HostSdkSave state;
+  if (HostSaveDocument::IsStateNode(root) && RecordJson::TryReadStrict(root, state, error) &&
+      (state.walletUpdatedAt > 0 || state.processedPurchasesCount > 0 || state.processedRedeemsCount > 0)) {
+    return true;
+  }
+  LevelSave level;
+  if (RecordJson::OverwriteFrom(root, level) &&
+      (level.MaxReachedLevelIndex > 0 || level.DisplayLevelIndex > 0 || level.LastPlayerLevelIndex >= 0)) {
+    return true;
+  }
+  TutorialProgressProbe tutorial;
+  if (RecordJson::OverwriteFrom(root, tutorial) && (tutorial.progress > 0 || tutorial.isFinished)) return true;
+  static const int32_t CoinsHash = SaveKeyHash("currency:0");
+  if (container.hash == CoinsHash) {
+    int64_t amount = 0;
+    if (JsonX::TryGetLong(JsonX::Get(&root, "amount"), amount) && amount > 0) return true;
+  }
+  return json.find("\"IsUnlocked\":true") != std::string::npos;
+}
+
+bool DocumentHasProgress(const HostSaveDocument& document) {
+  if (document.IsEmpty) return false;
+  if (document.HasRealIdempotencyFacts()) return true;
+  for (const SnapshotContainerDto& container : document.Containers) {
+    if (ContainerHasProgress(container)) return true;
+  }
+  return false;
+}
+
+bool IsBlank(const std::string& text) {
+  return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos;
+}
+
+std::shared_ptr<GlobalSave> TargetStore() {
+  std::shared_ptr<GlobalSave> store = SaveController::HasSave() ? SaveController::Current() : nullptr;
+  if (!store) Refuse("SaveController is not initialized.");
+  return store;
+}
+
+// The containers of a store with non-empty json, in store order.
+std::vector<SnapshotContainerDto> ExportContainers(const GlobalSave& store) {
+  std::vector<SnapshotContainerDto> out;
+  for (const ContainerPtr& container : store.GetContainers()) {
+    if (!container->json.empty()) out.push_back({container->hash, container->json});
+  }
+  return out;
+}
 
 using AddFn = AddKeyResult (HostSdkSave::*)(const std::string&);
 using RemoveFn = bool (HostSdkSave::*)(const std::string&);
@@ -36,6 +117,158 @@ void Rollback(const std::string& key, int64_t previousWalletUpdatedAt, RemoveFn 
 }
 
 }  // namespace
+
+// ---- Snapshots --------------------------------------------------------------------------------------------
+
+std::string HostSaveStore::BuildSnapshot() {
+  if (HostOwnership::IsBindingCorrupt()) Refuse("account binding is corrupt; snapshot is blocked");
+  if (HostOwnership::IsLocalSaveBoundToOtherAccount("")) {
+    Refuse("local save is bound to another account; snapshot is blocked");
+  }
+  std::shared_ptr<GlobalSave> store = SaveController::HasSave() ? SaveController::Current() : nullptr;
+  if (!store) Refuse("SaveController is not initialized; snapshot cannot be built.");
+  store->SyncContainers();
+  const std::string text =
+      HostSaveDocument::FromContainers(ExportContainers(*store), store->StoredGameTime(), store->LastExitTicks())
+          .ToJson();
+  HostDiagnostics::Snapshot("host_cloud_snapshot_built", "", "built", text, HostSaveDocument::CurrentSchemaVersion);
+  return text;
+}
+
+std::string HostSaveStore::MigrateSnapshot(const std::string& dataJson) {
+  return HostSaveDocument::FromJson(dataJson).ToJson();
+}
+
+bool HostSaveStore::HasPersistableData(const std::string& dataJson) {
+  if (IsBlank(dataJson)) Refuse("snapshot is empty; cannot judge player progress");
+  return DocumentHasProgress(HostSaveDocument::FromJson(dataJson));
+}
+
+bool HostSaveStore::HasPersistedLocalProgress() {
+  std::shared_ptr<GlobalSave> onDisk = SaveController::GetGlobalSave();
+  if (!onDisk) return false;
+  // Judged on the containers as they are: a save over the upload limit, or with a container the document
+  // would refuse, still holds the player's progress and must not count as an empty device.
+  HostSaveDocument document;
+  document.Containers = ExportContainers(*onDisk);
+  return DocumentHasProgress(document);
+}
+
+void HostSaveStore::ApplySnapshot(const std::string& dataJson) {
+  SaveControllerTarget target;
+  ApplySnapshot(dataJson, &target);
+}
+
+void HostSaveStore::ApplySnapshot(const std::string& dataJson, IHostSaveTarget* target) {
+  if (HostOwnership::IsBindingCorrupt()) Refuse("account binding is corrupt; snapshot apply is blocked");
+  const HostSaveDocument document = HostSaveDocument::FromJson(dataJson);
+  if (document.IsEmpty) Refuse("snapshot is an empty object; nothing to apply");
+  if (target == nullptr) throw Kiln::ArgumentError("target");
+
+  const std::vector<SnapshotContainerDto> previous = target->CaptureContainers();
+  const auto [previousGameTime, previousTicks] = target->CaptureTimeline();
+  const std::string appliedFor = AccountScope::ResolveCurrentHash();
+
+  SaveController::BeginSnapshotProjection();
+  try {
+    try {
+      target->ReplaceContainers(document.Containers);
+      target->SetTimeline(document.GameTime, document.LastExitTicks);
+      target->RefreshRuntime();
+      std::string error;
+      if (!target->TryPersist(error)) throw Kiln::IoError("snapshot persist failed: " + error);
+    } catch (...) {
+      // Put back what the game had; a failure here replaces the original one.
+      target->ReplaceContainers(previous);
+      target->SetTimeline(previousGameTime, previousTicks);
+      target->RefreshRuntime();
+      throw;
+    }
+  } catch (...) {
+    SaveController::EndSnapshotProjection();
+    throw;
+  }
+  SaveController::EndSnapshotProjection();
+
+  snapshotAppliedThisSession = true;
+  snapshotAppliedForAccountHash = appliedFor;
+  HostOwnership::NotifySnapshotApplied(appliedFor);
+  if (appliedFor.empty()) {
+    Kiln::Log::Warning(
+        "[Velmora][SDK] snapshot applied while the account was unreadable; ownership will not be rebased without "
+        "clearing the previous account's local save.");
+  }
+  HostDiagnostics::Snapshot("host_cloud_merge_applied", "initial_sync", "applied", dataJson,
+                            HostSaveDocument::CurrentSchemaVersion);
+}
+
+void HostSaveStore::ResetSession() {
+  snapshotAppliedThisSession = false;
+  snapshotAppliedForAccountHash.clear();
+}
+
+// ---- The save controller as snapshot target -----------------------------------------------------------------
+
+std::vector<SnapshotContainerDto> HostSaveStore::SaveControllerTarget::CaptureContainers() {
+  std::shared_ptr<GlobalSave> store = TargetStore();
+  store->SyncContainers();
+  return ExportContainers(*store);
+}
+
+std::pair<float, int64_t> HostSaveStore::SaveControllerTarget::CaptureTimeline() {
+  std::shared_ptr<GlobalSave> store = TargetStore();
+  return {store->StoredGameTime(), store->LastExitTicks()};
+}
+
+void HostSaveStore::SaveControllerTarget::ReplaceContainers(const std::vector<SnapshotContainerDto>& containers) {
+  std::shared_ptr<GlobalSave> store = TargetStore();
+  // hash -> json, a later duplicate replacing an earlier one; order of first appearance kept.
+  std::unordered_map<int32_t, size_t> position;
+  std::vector<std::pair<int32_t, const std::string*>> wanted;
+  for (const SnapshotContainerDto& container : containers) {
+    auto [it, fresh] = position.emplace(container.hash, wanted.size());
+    if (fresh) wanted.emplace_back(container.hash, &container.json);
+    else wanted[it->second].second = &container.json;
+  }
+  static const int32_t StateHash = SaveKeyHash(HostSdkSave::SaveKey);
+  for (const auto& [hash, json] : wanted) {
+    ContainerPtr container = store->FindContainer(hash);
+    if (!container) {
+      auto kept = std::find_if(removed.begin(), removed.end(), [hash](const ContainerPtr& c) { return c->hash == hash; });
+      if (kept != removed.end()) {
+        container = *kept;
+        removed.erase(kept);
+        store->InsertContainer(container);
+      }
+    }
+    if (!container) {
+      store->AddContainer(hash, *json);
+    } else if (container->HasLiveObject()) {
+      container->OverwriteLive(*json);
+      if (hash == StateHash) container->As<HostSdkSave>()->DropCaches();
+    } else {
+      container->SetJson(*json);
+    }
+  }
+  for (const ContainerPtr& container : store->GetContainers()) {
+    if (position.count(container->hash) != 0) continue;
+    store->RemoveContainer(container->hash);
+    removed.push_back(container);
+  }
+}
+
+void HostSaveStore::SaveControllerTarget::SetTimeline(float gameTime, int64_t lastExitTicks) {
+  TargetStore()->SetTimeline(gameTime, lastExitTicks);
+}
+
+bool HostSaveStore::SaveControllerTarget::TryPersist(std::string& error) {
+  TargetStore();
+  return SaveController::TrySaveImmediate(error);
+}
+
+void HostSaveStore::SaveControllerTarget::RefreshRuntime() { HostProjection::RefreshAfterApply(); }
+
+// ---- Processed keys -----------------------------------------------------------------------------------------
 
 std::shared_ptr<HostSdkSave> HostSaveStore::State() {
   if (!SaveController::HasSave()) return nullptr;

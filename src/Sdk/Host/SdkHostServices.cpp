@@ -2,11 +2,10 @@
 
 #include <memory>
 
-#include "Engine/Errors.h"
-#include "Save/SaveController.h"
-#include "Sdk/Client/OrvaneSdkSnapshotProvider.h"
 #include "Sdk/Commerce/PurchaseService.h"
 #include "Sdk/Commerce/StoreCatalogService.h"
+#include "Sdk/Host/HostSaveStore.h"
+#include "Sdk/Host/HostSnapshotProvider.h"
 #include "Sdk/Host/SdkBridge.h"
 
 // Each body is the service's own entry point. Services that have not joined the session yet answer with
@@ -15,29 +14,12 @@
 
 namespace Velmora::Sdk {
 
-namespace {
+void SdkHostServices::ResetSaveStoreSession() { HostSaveStore::ResetSession(); }
 
-// Until the host save store builds and applies snapshots, the session offers an empty snapshot that holds
-// nothing worth keeping and refuses to apply one, so no cloud copy ever replaces local progress.
-class EmptySnapshotProvider final : public OrvaneSDK::OrvaneSdkSnapshotProvider {
- public:
-  std::string BuildSnapshot() override { return "{}"; }
-  void ApplySnapshot(const std::string&) override {
-    throw Kiln::InvalidOperationError("snapshot apply is not available");
-  }
-};
-
-}  // namespace
-
-void SdkHostServices::ResetSaveStoreSession() {}
-
-bool SdkHostServices::HasPersistedLocalProgress() {
-  std::shared_ptr<GlobalSave> onDisk = SaveController::GetGlobalSave();
-  return onDisk && !onDisk->SavedContainers().empty();
-}
+bool SdkHostServices::HasPersistedLocalProgress() { return HostSaveStore::HasPersistedLocalProgress(); }
 
 void SdkHostServices::InstallSnapshotProviderFactory() {
-  SdkBridge::SetSnapshotProviderFactory([] { return std::make_shared<EmptySnapshotProvider>(); });
+  SdkBridge::SetSnapshotProviderFactory([] { return std::make_shared<HostSnapshotProvider>(); });
 }
 
 void SdkHostServices::InitializeCatalog(Kiln::Component& runner, int32_t generation) {

@@ -1,0 +1,24 @@
+#include "Sdk/Host/HostProjection.h"
+
+#include "Save/SaveController.h"
+#include "Sdk/Host/HostSaveStore.h"
+
+namespace Velmora::Sdk {
+
+void HostProjection::RefreshAfterApply() {
+  if (!SaveController::HasSave()) return;
+  HostSaveStore::ReloadRuntimeFromSave();
+  RefreshCurrencyPanels();
+}
+
+int HostProjection::AddCurrencyPanelRefresh(std::function<void()> refresh) {
+  return currencyPanels.Add(std::move(refresh));
+}
+
+void HostProjection::RemoveCurrencyPanelRefresh(int id) { currencyPanels.Remove(id); }
+
+void HostProjection::RefreshCurrencyPanels() { currencyPanels.Raise(); }
+
+void HostProjection::UnloadStatic() { currencyPanels.Clear(); }
+
+}  // namespace Velmora::Sdk
