@@ -1,5 +1,6 @@
 #include "Sdk/Host/HostProjection.h"
 
+#include "Engine/StaticReset.h"
 #include "Save/SaveController.h"
 #include "Sdk/Host/HostSaveStore.h"
 
@@ -22,3 +23,6 @@ void HostProjection::RefreshCurrencyPanels() { currencyPanels.Raise(); }
 void HostProjection::UnloadStatic() { currencyPanels.Clear(); }
 
 }  // namespace Velmora::Sdk
+
+KILN_STATIC_RESET("HostProjection", Kiln::ResetScope::Session, &Velmora::Sdk::HostProjection::UnloadStatic,
+                  [] { return Kiln::ResetStateText(Velmora::Sdk::HostProjection::CurrencyPanelRefreshCount()); })

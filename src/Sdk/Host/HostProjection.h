@@ -21,6 +21,8 @@ class HostProjection {
   static void RemoveCurrencyPanelRefresh(int id);
   // Runs every registered redraw.
   static void RefreshCurrencyPanels();
+  // Number of registered redraws.
+  static size_t CurrencyPanelRefreshCount() { return currencyPanels.Count(); }
   // Forgets every registered redraw (static reset).
   static void UnloadStatic();
 

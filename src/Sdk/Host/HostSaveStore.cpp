@@ -10,6 +10,7 @@
 #include "Base/RecordJson.h"
 #include "Engine/Errors.h"
 #include "Engine/Log.h"
+#include "Engine/StaticReset.h"
 #include "Game/LevelController.h"
 #include "Game/LevelSave.h"
 #include "Progression/CurrencyController.h"
@@ -337,3 +338,8 @@ void HostSaveStore::ReloadRuntimeFromSave() {
 }
 
 }  // namespace Velmora::Sdk
+
+KILN_STATIC_RESET("HostSaveStore", Kiln::ResetScope::Session, &Velmora::Sdk::HostSaveStore::UnloadStatic, [] {
+  return Kiln::ResetStateText(Velmora::Sdk::HostSaveStore::SnapshotAppliedThisSession(),
+                              Velmora::Sdk::HostSaveStore::SnapshotAppliedForAccountHash());
+})
