@@ -266,8 +266,8 @@ TEST_F(HostSaveStoreCrashTest, KilledAtAnyStepTheSaveIsWhollyOldOrWhollyNew) {
     }
   }
 
-  // Random moments spread over a few apply times of this machine, so kills also land inside the write's
-  // own steps (sync, read-back, backup rename) on a fast disk and on a slow one.
+  // Random moments spread over one measured run of a child on this machine (fork to exit), so kills also land
+  // inside the write's own steps (sync, read-back, backup rename) on a fast disk and on a slow one.
   const auto timingStart = std::chrono::steady_clock::now();
   for (int i = 0; i < 3; ++i) {
     RestoreOldSave();
@@ -276,23 +276,25 @@ TEST_F(HostSaveStoreCrashTest, KilledAtAnyStepTheSaveIsWhollyOldOrWhollyNew) {
   const auto applyUs =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - timingStart).count() / 3;
   std::mt19937 rng(20261224);
-  std::uniform_int_distribution<int> delayUs(0, static_cast<int>(std::clamp<int64_t>(2 * applyUs, 2000, 1000000)));
+  std::uniform_int_distribution<int> delayUs(0, static_cast<int>(std::clamp<int64_t>(applyUs, 1000, 1000000)));
+  int randomKills = 0;
   int sawOld = 0;
   int sawNew = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 250 && std::chrono::steady_clock::now() - start < std::chrono::seconds(15); ++i) {
+  for (int i = 0; i < 400 && std::chrono::steady_clock::now() - start < std::chrono::seconds(15); ++i) {
     RestoreOldSave();
     const int status = RunChild(KillPoint::Random, delayUs(rng));
     ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "status " << status;
-    kills += WIFSIGNALED(status) ? 1 : 0;
+    randomKills += WIFSIGNALED(status) ? 1 : 0;
     const ContainerSet found = OnDisk();
     ASSERT_TRUE(found == oldSet || found == newSet) << "kill " << i << " left a mix";
     (found == newSet ? sawNew : sawOld)++;
     const KeySet keys = PurchaseKeys(found);
     ASSERT_TRUE(keys.count("tx-a") == 1 && keys.count("tx-b") == 1) << "a committed key was lost";
   }
-  RecordProperty("kills", kills);
-  EXPECT_GE(kills, 150);
+  RecordProperty("stepKills", kills);
+  RecordProperty("randomKills", randomKills);
+  EXPECT_GE(randomKills, 50) << "most children finished before their kill; the random part proved little";
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);
 }
