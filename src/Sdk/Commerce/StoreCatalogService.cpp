@@ -102,18 +102,12 @@ Kiln::Routine StoreCatalogService::FallbackRoutine() {
   S().fallbackLoaded = true;
   auto text = std::make_shared<std::string>();
   auto failure = std::make_shared<std::string>();
-  auto done = std::make_shared<bool>(false);
-  co_await SdkHostConfig::LoadText(
-      FallbackRelativePath, 10,
-      [text, done](const std::string& loaded) {
-        *text = loaded;
-        *done = true;
-      },
-      [failure, done](const std::string& code) {
-        *failure = code.empty() ? "unknown" : code;
-        *done = true;
-      });
-  if (!failure->empty() || !*done) {
+  // Named callbacks: temporaries inside a co_await expression are not safe to rely on with every compiler.
+  SdkHostConfig::TextLoaded loaded = [text](const std::string& value) { *text = value; };
+  SdkHostConfig::LoadFailed failed = [failure](const std::string& code) { *failure = code.empty() ? "unknown" : code; };
+  std::string path = FallbackRelativePath;
+  co_await SdkHostConfig::LoadText(std::move(path), 10, std::move(loaded), std::move(failed));
+  if (!failure->empty()) {
     Kiln::Log::Warning("[Velmora][SDK] store fallback is unavailable: " + Snippet(*failure, 32));
     co_return;
   }
