@@ -11,10 +11,11 @@ extern const CommandGroup SaveCommands;
 extern const CommandGroup BlobCommands;
 extern const CommandGroup JournalCommands;
 extern const CommandGroup CatalogCommands;
+extern const CommandGroup SnapshotCommands;
 
 const std::vector<CommandGroup>& CommandGroups() {
   static const std::vector<CommandGroup> groups = {
-      HashCommands, JsonCommands, SaveCommands, BlobCommands, JournalCommands, CatalogCommands,
+      HashCommands, JsonCommands, SaveCommands, BlobCommands, JournalCommands, CatalogCommands, SnapshotCommands,
   };
   return groups;
 }

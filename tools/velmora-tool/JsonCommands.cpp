@@ -2,11 +2,8 @@
 
 #include "VelmoraTool.h"
 
-#include <iterator>
-#include <istream>
 #include <ostream>
 
-#include "Base/HostAtomicFile.h"
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
 
@@ -15,18 +12,7 @@ namespace {
 
 int JsonCanon(const std::string& source, Io& io) {
   std::string text;
-  if (source == "-") {
-    text.assign(std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>());
-  } else {
-    // The atomic file reader never raises and reports a directory or a missing file as "file not found".
-    Sdk::Bytes bytes;
-    std::string readError;
-    if (!Sdk::HostAtomicFile::TryRead(source, bytes, readError)) {
-      io.err << "velmora-tool: cannot read " << source << ": " << readError << "\n";
-      return ExitBadInput;
-    }
-    text.assign(bytes.begin(), bytes.end());
-  }
+  if (!ReadSource(source, io, text)) return ExitBadInput;
   Sdk::JsonValue value;
   std::string error;
   if (!Sdk::MiniJson::TryParse(std::string_view(text), value, error)) {

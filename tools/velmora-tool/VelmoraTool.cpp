@@ -2,7 +2,9 @@
 
 #include <exception>
 #include <iostream>
+#include <iterator>
 
+#include "Base/HostAtomicFile.h"
 #include "Engine/Errors.h"
 
 namespace Velmora::Tool {
@@ -16,6 +18,22 @@ int ExpectOneOperand(const std::vector<std::string>& args, const char* sub, cons
   if (args.size() < 2 || args[1] != sub) return UsageError(io.err, "unknown " + args[0] + " command");
   if (args.size() != 3) return UsageError(io.err, args[0] + " " + sub + " takes one " + operandName);
   return ExitOk;
+}
+
+bool ReadSource(const std::string& source, Io& io, std::string& text) {
+  if (source == "-") {
+    text.assign(std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>());
+    return true;
+  }
+  // The atomic file reader never raises and reports a directory or a missing file as "file not found".
+  Sdk::Bytes bytes;
+  std::string readError;
+  if (!Sdk::HostAtomicFile::TryRead(source, bytes, readError)) {
+    io.err << "velmora-tool: cannot read " << source << ": " << readError << "\n";
+    return false;
+  }
+  text.assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 namespace {

@@ -39,6 +39,9 @@ int UsageError(std::ostream& err, const std::string& message);
 // Checks that args is exactly {group, sub, one operand}: ExitOk, or the usage error for the group.
 int ExpectOneOperand(const std::vector<std::string>& args, const char* sub, const char* operandName, Io& io);
 
+// The text of FILE, or of standard input for "-". False after writing "velmora-tool: cannot read FILE: why".
+bool ReadSource(const std::string& source, Io& io, std::string& text);
+
 }  // namespace Velmora::Tool
 
 namespace Velmora {
