@@ -1,4 +1,5 @@
 #include "App/GameInitModules.h"
+#include "Engine/StaticReset.h"
 
 #include <utility>
 
@@ -69,5 +70,8 @@ void GameInitModules::SetHostModule(Brindle::InitializerSettings::ModuleFactory 
 const Brindle::InitializerSettings::ModuleFactory& GameInitModules::HostModule() { return HostSlot(); }
 
 void GameInitModules::UnloadStatic() { HostSlot() = nullptr; }
+
+KILN_STATIC_RESET("GameInitModules", Kiln::ResetScope::Process, &GameInitModules::UnloadStatic,
+                  [] { return Kiln::ResetStateText(static_cast<bool>(HostSlot())); })
 
 }  // namespace Velmora

@@ -12,6 +12,7 @@
 #include "Engine/Physics/BoxCollider2D.h"
 #include "Engine/Render/RenderSystem.h"
 #include "Engine/SceneManager.h"
+#include "Engine/StaticReset.h"
 #include "Engine/Transform.h"
 #include "Framework/AudioClips.h"
 #include "Framework/AudioController.h"
@@ -121,12 +122,10 @@ Brindle::LevelMap* BuildMap(Kiln::Transform& ui) {
   auto* canvas = mapRect->GetGameObject().AddComponent<Brindle::Canvas>();
   canvas->overrideSorting = true;
   canvas->sortingOrder = static_cast<int>(UILayout::Value("order.map", 0));
+  // The map is the whole layer, so hiding it hides its background too; the background comes first (behind
+  // the nodes, which the map adds as further children).
   UIKit::MakeBackdrop(mapRect->GetTransform(), "Map Background", UILayout::Color("mapBackground"))->raycastTarget = false;
-  Brindle::RectTransform* nodes = UIKit::MakeRect(mapRect->GetTransform(), "Nodes", "map.nodes");
-  auto* map = nodes->GetGameObject().AddComponent<Brindle::LevelMap>();
-  // Hiding the map hides its background too: the map object is the whole layer.
-  (void)map;
-  return map;
+  return mapRect->GetGameObject().AddComponent<Brindle::LevelMap>();
 }
 
 }  // namespace
@@ -142,6 +141,7 @@ void GameScene::BuildStart() {
 void GameScene::BuildGame() {
   UILayout::LoadShipped();
   UIKit::RegisterIcons();
+  if (Kiln::RenderSystem* render = Kiln::RenderSystem::Current()) render->SetClearColor(UILayout::Color("worldBackground"));
   std::shared_ptr<GameData> settings = LoadSettings();
   std::shared_ptr<LevelDatabase> levels = LoadLevels();
   GameController::SetData(settings);
@@ -197,6 +197,7 @@ void GameScene::Register() {
 }
 
 void GameScene::Start(AppRuntime& runtime) {
+  UILayout::LoadShipped();
   runtime.GetRender().SetClearColor(UILayout::Color("worldBackground"));
   Kiln::SceneManager::LoadScene(StartSceneIndex);
 }
@@ -205,7 +206,6 @@ int64_t GameScene::Run(const RuntimeOptions& options, int64_t maxFrames) {
   int64_t ran = 0;
   {
     AppRuntime runtime(options);
-    UILayout::LoadShipped();
     Register();
     Start(runtime);
     ran = runtime.Run(maxFrames);
@@ -214,26 +214,6 @@ int64_t GameScene::Run(const RuntimeOptions& options, int64_t maxFrames) {
   return ran;
 }
 
-void GameScene::UnloadServices() {
-  Brindle::CurrencyCloud::UnloadStatic();
-  Brindle::ParticlesController::UnloadStatic();
-  Brindle::FloatingTextController::UnloadStatic();
-  Brindle::LoadingScreen::UnloadStatic();
-  Brindle::UIController::UnloadStatic();
-  Brindle::PUController::UnloadStatic();
-  Overlay::UnloadStatic();
-  LevelController::UnloadStatic();
-  RaycastController::UnloadStatic();
-  GameController::UnloadStatic();
-  ProgressCheckpoint::UnloadStatic();
-  MonetizationSettings::UnloadStatic();
-  LivesSystem::UnloadStatic();
-  CurrencyController::UnloadStatic();
-  SaveController::UnloadStatic();
-  Brindle::AudioController::UnloadStatic();
-  Brindle::Tween::UnloadStatic();
-  BoardFeedback::UnloadStatic();
-  UILayout::UnloadStatic();
-}
+void GameScene::UnloadServices() { Kiln::StaticReset::Reset(Kiln::ResetScope::Session); }
 
 }  // namespace Velmora

@@ -17,6 +17,7 @@
 #include "Game/TutorialController.h"
 #include "Progression/LivesSystem.h"
 #include "Progression/PUController.h"
+#include "Save/SaveController.h"
 #include "UI/Services/Overlay/Overlay.h"
 
 namespace Velmora {
@@ -103,6 +104,10 @@ void GameController::Start() {
 void GameController::OnDestroy() {
   if (gameController == this) gameController = nullptr;
   isGameActive = false;
+}
+
+void GameController::OnApplicationQuit() {
+  if (SaveController::HasSave() && SaveController::IsSaveRequired()) SaveController::Save(false, false);
 }
 
 bool GameController::LoadLevel(int index, std::function<void()> onLevelLoaded) {
@@ -195,9 +200,10 @@ void GameController::UnloadStatic() {
   DataSlot() = std::make_shared<GameData>();
   isGameActive = false;
   gameController = nullptr;
+  GameScreens::Set(nullptr);
 }
 
 KILN_STATIC_RESET("GameController", Kiln::ResetScope::Session, &GameController::UnloadStatic,
-                  [] { return Kiln::ResetStateText(GameController::IsGameActive(), DataSlot() != nullptr); })
+                  [] { return Kiln::ResetStateText(GameController::IsGameActive(), DataSlot() != nullptr, GameController::Instance() != nullptr, GameScreens::Get() != nullptr); })
 
 }  // namespace Velmora

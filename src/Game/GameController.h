@@ -52,6 +52,8 @@ class GameController final : public Kiln::Component {
   // The scene has started: the first-level tutorial, or the main menu; then the loading screen may hide.
   void Start() override;
   void OnDestroy() override;
+  // A desktop window closed or a run ended: what changed since the last save is written.
+  void OnApplicationQuit() override;
 
   // The settings of the running game (defaults until SetData).
   static const GameData& Data();

@@ -417,6 +417,6 @@ void LevelController::PlaceAdditionalBaseHole(Kiln::Vector3 position) {
 int MapLinker::MaxLevelReached() { return LevelController::MaxReachedLevelIndex(); }
 
 KILN_STATIC_RESET("LevelController", Kiln::ResetScope::Session, &LevelController::UnloadStatic,
-                  [] { return Kiln::ResetStateText(LevelController::Database() != nullptr, LevelController::GetStageLoader() != nullptr, LevelController::GetSkinsManager() != nullptr, LevelController::IsLevelLoaded(), LevelController::IsRaycastEnabled(), LevelController::DestroyedPlanksCounter(), LevelController::StageCleared().Count()); })
+                  [] { return Kiln::ResetStateText(LevelController::Database() != nullptr, LevelController::GetStageLoader() != nullptr, LevelController::GetSkinsManager() != nullptr, LevelController::IsLevelLoaded(), LevelController::IsRaycastEnabled(), LevelController::DestroyedPlanksCounter(), LevelController::StageCleared().Count(), LevelController::Instance() != nullptr, LevelController::Level() != nullptr, LevelController::StageId(), LevelController::FirstTimeCompletedLevel(), LevelController::Timer().IsActive(), LevelController::Timer().MaxTime(), LevelController::Timer().OnTimerFinished.Count(), LevelController::Timer().OnTimeSpanChanged.Count(), LevelController::LevelLoaded().Count(), LevelController::LevelLeft().Count()); })
 
 }  // namespace Velmora

@@ -1,4 +1,5 @@
 #include "Game/ProgressCheckpoint.h"
+#include "Engine/StaticReset.h"
 
 #include "Engine/Log.h"
 #include "Save/SaveController.h"
@@ -48,5 +49,8 @@ void ProgressCheckpoint::UnloadStatic() {
   State().committer = std::make_shared<LocalProgressCheckpoint>();
   State().lastReason.clear();
 }
+
+KILN_STATIC_RESET("ProgressCheckpoint", Kiln::ResetScope::Session, &ProgressCheckpoint::UnloadStatic,
+                  [] { return Kiln::ResetStateText(dynamic_cast<LocalProgressCheckpoint*>(&ProgressCheckpoint::Committer()) != nullptr, ProgressCheckpoint::LastReason()); })
 
 }  // namespace Velmora

@@ -8,6 +8,7 @@
 
 #include "App/AppRuntime.h"
 #include "App/DemoScene.h"
+#include "App/GameScene.h"
 #include "App/StageRunner.h"
 #include "Engine/Application.h"
 #include "Engine/StaticReset.h"
@@ -45,6 +46,7 @@ TEST(StaticResetTest, OneResetAfterAHeadlessRunRestoresEveryRegisteredState) {
   EXPECT_GT(DemoScene::Run(options, 240), 0);
   const std::string levels = (std::filesystem::path(Kiln::Application::AssetsPath()) / "game" / "levels.json").string();
   EXPECT_EQ(StageRunner::Run(levels, 1, options, 120), 0);
+  EXPECT_GT(GameScene::Run(options, 120), 0);
   testing::internal::GetCapturedStdout();
   const std::map<std::string, std::string> afterRun = States();
 

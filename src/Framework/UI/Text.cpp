@@ -1,5 +1,10 @@
 #include "Framework/UI/Text.h"
 
+#include <cmath>
+
+#include "Engine/GameObject.h"
+#include "Engine/Transform.h"
+
 #include <algorithm>
 
 #include "Engine/GameObject.h"
@@ -44,6 +49,14 @@ float Text::PreferredHeight(float width) const {
 
 void Text::Draw(Kiln::Renderer& renderer, const Kiln::RectF& screenRect, float inheritedAlpha, float scaleFactor) {
   if (text.empty()) return;
+  // A label scales with its UI ancestors (a button popping in, a pulsing marker), as its rectangle does.
+  float ownScale = 1.0f;
+  for (const Kiln::Transform* t = &GetTransform(); t != nullptr; t = t->Parent()) {
+    if (t->GetGameObject().GetComponent<RectTransform>() == nullptr) break;
+    ownScale *= std::fabs(t->LocalScale().y);
+  }
+  if (ownScale < 0.01f) return;
+  scaleFactor *= ownScale;
   Kiln::TextStyle style = StyleAt(scaleFactor);
   style.color = DrawColor(inheritedAlpha);
   if (style.color.IsInvisible()) return;

@@ -1,4 +1,5 @@
 #include "UI/Screens/MonetizationSettings.h"
+#include "Engine/StaticReset.h"
 
 #include "Base/MiniJson.h"
 #include "Engine/Application.h"
@@ -51,5 +52,8 @@ const MonetizationData& MonetizationSettings::Current() { return Slot(); }
 void MonetizationSettings::Set(const MonetizationData& data) { Slot() = data; }
 
 void MonetizationSettings::UnloadStatic() { Slot() = MonetizationData(); }
+
+KILN_STATIC_RESET("MonetizationSettings", Kiln::ResetScope::Session, &MonetizationSettings::UnloadStatic,
+                  [] { const MonetizationData& d = MonetizationSettings::Current(); return Kiln::ResetStateText(d.isActive, d.privacyLink, d.termsOfUseLink); })
 
 }  // namespace Velmora

@@ -75,9 +75,10 @@ void UIComplete::Init() {
   powerUpAnimation.SetTarget(powerUpRewardPanel ? &powerUpRewardPanel->GetGameObject() : nullptr);
 }
 
-bool UIComplete::ButtonsReady() const { return nextLevelButton && nextLevelButton->Interactable(); }
+bool UIComplete::ButtonsReady() const { return buttonsReady; }
 
 void UIComplete::PlayShowAnimation() {
+  buttonsReady = false;
   if (rewardLabel) rewardLabel->SetActive(false);
   homeAnimation.HideImmediately();
   nextAnimation.HideImmediately();
@@ -156,6 +157,7 @@ void UIComplete::ShowButtons() {
   nextAnimation.Show(1.05f, 0.25f, 1.0f);
   SetButtonReady(home.Get(), true);
   SetButtonReady(next.Get(), true);
+  buttonsReady = true;
 }
 
 void UIComplete::ShowPowerUpRewards(const std::vector<Brindle::PUPrice>& rewards, float baseDelay) {

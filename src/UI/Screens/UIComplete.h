@@ -62,6 +62,7 @@ class UIComplete final : public Brindle::UIPage {
   void ShowButtons();
   void PayReward();
   int currentReward = 0;
+  bool buttonsReady = false;
   float backgroundAlpha = 0.85f;
   UIScaleAnimation labelAnimation;
   UIScaleAnimation coinsAnimation;

@@ -1,4 +1,5 @@
 #include "UI/Screens/UILayout.h"
+#include "Engine/StaticReset.h"
 
 #include "Base/MiniJson.h"
 #include "Engine/Application.h"
@@ -195,5 +196,8 @@ float UILayout::Value(const std::string& key, float fallback) {
 bool UILayout::Has(const std::string& key) { return State().elements.count(key) != 0; }
 
 void UILayout::UnloadStatic() { State() = LayoutState(); }
+
+KILN_STATIC_RESET("UILayout", Kiln::ResetScope::Session, &UILayout::UnloadStatic,
+                  [] { return Kiln::ResetStateText(State().elements.size(), State().colors.size(), State().values.size(), State().reportedMissing.size()); })
 
 }  // namespace Velmora

@@ -254,13 +254,13 @@ UIMainMenu* UIMainMenu::Build(Kiln::Transform& root) {
   canvas->sortingOrder = static_cast<int>(UILayout::Value("order.menu", 20));
   auto* page = pageObject.AddComponent<UIMainMenu>();
   page->STORE_RIGHT_OFFSET_X = UILayout::Value("menu.sideOffset", 300.0f);
+  // The header and the footer frame the map (its nodes scroll under them), from the screen's edges.
+  UIKit::MakePanel(pageObject.GetTransform(), "Header", "menu.header", UILayout::Color("menuHeader"), false);
+  UIKit::MakePanel(pageObject.GetTransform(), "Footer", "menu.footer", UILayout::Color("menuFooter"), false);
   Brindle::RectTransform* safe = UIKit::MakeStretched(pageObject.GetTransform(), "Safe Area");
   safe->GetGameObject().AddComponent<SafeAreaRect>();
   page->safeAreaRectTransform = safe;
   Kiln::Transform& t = safe->GetTransform();
-
-  Brindle::Image* topBar = UIKit::MakePanel(t, "Top Bar", "menu.topBar", UILayout::Color("topBar"), true);
-  (void)topBar;
   page->coinsPanel = ScreenWidgets::BuildCoinsPanel(t, "menu.coins", true);
   LivesIndicator* lives = ScreenWidgets::BuildLivesIndicator(t, "menu.lives", true);
   page->livesIndicator = &lives->GetGameObject();

@@ -1,4 +1,5 @@
 #include "UI/Screens/UISettings.h"
+#include "Engine/StaticReset.h"
 
 #include <SDL.h>
 
@@ -51,7 +52,10 @@ void LinkOpener::Open(const std::string& url) {
 
 void LinkOpener::SetHandler(Handler handler) { LinkHandler() = std::move(handler); }
 
-void LinkOpener::UnloadStatic() { LinkHandler() = nullptr; }
+void LinkOpener::UnloadStatic() {
+  LinkHandler() = nullptr;
+  Selected() = nullptr;
+}
 
 // ---- settings buttons -------------------------------------------------------------------------------------
 
@@ -375,5 +379,8 @@ UIStore* UIStore::Build(Kiln::Transform& root) {
   page->closeButton = UIKit::MakeIconButton(panel->GetTransform(), "Close Button", "popup.close", "close", "red");
   return page;
 }
+
+KILN_STATIC_RESET("LinkOpener", Kiln::ResetScope::Process, &LinkOpener::UnloadStatic,
+                  [] { return Kiln::ResetStateText(static_cast<bool>(LinkHandler()), Selected() != nullptr); })
 
 }  // namespace Velmora

@@ -1,0 +1,182 @@
+#include "GameDriver.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "App/GameScene.h"
+#include "Engine/App.h"
+#include "Engine/GameObject.h"
+#include "Engine/Input/ScriptedInputSource.h"
+#include "Engine/Physics/Rigidbody2D.h"
+#include "Framework/LoadingScreen.h"
+#include "Framework/UI/Button.h"
+#include "Framework/UI/RectTransform.h"
+#include "Game/BaseHoleBehavior.h"
+#include "Game/GameController.h"
+#include "Game/LevelController.h"
+#include "Game/LevelSolver.h"
+#include "Game/PlankBehavior.h"
+#include "Game/ScrewBehavior.h"
+#include "Game/StageLoader.h"
+
+namespace Velmora {
+
+namespace {
+
+using Command = Kiln::ScriptedInputSource::Command;
+
+BaseHoleBehavior* BoardHoleOf(const ScrewBehavior& screw) {
+  for (HoleBehavior* h : screw.ConnectedHoles()) {
+    if (auto* base = dynamic_cast<BaseHoleBehavior*>(h)) return base;
+  }
+  return nullptr;
+}
+
+bool BoardCalm(const StageLoader& loader) {
+  for (PlankBehavior* plank : loader.Planks()) {
+    if (!plank->GetGameObject().ActiveInHierarchy() || plank->IsBeingDisabled()) continue;
+    const Kiln::Vector2 v = plank->Body()->Velocity();
+    if (std::hypot(v.x, v.y) > 0.05f || std::fabs(plank->Body()->AngularVelocity()) > 4.0f) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+GameDriver::GameDriver(const std::string& dataDir, int width, int height) {
+  RuntimeOptions options;
+  options.headless = true;
+  options.width = width;
+  options.height = height;
+  options.dataDir = dataDir;
+  shotDir = (std::filesystem::path(dataDir) / "shots").string();
+  std::filesystem::create_directories(shotDir);
+  runtime = std::make_unique<AppRuntime>(options);
+  GameScene::Register();
+  GameScene::Start(*runtime);
+  StepUntil([] { return GameController::Instance() != nullptr && !Brindle::LoadingScreen::IsShown(); }, 600);
+}
+
+GameDriver::~GameDriver() {
+  // What a quitting process does: the app goes (its quit notifications run), then every service.
+  runtime.reset();
+  GameScene::UnloadServices();
+}
+
+void GameDriver::Step(int frames) {
+  for (int i = 0; i < frames; ++i) runtime->GetApp().Step();
+}
+
+Kiln::ScriptedInputSource& GameDriver::Script() {
+  return *dynamic_cast<Kiln::ScriptedInputSource*>(runtime->GetApp().PlatformSource());
+}
+
+void GameDriver::TapScreen(Kiln::Vector2 point) {
+  Command tap;
+  tap.kind = Command::Kind::Tap;
+  tap.position = {point.x, point.y, 0.0f};
+  Script().Append({tap});
+  Step(2);
+}
+
+void GameDriver::TapWorld(Kiln::Vector3 world) {
+  Command tap;
+  tap.kind = Command::Kind::TapWorld;
+  tap.position = world;
+  Script().Append({tap});
+  Step(2);
+}
+
+bool GameDriver::Tap(Brindle::Button* button) {
+  if (button == nullptr || !button->IsClickable()) return false;
+  const Kiln::RectF r = button->GetComponent<Brindle::RectTransform>()->ScreenRect();
+  TapScreen({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
+  return true;
+}
+
+Kiln::Vector2 GameDriver::FacePoint(Brindle::Button* button) {
+  const Kiln::RectF r = button->GetComponent<Brindle::RectTransform>()->ScreenRect();
+  return {r.x + std::max(6.0f, r.w * 0.06f), r.y + r.h * 0.5f};
+}
+
+std::string GameDriver::Screenshot(const std::string& name) {
+  const std::string path = (std::filesystem::path(shotDir) / (std::to_string(++shots) + "-" + name + ".png")).string();
+  Command shot;
+  shot.kind = Command::Kind::Screenshot;
+  shot.path = path;
+  Script().Append({shot});
+  Step(2);
+  return path;
+}
+
+Kiln::Color GameDriver::PixelAt(const std::string& png, int x, int y) {
+  SDL_Surface* loaded = IMG_Load(png.c_str());
+  if (loaded == nullptr) return Kiln::Color{0, 0, 0, 0};
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  if (rgba == nullptr) return Kiln::Color{0, 0, 0, 0};
+  Kiln::Color color{0, 0, 0, 0};
+  if (x >= 0 && y >= 0 && x < rgba->w && y < rgba->h) {
+    const auto* p = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4;
+    color = Kiln::Color{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+  }
+  SDL_FreeSurface(rgba);
+  return color;
+}
+
+bool GameDriver::PlayStage() {
+  StageLoader* loader = LevelController::GetStageLoader();
+  if (loader == nullptr) return false;
+  const LevelData* level = LevelController::Level();
+  const int stage = LevelController::StageId();
+  auto cleared = [&] {
+    return LevelController::Level() != level || LevelController::StageId() != stage || !GameController::IsGameActive();
+  };
+  StepUntil([&] { return !loader->IsPhysicsPaused() && loader->StageLoaded(); }, 120);
+  for (int round = 0; round < 40 && !cleared(); ++round) {
+    int calm = 0;
+    // A stage just built has planks swinging on one screw: the plan does not need them at rest.
+    if (round > 0) StepUntil([&] { calm = BoardCalm(*loader) ? calm + 1 : 0; return calm >= 4 || cleared(); }, 90);
+    if (cleared()) break;
+    BoardSnapshot board;
+    std::string error;
+    if (!BoardSnapshot::TryCapture(*loader, round > 0, board, error)) return false;
+    const StagePlan plan = LevelSolver::Solve(board);
+    if (!plan.solved || plan.moves.empty()) {
+      // Loose planks on their way down: give them time.
+      Step(30);
+      continue;
+    }
+    const SolverMove& move = plan.moves.front();
+    BaseHoleBehavior* from = move.from >= 0 ? loader->BaseHoles()[static_cast<size_t>(move.from)] : nullptr;
+    ScrewBehavior* screw = nullptr;
+    for (ScrewBehavior* s : loader->Screws()) {
+      if (s->GetGameObject().ActiveInHierarchy() && BoardHoleOf(*s) == from) screw = s;
+    }
+    if (screw == nullptr) {
+      Step(30);
+      continue;
+    }
+    TapWorld(screw->Position());
+    TapWorld(loader->BaseHoles()[static_cast<size_t>(move.to)]->Position());
+    Step(30);
+  }
+  return StepUntil(cleared, 600);
+}
+
+bool GameDriver::PlayLevel() {
+  for (int stages = 0; stages < 20 && GameController::IsGameActive(); ++stages) {
+    if (!PlayStage()) return false;
+    // The transition swaps the stage behind its fade; the next one is built a frame later.
+    StepUntil([] {
+      StageLoader* loader = LevelController::GetStageLoader();
+      return !GameController::IsGameActive() || (loader != nullptr && loader->StageLoaded() && !loader->IsPhysicsPaused());
+    }, 240);
+  }
+  return !GameController::IsGameActive();
+}
+
+}  // namespace Velmora

@@ -1,0 +1,68 @@
+#pragma once
+// Drives the real game headless, the way a player does: the whole start-up (start scene, init modules,
+// loading screen) on a runtime over one data directory, then taps on what is drawn — a button at the centre
+// of its drawn rectangle, a screw or a hole at its screen position — through the scripted input source.
+// Screenshots are taken by the same script and read back as pixels. A driver's end is a process end: the
+// runtime goes and every session service is reset, so the next driver on the directory starts like a new
+// process. Main thread only.
+
+#include <memory>
+#include <string>
+
+#include "App/AppRuntime.h"
+#include "Engine/Render/RenderTypes.h"
+#include "Engine/Vector.h"
+
+namespace Brindle {
+class Button;
+class UIPage;
+}  // namespace Brindle
+
+namespace Kiln {
+class ScriptedInputSource;
+}
+
+namespace Velmora {
+
+class GameDriver {
+ public:
+  // Starts the game and runs until the loading screen has gone.
+  GameDriver(const std::string& dataDir, int width = 540, int height = 960);
+  ~GameDriver();
+
+  void Step(int frames);
+  // Runs frames until done() or maxFrames; true when done() held.
+  template <class F>
+  bool StepUntil(F done, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      Step(1);
+    }
+    return done();
+  }
+  // Taps the centre of a button's drawn rectangle (false when it is not drawn and clickable).
+  bool Tap(Brindle::Button* button);
+  void TapScreen(Kiln::Vector2 point);
+  void TapWorld(Kiln::Vector3 world);
+  // Writes a PNG of the next frame and returns its path.
+  std::string Screenshot(const std::string& name);
+  // The colour of a pixel of a PNG (alpha 0 when it cannot be read).
+  static Kiln::Color PixelAt(const std::string& png, int x, int y);
+  // The screen point inside a button's face a little in from its left edge (clear of its caption).
+  static Kiln::Vector2 FacePoint(Brindle::Button* button);
+  // Plays the current stage with the solver's plan through taps; true once it has been cleared.
+  bool PlayStage();
+  // Plays stages until the level has ended (the game is no longer active); false when a stage got stuck.
+  bool PlayLevel();
+
+  AppRuntime& Runtime() { return *runtime; }
+  const std::string& ShotDir() const { return shotDir; }
+
+ private:
+  Kiln::ScriptedInputSource& Script();
+  std::unique_ptr<AppRuntime> runtime;
+  std::string shotDir;
+  int shots = 0;
+};
+
+}  // namespace Velmora
