@@ -18,7 +18,7 @@
 #include "GameDriver.h"
 #include "Progression/CurrencyController.h"
 #include "Progression/LivesSystem.h"
-#include "Save/VelmoraTool.h"
+#include "velmora-tool/VelmoraTool.h"
 #include "UI/Screens/UIAddLivesPanel.h"
 #include "UI/Screens/UIComplete.h"
 #include "UI/Screens/UIGame.h"
