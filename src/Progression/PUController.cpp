@@ -10,7 +10,7 @@
 #include "Framework/UI/UIController.h"
 #include "Framework/UI/UIPage.h"
 #include "Progression/CurrencyController.h"
-#include "Progression/PUBehavior.h"
+#include "Game/PowerUps/PUBehavior.h"
 #include "Progression/PUDatabase.h"
 #include "Progression/PUSettings.h"
 #include "Progression/PUUIClient.h"

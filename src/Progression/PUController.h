@@ -14,13 +14,11 @@
 #include "Engine/Component.h"
 #include "Engine/Vector.h"
 #include "Framework/CallbackList.h"
+#include "Game/IClickableObject.h"
 #include "Progression/PUType.h"
 
 namespace Kiln {
 class Transform;
-}
-namespace Velmora {
-class IClickableObject;
 }
 
 namespace Brindle {

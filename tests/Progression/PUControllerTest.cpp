@@ -9,7 +9,7 @@
 #include "Framework/UI/Canvas.h"
 #include "Framework/UI/UIController.h"
 #include "Framework/UI/UIPage.h"
-#include "Progression/PUBehavior.h"
+#include "Game/PowerUps/PUBehavior.h"
 #include "Progression/PUDestroyPlankSettings.h"
 #include "Progression/PURemoveScrewSettings.h"
 #include "Progression/PUSave.h"

@@ -1,4 +1,4 @@
-#include "Progression/PUBehavior.h"
+#include "Game/PowerUps/PUBehavior.h"
 
 #include "Progression/PUSettings.h"
 

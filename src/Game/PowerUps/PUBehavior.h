@@ -1,8 +1,9 @@
 #pragma once
-// The behaviour of one power-up: an engine component made from the power-up's template and driven only by
-// PUController. Selectable power-ups wait for a board tap (ApplyToElement); the others act at once
-// (Activate). A busy power-up may be neither used nor selected. The bar redraws a button when its
-// behaviour is dirty and then calls OnRedrawn. Main thread only.
+// The behaviour of one power-up on the board: an engine component made from the power-up's template and driven
+// only by PUController. The concrete behaviours (remove a plank, add a hole, remove a screw, the timer) live
+// beside it in Game/PowerUps, since they act on the board. Selectable power-ups wait for a board tap
+// (ApplyToElement); the others act at once (Activate). A busy power-up may be neither used nor selected. The
+// bar redraws a button when its behaviour is dirty and then calls OnRedrawn. Main thread only.
 
 #include <memory>
 #include <string>
@@ -10,10 +11,7 @@
 #include "Engine/Component.h"
 #include "Engine/Vector.h"
 #include "Framework/CallbackList.h"
-
-namespace Velmora {
-class IClickableObject;
-}
+#include "Game/IClickableObject.h"
 
 namespace Brindle {
 
