@@ -15,8 +15,8 @@ std::atomic<bool> dirtyMarkingSuppressed{false};
 
 }  // namespace
 
-SaveCallbackList<> SaveController::OnSaveLoaded;
-SaveCallbackList<bool, const std::string&> SaveController::SaveCompleted;
+Sdk::HandlerList<std::function<void()>> SaveController::OnSaveLoaded;
+Sdk::HandlerList<std::function<void(bool, const std::string&)>> SaveController::SaveCompleted;
 std::recursive_mutex SaveController::SaveFileGate;
 
 void SaveController::Init(float autoSaveDelay, bool clearSave, float overrideTime) {

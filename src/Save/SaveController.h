@@ -9,13 +9,14 @@
 // be subscribed to and unsubscribed from on any thread.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "Base/HandlerList.h"
 #include "Engine/Log.h"
 #include "Save/GlobalSave.h"
-#include "Save/SaveCallbackList.h"
 
 namespace Velmora {
 
@@ -25,9 +26,9 @@ class SaveController {
   static constexpr const char* SAVE_FILE_NAME = "save";
 
   // Run once after a load from file.
-  static SaveCallbackList<> OnSaveLoaded;
+  static Sdk::HandlerList<std::function<void()>> OnSaveLoaded;
   // Run after every attempted write: (success, error text).
-  static SaveCallbackList<bool, const std::string&> SaveCompleted;
+  static Sdk::HandlerList<std::function<void(bool, const std::string&)>> SaveCompleted;
   // Held around every write and delete of the save file.
   static std::recursive_mutex SaveFileGate;
 

@@ -11,7 +11,7 @@
 
 #include "Engine/Log.h"
 #include "Engine/Errors.h"
-#include "Sdk/Client/HandlerList.h"
+#include "Base/HandlerList.h"
 #include "Sdk/Client/KilnEventProxy.h"
 #include "Sdk/Client/KilnMainThreadDispatcher.h"
 #include "Sdk/Client/NativeHostSdk.h"
@@ -23,8 +23,8 @@
 namespace OrvaneSDK {
 namespace {
 
-HandlerList<SdkEventHandler>& Handlers() {
-  static HandlerList<SdkEventHandler> handlers;
+Velmora::Sdk::HandlerList<SdkEventHandler>& Handlers() {
+  static Velmora::Sdk::HandlerList<SdkEventHandler> handlers;
   return handlers;
 }
 

@@ -4,7 +4,7 @@
 
 #include "Engine/Errors.h"
 #include "Engine/Log.h"
-#include "Sdk/Client/HandlerList.h"
+#include "Base/HandlerList.h"
 #include "Sdk/Client/KilnMainThreadDispatcher.h"
 #include "Sdk/Client/OrvaneSdkKiln.h"
 #include "Sdk/Client/OrvaneSdkSnapshotProvider.h"
@@ -15,8 +15,8 @@ namespace {
 
 using OrvaneSDK::OrvaneSdkKiln;
 
-OrvaneSDK::HandlerList<SdkBridge::EventHandler>& Event() {
-  static OrvaneSDK::HandlerList<SdkBridge::EventHandler> event;
+HandlerList<SdkBridge::EventHandler>& Event() {
+  static HandlerList<SdkBridge::EventHandler> event;
   return event;
 }
 

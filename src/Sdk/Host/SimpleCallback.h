@@ -4,7 +4,7 @@
 // thread may do it; raising calls a snapshot of the list in order. Two callbacks compare equal when they have
 // the same target and the same method, so a page can unsubscribe with a newly made callback.
 
-#include "Sdk/Client/HandlerList.h"
+#include "Base/HandlerList.h"
 
 namespace Velmora::Sdk {
 
@@ -57,7 +57,7 @@ class SimpleEvent {
   }
 
  private:
-  OrvaneSDK::HandlerList<SimpleCallback> list;
+  HandlerList<SimpleCallback> list;
 };
 
 }  // namespace Velmora::Sdk
