@@ -1,5 +1,6 @@
 #include "Game/BoardAssets.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "Engine/Render/SpriteMask.h"
 #include "Game/BaseBehavior.h"
 #include "Game/BaseHoleBehavior.h"
+#include "Game/BoardLook.h"
 #include "Game/PlankBehavior.h"
 #include "Game/PlankHoleBehavior.h"
 #include "Game/PlankLayerCue.h"
@@ -266,6 +268,7 @@ Kiln::Prefab MakePlankPrefab(const std::string& name, Kiln::ShapeGeometry sprite
     for (int i = 0; i < PlankHingeSlots; ++i) root.AddComponent<Kiln::HingeJoint2D>()->SetEnabled(false);
     auto* renderer = root.AddComponent<Kiln::ShapeRenderer>();
     renderer->SetShape(sprite);
+    renderer->SetShading(BoardLook::Plank(0));
     renderer->SetMaskInteraction(Kiln::SpriteMaskInteraction::VisibleOutsideMask);
     Kiln::GameObject* cue = Kiln::GameObject::Create("Layer Cue", &root.GetTransform());
     cue->AddComponent<Kiln::ShapeRenderer>()->SetEnabled(false);
@@ -283,7 +286,9 @@ Kiln::Prefab MakePlankHolePrefab(float radius, float outline) {
     collider->SetDensity(0.0f);
     root.AddComponent<ScrewJointBehavior>();
     Kiln::GameObject* ring = Kiln::GameObject::Create("Outline", &root.GetTransform());
-    ring->AddComponent<Kiln::ShapeRenderer>()->SetShape(Kiln::ShapeGeometry::Ring(radius + outline, radius));
+    auto* rim = ring->AddComponent<Kiln::ShapeRenderer>();
+    rim->SetShape(Kiln::ShapeGeometry::Ring(radius + outline, radius));
+    rim->SetShading(BoardLook::PlankHoleRim());
     Kiln::GameObject* cut = Kiln::GameObject::Create("Mask", &root.GetTransform());
     cut->AddComponent<Kiln::SpriteMask>()->SetShape(Kiln::ShapeGeometry::Circle(radius));
     root.AddComponent<PlankHoleBehavior>();
@@ -295,11 +300,13 @@ Kiln::Prefab MakeBaseHolePrefab(float radius, Kiln::Color hole, Kiln::Color rim)
     auto* rimRenderer = root.AddComponent<Kiln::ShapeRenderer>();
     rimRenderer->SetShape(Kiln::ShapeGeometry::Circle(radius * 1.18f));
     rimRenderer->SetColor(rim);
+    rimRenderer->SetShading(BoardLook::BaseHoleRim());
     rimRenderer->SetSortingOrder(BaseHoleOrder);
     Kiln::GameObject* inner = Kiln::GameObject::Create("Hole", &root.GetTransform());
     auto* holeRenderer = inner->AddComponent<Kiln::ShapeRenderer>();
     holeRenderer->SetShape(Kiln::ShapeGeometry::Circle(radius));
     holeRenderer->SetColor(hole);
+    holeRenderer->SetShading(BoardLook::BaseHole());
     holeRenderer->SetSortingOrder(BaseHoleOrder + 1);
     auto* collider = root.AddComponent<Kiln::CircleCollider2D>();
     collider->SetRadius(radius);
@@ -308,32 +315,44 @@ Kiln::Prefab MakeBaseHolePrefab(float radius, Kiln::Color hole, Kiln::Color rim)
   });
 }
 
-Kiln::Prefab MakeScrewPrefab(float headRadius, float colliderRadius, Kiln::Color head, Kiln::Color slot) {
+// The head is drawn exactly as far as the collider reaches, so a loose plank resting against a screw is
+// seen to touch its rim, not to lie under it; tapRadius (at least the head) is how far a tap still counts.
+Kiln::Prefab MakeScrewPrefab(float tapRadius, float colliderRadius, Kiln::Color head, Kiln::Color slot) {
   return Kiln::Prefab("Screw", [=](Kiln::GameObject& root) {
+    const float headRadius = colliderRadius;
     Kiln::GameObject* visuals = Kiln::GameObject::Create("Visuals", &root.GetTransform());
     Kiln::GameObject* shadow = Kiln::GameObject::Create("Shadow", &visuals->GetTransform());
     auto* shadowRenderer = shadow->AddComponent<Kiln::ShapeRenderer>();
-    shadowRenderer->SetShape(Kiln::ShapeGeometry::Circle(headRadius * 1.12f));
+    shadowRenderer->SetShape(Kiln::ShapeGeometry::Circle(headRadius * 1.08f));
     shadowRenderer->SetSortingOrder(ScrewShadowOrder);
-    shadow->GetTransform().SetLocalPosition({0.03f, -0.05f, 0.0f});
+    shadow->GetTransform().SetLocalPosition({0.025f, -0.045f, 0.0f});
     Kiln::GameObject* animated = Kiln::GameObject::Create("Head", &visuals->GetTransform());
     animated->AddComponent<ScrewAnimator>();
     animated->AddComponent<ScrewAnimCallbackHandler>();
     auto* disc = animated->AddComponent<Kiln::ShapeRenderer>();
     disc->SetShape(Kiln::ShapeGeometry::Circle(headRadius));
     disc->SetColor(head);
+    disc->SetShading(BoardLook::ScrewHead());
     disc->SetSortingOrder(ScrewHeadOrder);
+    // A soft highlight up and to the left, where the light falls on the domed head.
+    Kiln::GameObject* gleam = Kiln::GameObject::Create("Gleam", &animated->GetTransform());
+    gleam->GetTransform().SetLocalPosition({-headRadius * 0.3f, headRadius * 0.32f, 0.0f});
+    auto* gleamRenderer = gleam->AddComponent<Kiln::ShapeRenderer>();
+    gleamRenderer->SetShape(Kiln::ShapeGeometry::Circle(headRadius * 0.42f));
+    gleamRenderer->SetColor(Kiln::Color{1.0f, 1.0f, 1.0f, 0.32f});
+    gleamRenderer->SetSortingOrder(ScrewHeadOrder + 1);
     Kiln::GameObject* cross = Kiln::GameObject::Create("Slot", &animated->GetTransform());
     auto* slotRenderer = cross->AddComponent<Kiln::ShapeRenderer>();
-    const float a = headRadius * 0.62f, b = headRadius * 0.14f;
+    const float a = headRadius * 0.6f, b = headRadius * 0.13f;
     Kiln::ShapeGeometry slots;
     slots.kind = Kiln::ShapeKind::Polygon;
     slots.pieces = {{{-a, -b}, {a, -b}, {a, b}, {-a, b}}, {{-b, -a}, {b, -a}, {b, a}, {-b, a}}};
     slotRenderer->SetShape(slots);
     slotRenderer->SetColor(slot);
-    slotRenderer->SetSortingOrder(ScrewHeadOrder + 1);
+    slotRenderer->SetShading(BoardLook::ScrewSlot());
+    slotRenderer->SetSortingOrder(ScrewHeadOrder + 2);
     root.AddComponent<Kiln::CircleCollider2D>()->SetRadius(colliderRadius);
-    root.AddComponent<ScrewBehavior>(headRadius);
+    root.AddComponent<ScrewBehavior>(std::max(tapRadius, headRadius));
   });
 }
 
@@ -341,7 +360,10 @@ Kiln::Prefab MakeBoardPrefab(Kiln::Vector2 size, float corner, Kiln::Color color
   return Kiln::Prefab("Base Board", [=](Kiln::GameObject& root) {
     auto* renderer = root.AddComponent<Kiln::ShapeRenderer>();
     renderer->SetShape(Kiln::ShapeGeometry::RoundedRect(size, corner));
-    renderer->SetColor(color);
+    // The grain is light wood; the colour tints it, a little brighter so the skin's colour is its average.
+    renderer->SetColor(Kiln::Color{std::min(1.0f, color.r * 1.12f), std::min(1.0f, color.g * 1.12f),
+                                   std::min(1.0f, color.b * 1.12f), color.a});
+    renderer->SetShading(BoardLook::Board());
     renderer->SetSortingOrder(BoardOrder);
     auto* box = root.AddComponent<Kiln::BoxCollider2D>();
     box->SetSize(size);

@@ -12,6 +12,7 @@
 #include "Engine/Time.h"
 #include "Engine/Quaternion.h"
 #include "Engine/Render/ShapeRenderer.h"
+#include "Game/BoardLook.h"
 #include "Engine/Transform.h"
 #include "Framework/Tween.h"
 #include "Game/BoardFeedback.h"
@@ -75,6 +76,8 @@ void PlankBehavior::Init(const PlankLevelData& record, const Kiln::Color& color,
   if (spriteRenderer != nullptr) {
     spriteRenderer->SetColor(color);
     spriteRenderer->SetSortingOrder(2 * id);
+    // Higher layers cast longer shadows, so the stacking order reads at a glance.
+    if (spriteRenderer->Shading().shadowAlpha > 0.0f) spriteRenderer->SetShading(BoardLook::Plank(record.plankLayer));
   }
   disableCase.Kill();
   isBeingDisabled = false;

@@ -63,7 +63,9 @@ struct Renderer::Command {
   Color color;                    // Clear and Fill: the colour; Blit: the tint
   PixelRect clip;                 // Fill, Blit
   ScreenShape shape;              // Fill
-  std::vector<ScreenShape> masks; // Fill
+  std::vector<ScreenShape> masks; // Fill: masks as mode says; shaped Blit: shapes cut out
+  std::vector<ScreenShape> keep;  // Fill: the shape is kept inside their union (when any)
+  bool shaped = false;            // Blit: the texture repeats across shape instead of filling its quad
   MaskMode mode = MaskMode::None; // Fill
   bool antiAliased = true;        // Fill
   std::shared_ptr<const std::vector<uint32_t>> pixels;  // Blit: kept alive until the frame is drawn
@@ -78,7 +80,10 @@ struct Renderer::Command {
     if (kind == Kind::Clear) return true;
     const bool sameClip = clip.x == o.clip.x && clip.y == o.clip.y && clip.w == o.clip.w && clip.h == o.clip.h;
     if (!sameClip) return false;
-    if (kind == Kind::Fill) return mode == o.mode && antiAliased == o.antiAliased && shape == o.shape && masks == o.masks;
+    if (kind == Kind::Fill) {
+      return mode == o.mode && antiAliased == o.antiAliased && shape == o.shape && masks == o.masks && keep == o.keep;
+    }
+    if (shaped != o.shaped || (shaped && !(shape == o.shape && masks == o.masks))) return false;
     const ScreenAffine& a = screenFromTexture;
     const ScreenAffine& b = o.screenFromTexture;
     return textureSerial == o.textureSerial && src == o.src && a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d &&
@@ -419,6 +424,48 @@ void Renderer::FillShape(const ScreenShape& shape, const Color& color, std::span
   Record(std::move(command));
 }
 
+void Renderer::FillShapeMasked(const ScreenShape& shape, const Color& color,
+                               std::span<const ScreenShape* const> keepInside, std::span<const ScreenShape* const> cutOut) {
+  if (keepInside.empty()) {
+    FillShape(shape, color, cutOut, MaskMode::CutOut);
+    return;
+  }
+  if (color.IsInvisible()) return;
+  Command command;
+  command.kind = Command::Kind::Fill;
+  command.clip = ClipPixels();
+  if (command.clip.w <= 0 || command.clip.h <= 0) return;
+  command.color = color;
+  command.color.a = std::min(1.0f, color.a);
+  command.mode = cutOut.empty() ? MaskMode::None : MaskMode::CutOut;
+  command.antiAliased = antiAliasing;
+  command.shape = transformSet ? shape.Transformed(transform) : shape;
+  for (const ScreenShape* m : keepInside) command.keep.push_back(transformSet ? m->Transformed(transform) : *m);
+  for (const ScreenShape* m : cutOut) command.masks.push_back(transformSet ? m->Transformed(transform) : *m);
+  Record(std::move(command));
+}
+
+void Renderer::FillShapeTextured(const ScreenShape& shape, const Texture& texture, const ScreenAffine& screenFromTexture,
+                                 const Color& tint, std::span<const ScreenShape* const> cutOut) {
+  if (tint.IsInvisible()) return;
+  Command command;
+  command.kind = Command::Kind::Blit;
+  command.clip = ClipPixels();
+  if (command.clip.w <= 0 || command.clip.h <= 0) return;
+  command.color = tint;
+  command.color.a = std::min(1.0f, tint.a);
+  command.pixels = texture.Pixels();
+  command.textureSerial = texture.Serial();
+  command.textureWidth = texture.Width();
+  command.textureHeight = texture.Height();
+  command.src = RectF{0.0f, 0.0f, static_cast<float>(texture.Width()), static_cast<float>(texture.Height())};
+  command.screenFromTexture = transformSet ? screenFromTexture.Then(transform) : screenFromTexture;
+  command.shaped = true;
+  command.shape = transformSet ? shape.Transformed(transform) : shape;
+  for (const ScreenShape* m : cutOut) command.masks.push_back(transformSet ? m->Transformed(transform) : *m);
+  Record(std::move(command));
+}
+
 void Renderer::ExecuteFill(const Command& command) {
   std::vector<const ScreenShape*> maskPointers;
   maskPointers.reserve(command.masks.size());
@@ -428,7 +475,11 @@ void Renderer::ExecuteFill(const Command& command) {
   c.h = std::min(c.h, frame->height - c.y);
   if (c.w <= 0 || c.h <= 0) return;
   spans.clear();
-  if (command.antiAliased) {
+  if (!command.keep.empty()) {
+    std::vector<const ScreenShape*> keepPointers;
+    for (const ScreenShape& m : command.keep) keepPointers.push_back(&m);
+    rasterizer.Rasterize(command.shape, keepPointers, maskPointers, c, spans);
+  } else if (command.antiAliased) {
     rasterizer.Rasterize(command.shape, maskPointers, command.mode, c, spans);
   } else {
     rasterizer.RasterizeAliased(command.shape, maskPointers, command.mode, c, spans);
@@ -590,7 +641,7 @@ void Renderer::ExecuteBlit(const Command& command) {
   const size_t stride = static_cast<size_t>(frame->width);
 
   // Texels copied one to one at whole pixels (text, icons at their own size): no sampling, no coverage.
-  const bool oneToOne = m.IsAxisAligned() && std::fabs(m.a - 1.0f) < 1e-6f && std::fabs(m.d - 1.0f) < 1e-6f &&
+  const bool oneToOne = !command.shaped && m.IsAxisAligned() && std::fabs(m.a - 1.0f) < 1e-6f && std::fabs(m.d - 1.0f) < 1e-6f &&
                         std::fabs(m.tx - std::round(m.tx)) < 1e-4f && std::fabs(m.ty - std::round(m.ty)) < 1e-4f;
   if (oneToOne) {
     const int dx = static_cast<int>(std::round(m.tx)), dy = static_cast<int>(std::round(m.ty));
@@ -628,7 +679,13 @@ void Renderer::ExecuteBlit(const Command& command) {
                                  m.Apply(s.x, s.y + s.h)});
   }
   spans.clear();
-  rasterizer.Rasterize(quad, {}, MaskMode::None, c, spans);
+  if (command.shaped) {
+    std::vector<const ScreenShape*> cuts;
+    for (const ScreenShape& cut : command.masks) cuts.push_back(&cut);
+    rasterizer.Rasterize(command.shape, cuts, cuts.empty() ? MaskMode::None : MaskMode::CutOut, c, spans);
+  } else {
+    rasterizer.Rasterize(quad, {}, MaskMode::None, c, spans);
+  }
   if (spans.empty()) return;
 
   uint32_t uniform = 0;
@@ -655,11 +712,29 @@ void Renderer::ExecuteBlit(const Command& command) {
     const float k = ta * static_cast<float>(span.coverage) / 255.0f;
     for (int x = span.x; x < span.x + span.w; ++x) {
       const PointF uv = inverse.Apply(static_cast<float>(x) + 0.5f, static_cast<float>(span.y) + 0.5f);
-      const float fu = std::clamp(uv.x - 0.5f, static_cast<float>(box.x0), static_cast<float>(box.x1 - 1));
-      const float fv = std::clamp(uv.y - 0.5f, static_cast<float>(box.y0), static_cast<float>(box.y1 - 1));
-      const int u0 = static_cast<int>(fu), v0 = static_cast<int>(fv);
-      const int u1 = std::min(u0 + 1, box.x1 - 1), v1 = std::min(v0 + 1, box.y1 - 1);
-      const float wu = fu - static_cast<float>(u0), wv = fv - static_cast<float>(v0);
+      int u0, v0, u1, v1;
+      float wu, wv;
+      if (command.shaped) {
+        // Repeated across the plane.
+        const float fu = uv.x - 0.5f, fv = uv.y - 0.5f;
+        const float bu = std::floor(fu), bv = std::floor(fv);
+        wu = fu - bu;
+        wv = fv - bv;
+        const int th = command.textureHeight;
+        u0 = ((static_cast<int>(bu) % tw) + tw) % tw;
+        v0 = ((static_cast<int>(bv) % th) + th) % th;
+        u1 = u0 + 1 == tw ? 0 : u0 + 1;
+        v1 = v0 + 1 == th ? 0 : v0 + 1;
+      } else {
+        const float fu = std::clamp(uv.x - 0.5f, static_cast<float>(box.x0), static_cast<float>(box.x1 - 1));
+        const float fv = std::clamp(uv.y - 0.5f, static_cast<float>(box.y0), static_cast<float>(box.y1 - 1));
+        u0 = static_cast<int>(fu);
+        v0 = static_cast<int>(fv);
+        u1 = std::min(u0 + 1, box.x1 - 1);
+        v1 = std::min(v0 + 1, box.y1 - 1);
+        wu = fu - static_cast<float>(u0);
+        wv = fv - static_cast<float>(v0);
+      }
       const uint32_t t00 = texel(u0, v0), t10 = texel(u1, v0), t01 = texel(u0, v1), t11 = texel(u1, v1);
       if ((t00 | t10 | t01 | t11) == 0) continue;
       auto mix = [&](int shift) {

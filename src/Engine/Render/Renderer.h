@@ -140,6 +140,15 @@ class Renderer {
   void FillShape(const ScreenShape& shape, const Color& color,
                  std::span<const ScreenShape* const> masks = {}, MaskMode mode = MaskMode::None);
 
+  // Fills shape where it lies inside the union of keepInside (no limit when empty) and outside the union of
+  // cutOut: a bevel's band, a shadow that stays off its own shape, a face inside a hole-cut plank.
+  void FillShapeMasked(const ScreenShape& shape, const Color& color, std::span<const ScreenShape* const> keepInside,
+                       std::span<const ScreenShape* const> cutOut = {});
+  // Fills shape with texture repeated across the plane: texel (u, v) lands at screenFromTexture(u, v) on
+  // screen, multiplied by tint; the cutOut shapes are left out (a grained board, a patterned plank).
+  void FillShapeTextured(const ScreenShape& shape, const Texture& texture, const ScreenAffine& screenFromTexture,
+                         const Color& tint, std::span<const ScreenShape* const> cutOut = {});
+
   // ---- Textures ----
   // Draws the part src of texture (pixels of the texture; nullptr: all of it) into dst, multiplied by tint.
   void DrawTexture(const Texture& texture, const RectF* src, const RectF& dst, const Color& tint = Color{});

@@ -435,6 +435,15 @@ void SpanRasterizer::ApplyMasks(std::span<const ScreenShape* const> masks, MaskM
   }
 }
 
+void SpanRasterizer::Rasterize(const ScreenShape& shape, std::span<const ScreenShape* const> keepInside,
+                               std::span<const ScreenShape* const> cutOut, const PixelRect& clip,
+                               std::vector<CoverageSpan>& out) {
+  const size_t first = out.size();
+  Coverage(shape, clip, out);
+  if (!keepInside.empty()) ApplyMasks(keepInside, MaskMode::KeepInside, out, first);
+  if (!cutOut.empty()) ApplyMasks(cutOut, MaskMode::CutOut, out, first);
+}
+
 void SpanRasterizer::Rasterize(const ScreenShape& shape, std::span<const ScreenShape* const> masks, MaskMode mode,
                                const PixelRect& clip, std::vector<CoverageSpan>& out) {
   if (mode == MaskMode::KeepInside && masks.empty()) return;

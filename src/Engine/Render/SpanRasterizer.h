@@ -53,6 +53,9 @@ class SpanRasterizer {
   // out (which is not cleared) row by row, top row first, left to right within a row.
   void Rasterize(const ScreenShape& shape, std::span<const ScreenShape* const> masks, MaskMode mode,
                  const PixelRect& clip, std::vector<CoverageSpan>& out);
+  // Covers shape limited to the union of keepInside (when not empty) and without the union of cutOut.
+  void Rasterize(const ScreenShape& shape, std::span<const ScreenShape* const> keepInside,
+                 std::span<const ScreenShape* const> cutOut, const PixelRect& clip, std::vector<CoverageSpan>& out);
   // The same with point sampling: a pixel is wholly covered when its centre is inside (no anti-aliasing).
   void RasterizeAliased(const ScreenShape& shape, std::span<const ScreenShape* const> masks, MaskMode mode,
                         const PixelRect& clip, std::vector<CoverageSpan>& out);
