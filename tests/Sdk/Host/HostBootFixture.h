@@ -12,8 +12,13 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "Base/JsonX.h"
+#include "Base/MiniJson.h"
 
 #include "Engine/Application.h"
 #include "Engine/GameObject.h"
@@ -92,6 +97,7 @@ class HostBootTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (!::testing::Test::HasFailure()) ExpectNoSecretsWritten();
     ResetHostStatics();
     renderer.reset();
     env.reset();
@@ -190,6 +196,79 @@ class HostBootTest : public ::testing::Test {
     }
     renderer->EndFrame();
     return image;
+  }
+
+  // Everything the game wrote during the test — its files in the data directory, its log lines and the
+  // properties of its telemetry — holds no app secret, user id or gift code, and transaction keys only in the
+  // two places that must keep them (the journal and the save's host state). The shipped assets, the test's
+  // profile and the platform's own storage (the emulator's state and cloud folders) are not the game's.
+  void ExpectNoSecretsWritten() {
+    struct Secret { std::string value; std::string kind; bool keptInJournalAndSave; };
+    std::vector<Secret> secrets;
+    auto add = [&](const std::string& value, const char* kind, bool kept) {
+      if (value.size() >= 8) secrets.push_back({value, kind, kept});
+    };
+    JsonValue config;
+    std::string error;
+    if (MiniJson::TryParse(ReadText(ConfigPath()), config, error)) {
+      if (const std::string* secret = JsonX::GetString(JsonX::Get(&config, "directGameCenter"), "appSecret")) {
+        add(*secret, "app secret", false);
+      }
+    }
+    JsonValue profile;
+    if (MiniJson::TryParse(ReadText(profilePath), profile, error)) {
+      if (const JsonValue* accounts = JsonX::AsArray(JsonX::Get(&profile, "accounts"))) {
+        for (const JsonValue& account : accounts->Items()) {
+          if (const std::string* id = JsonX::GetString(&account, "userId")) add(*id, "user id", false);
+        }
+      }
+      if (const JsonValue* codes = JsonX::AsObject(JsonX::Get(&profile, "giftCodes"))) {
+        for (const auto& member : codes->Members()) add(member.first, "gift code", false);
+      }
+    }
+    add("emulator-player", "user id", false);
+    const std::filesystem::path data(env->DataDir());
+    const std::filesystem::path platform = data / "host-sdk-emulator";
+    JsonValue state;
+    if (MiniJson::TryParse(ReadText((platform / "emulator-state.json").string()), state, error)) {
+      if (const JsonValue* purchases = JsonX::AsArray(JsonX::Get(&state, "purchases"))) {
+        for (const JsonValue& purchase : purchases->Items()) {
+          if (const std::string* key = JsonX::GetString(&purchase, "transactionKey")) add(*key, "transaction key", true);
+        }
+      }
+    }
+
+    auto check = [&](const std::string& where, const std::string& text, bool journalOrSave) {
+      for (const Secret& secret : secrets) {
+        if (secret.keptInJournalAndSave && journalOrSave) continue;
+        EXPECT_EQ(text.find(secret.value), std::string::npos) << "a " << secret.kind << " in " << where;
+      }
+    };
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(data, ec); it != std::filesystem::recursive_directory_iterator();
+         it.increment(ec)) {
+      const std::filesystem::path path = it->path();
+      if (!it->is_regular_file()) continue;
+      const std::string relative = std::filesystem::relative(path, data).string();
+      if (relative.rfind("assets", 0) == 0 || relative == "profile.json") continue;
+      if (relative.rfind("host-sdk-emulator", 0) == 0) {
+        if (path.filename() != "telemetry.jsonl") continue;
+        std::istringstream lines(ReadText(path.string()));
+        for (std::string line; std::getline(lines, line);) {
+          JsonValue entry;
+          if (!MiniJson::TryParse(line, entry, error)) continue;
+          check("telemetry properties", JsonX::Canonicalize(JsonX::Get(&entry, "properties")), false);
+        }
+        continue;
+      }
+      const std::string name = path.filename().string();
+      const bool journalOrSave = name.rfind("velmora-journal.json", 0) == 0 || name.rfind("save", 0) == 0;
+      check(relative, ReadText(path.string()), journalOrSave);
+    }
+    for (const Kiln::LogEntry& entry : Logs().Entries()) {
+      if (entry.message.rfind("[HostSdkEmulator]", 0) == 0) continue;  // the platform's own log
+      check("the log line \"" + entry.message + "\"", entry.message, false);
+    }
   }
 
   static constexpr Kiln::Color Backdrop{0.0f, 0.6f, 0.0f, 1.0f};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <set>
 
 #include "Base/HostAtomicFile.h"
@@ -11,6 +13,9 @@
 #include "Game/LevelSave.h"
 #include "Sdk/Host/HostBootFixture.h"
 #include "Progression/Currency.h"
+#include "Game/ProgressCheckpoint.h"
+#include "Sdk/Commerce/PurchaseService.h"
+#include "Sdk/Commerce/StoreCatalogService.h"
 #include "Sdk/Host/SdkToast.h"
 
 namespace Velmora::Sdk::Testing {
@@ -83,6 +88,8 @@ TEST_F(HostBootTest, AMissingConfigurationIsReadFiveTimesWithAToastEachThenThePa
   EXPECT_EQ(toastsSeen, 4u);
   EXPECT_EQ(SdkHost::Generation(), 5);
   EXPECT_FALSE(GameReleased());
+  // Nothing reached the SDK, telemetry included: it was never initialized.
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(env->DataDir()) / "host-sdk-emulator" / "telemetry.jsonl"));
   ExpectPanelDrawn(Draw("config_failed_panel"));
 
   // Retry: a fresh series of reads; with the file back in place the game starts.
@@ -228,8 +235,8 @@ TEST_F(HostBootTest, TheSaveRestorePanelHoldsUntilTheFirstSyncSettlesAndItsResta
 
 // Two accounts on one data directory: the second signs in on a device whose save belongs to the first.
 TEST_F(HostBootTest, ASecondAccountStartsFromACleanSaveAndKeepsOnlyItsOwnProgress) {
-  WriteProfile(R"({"accounts":[{"userId":"first","displayName":"A"},{"userId":"second","displayName":"B"}],
-                   "activeAccount":"first"})");
+  WriteProfile(R"({"accounts":[{"userId":"player-first-7f3","displayName":"A"},{"userId":"player-second-9c1","displayName":"B"}],
+                   "activeAccount":"player-first-7f3"})");
   Boot();
   ASSERT_TRUE(Released());
   const int32_t startCoins = CurrencyController::Get(CurrencyType::Coins);
@@ -238,13 +245,13 @@ TEST_F(HostBootTest, ASecondAccountStartsFromACleanSaveAndKeepsOnlyItsOwnProgres
   ASSERT_EQ(CurrencyController::Get(CurrencyType::Coins), startCoins + 1234);
 
   // The second account signs in on the same device (an in-process restart as after a logout).
-  WriteProfile(R"({"accounts":[{"userId":"first","displayName":"A"},{"userId":"second","displayName":"B"}],
-                   "activeAccount":"second"})");
+  WriteProfile(R"({"accounts":[{"userId":"player-first-7f3","displayName":"A"},{"userId":"player-second-9c1","displayName":"B"}],
+                   "activeAccount":"player-second-9c1"})");
   SdkHost::Instance()->RebootInProcess();
   ASSERT_TRUE(Pump([] { return !GameReleased(); }));
   ASSERT_TRUE(Released());
   EXPECT_TRUE(Logs().Contains(LogLevel::Info, "[Velmora][SDK] account ownership: ClearedOldAccount"));
-  EXPECT_EQ(AccountScope::CurrentAccountHash(), Hash("second"));
+  EXPECT_EQ(AccountScope::CurrentAccountHash(), Hash("player-second-9c1"));
   // The running wallet holds the new account's record, not the first account's coins.
   EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), startCoins);
   CurrencyController::Add(CurrencyType::Coins, 7);
@@ -255,6 +262,90 @@ TEST_F(HostBootTest, ASecondAccountStartsFromACleanSaveAndKeepsOnlyItsOwnProgres
   auto wallet = onDisk->GetSaveObject<Currency::Save>("currency:0");
   ASSERT_NE(wallet, nullptr);
   EXPECT_EQ(wallet->amount, startCoins + 7);
+}
+
+// A session with a purchase and a gift code: what it writes is scanned for secrets when the test ends.
+TEST_F(HostBootTest, APurchaseAndAGiftCodeLeaveNoKeyOrCodeOutsideTheJournalAndTheSave) {
+  WriteProfile(R"({"accounts":[{"userId":"buyer-account-55","displayName":"Buyer"}],
+                   "products":[{"id":"velmora.coins.small","price":"$0.99","priceUsd":"0.99","reward":{"coins":500},
+                                "layout":"small","description":"Handful of coins"}],
+                   "giftCodes":{"GIFT-CODE-2026":{"outcome":"success","reward":{"coins":100}}}})");
+  Boot();
+  ASSERT_TRUE(Released());
+  ASSERT_TRUE(Pump([] {
+    for (const StoreOffer& offer : StoreCatalogService::GetVisibleOffers()) {
+      if (offer.ProductId == "velmora.coins.small") return true;
+    }
+    return false;
+  }));
+  const int32_t coins = CurrencyController::Get(CurrencyType::Coins);
+  StoreOffer small;
+  for (const StoreOffer& offer : StoreCatalogService::GetVisibleOffers()) {
+    if (offer.ProductId == "velmora.coins.small") small = offer;
+  }
+  ASSERT_TRUE(PurchaseService::BeginPurchase(&small));
+  ASSERT_TRUE(Pump([&] { return Logs().ContainsFragment(LogLevel::Info, "[Velmora][SDK] purchase finished: "); }));
+  EXPECT_GT(CurrencyController::Get(CurrencyType::Coins), coins);
+  SdkBridge::RedeemCode("GIFT-CODE-2026");
+  ASSERT_TRUE(Pump([&] { return Logs().ContainsFragment(LogLevel::Info, "[Velmora][SDK] event: RedeemStateChanged") ||
+                                HostSdkEmulator::Active()->WaitIdle(0); }));
+  Settle(60);
+}
+
+// The host's telemetry as the platform recorded it: (event name, properties) in order.
+std::vector<std::pair<std::string, std::string>> HostTelemetry(const std::string& dataDir) {
+  std::vector<std::pair<std::string, std::string>> events;
+  std::ifstream in(std::filesystem::path(dataDir) / "host-sdk-emulator" / "telemetry.jsonl");
+  for (std::string line; std::getline(in, line);) {
+    JsonValue entry;
+    std::string error;
+    if (!MiniJson::TryParse(line, entry, error)) continue;
+    const std::string* name = JsonX::GetString(&entry, "name");
+    const JsonValue* properties = JsonX::Get(&entry, "properties");
+    if (name != nullptr && name->rfind("host_", 0) == 0 && properties != nullptr) {
+      events.emplace_back(*name, JsonX::Canonicalize(properties));
+    }
+  }
+  return events;
+}
+
+TEST_F(HostBootTest, TelemetryTellsTheBootPhasesAndEveryCloudSaveRequestedWhileReady) {
+  Boot();
+  ASSERT_TRUE(Released());
+  std::vector<std::pair<std::string, std::string>> events;
+  // The platform keeps the properties as a JSON object; compare canonical forms.
+  auto has = [&](const std::string& name, const std::string& properties) {
+    const std::string canonical = JsonX::Canonicalize(MiniJson::Parse(properties));
+    return std::find(events.begin(), events.end(), std::make_pair(name, canonical)) != events.end();
+  };
+  ASSERT_TRUE(Pump([&] {
+    events = HostTelemetry(env->DataDir());
+    return has("host_bootstrap_state", R"({"phase":"ready","result":"ok","error_code":""})");
+  }));
+  EXPECT_TRUE(has("host_bootstrap_state", R"({"phase":"bootstrap","result":"started","error_code":""})"));
+  EXPECT_TRUE(has("host_bootstrap_state", R"({"phase":"ready","result":"ok","error_code":""})"));
+  EXPECT_TRUE(has("host_cloud_sync_state", R"({"result":"IDLE","error_code":""})"));
+
+  // A checkpoint while ready: the local save (which marks the cloud copy dirty) and an immediate cloud save.
+  EXPECT_TRUE(ProgressCheckpoint::CommitCheckpoint("level_complete"));
+  ASSERT_TRUE(Pump([&] {
+    events = HostTelemetry(env->DataDir());
+    return has("host_cloud_save_requested",
+               R"({"reason":"level_complete","operation_id":2,"phase":"save","result":"requested"})");
+  }));
+  EXPECT_TRUE(has("host_cloud_save_requested",
+                  R"({"reason":"local_save_committed","operation_id":1,"phase":"save","result":"requested"})"));
+  EXPECT_TRUE(has("host_cloud_save_requested",
+                  R"({"reason":"level_complete","operation_id":2,"phase":"save","result":"requested"})"));
+
+  // After the session stopped a checkpoint still writes the save, but asks nothing of the cloud.
+  SdkHost::Instance()->StopSession();
+  const size_t before = HostTelemetry(env->DataDir()).size();
+  std::filesystem::remove(std::filesystem::path(env->DataDir()) / "save");
+  EXPECT_TRUE(ProgressCheckpoint::CommitCheckpoint("level_failed"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(env->DataDir()) / "save"));
+  Settle();
+  EXPECT_EQ(HostTelemetry(env->DataDir()).size(), before);
 }
 
 }  // namespace
