@@ -328,15 +328,29 @@ TEST_F(HostBootTest, TelemetryTellsTheBootPhasesAndEveryCloudSaveRequestedWhileR
 
   // A checkpoint while ready: the local save (which marks the cloud copy dirty) and an immediate cloud save.
   EXPECT_TRUE(ProgressCheckpoint::CommitCheckpoint("level_complete"));
+  // The save requests in the order asked, numbered by the one operation sequence (snapshots share it).
+  auto saveRequests = [&] {
+    std::vector<std::pair<std::string, int64_t>> requests;
+    for (const auto& [name, properties] : HostTelemetry(env->DataDir())) {
+      if (name != "host_cloud_save_requested") continue;
+      JsonValue parsed = MiniJson::Parse(properties);
+      int64_t id = 0;
+      JsonX::TryGetLong(JsonX::Get(&parsed, "operation_id"), id);
+      EXPECT_EQ(*JsonX::GetString(&parsed, "phase"), "save");
+      EXPECT_EQ(*JsonX::GetString(&parsed, "result"), "requested");
+      requests.emplace_back(*JsonX::GetString(&parsed, "reason"), id);
+    }
+    return requests;
+  };
+  std::vector<std::pair<std::string, int64_t>> requests;
   ASSERT_TRUE(Pump([&] {
-    events = HostTelemetry(env->DataDir());
-    return has("host_cloud_save_requested",
-               R"({"reason":"level_complete","operation_id":2,"phase":"save","result":"requested"})");
+    requests = saveRequests();
+    return requests.size() >= 2;
   }));
-  EXPECT_TRUE(has("host_cloud_save_requested",
-                  R"({"reason":"local_save_committed","operation_id":1,"phase":"save","result":"requested"})"));
-  EXPECT_TRUE(has("host_cloud_save_requested",
-                  R"({"reason":"level_complete","operation_id":2,"phase":"save","result":"requested"})"));
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].first, "local_save_committed");
+  EXPECT_EQ(requests[1].first, "level_complete");
+  EXPECT_GT(requests[1].second, requests[0].second);
 
   // After the session stopped a checkpoint still writes the save, but asks nothing of the cloud.
   SdkHost::Instance()->StopSession();
