@@ -17,6 +17,7 @@
 #include "Game/LevelController.h"
 #include "Progression/CurrencyController.h"
 #include "Progression/LivesSystem.h"
+#include "Sdk/Host/HostProjection.h"
 #include "UI/Screens/CurrencyUIPanelSimple.h"
 #include "UI/Screens/LivesIndicator.h"
 #include "UI/Screens/SafeAreaRect.h"
@@ -80,6 +81,16 @@ void UIMainMenu::Init() {
   if (giftButton.button) giftButton.button->AddListener([this] { OnGiftButton(); });
   if (coinsPanel && coinsPanel->addButton) coinsPanel->addButton->AddListener([this] { OnAddCoinsButton(); });
   if (playButton) playButton->AddListener([this] { OnPlayButton(); });
+  // A cloud snapshot applied while the menu exists redraws its coins.
+  Kiln::ObjectPtr<UIMainMenu> self = this;
+  currencyPanelRefresh = Sdk::HostProjection::AddCurrencyPanelRefresh([self] {
+    if (UIMainMenu* page = self.Get()) page->RefreshCurrencyPanels();
+  });
+}
+
+void UIMainMenu::OnDestroy() {
+  Sdk::HostProjection::RemoveCurrencyPanelRefresh(currencyPanelRefresh);
+  UIPage::OnDestroy();
 }
 
 void UIMainMenu::PlayShowAnimation() {

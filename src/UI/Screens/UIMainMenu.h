@@ -74,6 +74,7 @@ class UIMainMenu final : public Brindle::UIPage {
   static UIMainMenu* Build(Kiln::Transform& root);
 
   void Init() override;
+  void OnDestroy() override;
   void PlayShowAnimation() override;
   void PlayHideAnimation() override;
 
@@ -101,6 +102,7 @@ class UIMainMenu final : public Brindle::UIPage {
   Brindle::TweenCase closeCall;
   int levelTapListener = 0;
   int storeClosedListener = 0;
+  int currencyPanelRefresh = 0;
 };
 
 }  // namespace Velmora
