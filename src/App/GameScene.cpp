@@ -118,14 +118,23 @@ Kiln::GameObject* BuildUIRoot() {
 }
 
 Brindle::LevelMap* BuildMap(Kiln::Transform& ui) {
-  Brindle::RectTransform* mapRect = UIKit::MakeStretched(ui, "Level Map");
-  auto* canvas = mapRect->GetGameObject().AddComponent<Brindle::Canvas>();
+  Brindle::RectTransform* layer = UIKit::MakeStretched(ui, "Map Layer");
+  auto* canvas = layer->GetGameObject().AddComponent<Brindle::Canvas>();
   canvas->overrideSorting = true;
   canvas->sortingOrder = static_cast<int>(UILayout::Value("order.map", 0));
-  // The map is the whole layer, so hiding it hides its background too; the background comes first (behind
-  // the nodes, which the map adds as further children).
-  UIKit::MakeBackdrop(mapRect->GetTransform(), "Map Background", UILayout::Color("mapBackground"))->raycastTarget = false;
-  return mapRect->GetGameObject().AddComponent<Brindle::LevelMap>();
+  // The map scrolls in the band the menu's header and footer leave, so the current level sits in view.
+  const float top = UILayout::Value("map.top", 430.0f);
+  const float bottom = UILayout::Value("map.bottom", 560.0f);
+  Brindle::RectTransform* area = UIKit::MakeStretched(layer->GetTransform(), "Level Map");
+  area->SetOffsetMin({0.0f, bottom});
+  area->SetOffsetMax({0.0f, -top});
+  // Its background covers the whole screen and comes first (behind the nodes the map adds); hiding the
+  // map hides it too.
+  Brindle::Image* background = UIKit::MakeBackdrop(area->GetTransform(), "Map Background", UILayout::Color("mapBackground"));
+  background->raycastTarget = false;
+  background->Rect().SetOffsetMin({0.0f, -bottom});
+  background->Rect().SetOffsetMax({0.0f, top});
+  return area->GetGameObject().AddComponent<Brindle::LevelMap>();
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ CurrencyUIPanelSimple* ScreenWidgets::BuildCoinsPanel(Kiln::Transform& parent, c
   icon->Rect().SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
   icon->Rect().SetSizeDelta({size.y, size.y});
   icon->Rect().SetAnchoredPosition({size.y * 0.5f + 4.0f, 0.0f});
-  Brindle::Text* amount = UIKit::MakeLabel(t, "Amount", "", "0", size.y * 0.52f, UILayout::Color("text"));
+  Brindle::Text* amount = UIKit::MakeLabel(t, "Amount", "", "0", size.y * 0.46f, UILayout::Color("text"));
   amount->Rect().Stretch();
   amount->Rect().SetOffsetMin({size.y + 8.0f, 0.0f});
   amount->Rect().SetOffsetMax({withAddButton ? -size.y - 4.0f : -16.0f, 0.0f});
@@ -52,18 +52,16 @@ LivesIndicator* ScreenWidgets::BuildLivesIndicator(Kiln::Transform& parent, cons
   const Kiln::Vector2 size = pill->Rect().SizeDelta();
   auto* indicator = pill->GetGameObject().AddComponent<LivesIndicator>();
   indicator->fadeGroup = UIKit::AddGroup(pill->GetGameObject());
-  Brindle::Text* heart = UIKit::MakeLabel(t, "Heart", "", UIKit::Icon("heart"), size.y * 0.92f, {1, 1, 1, 1});
+  Brindle::Text* heart = UIKit::MakeLabel(t, "Heart", "", UIKit::Icon("heart"), size.y * 0.86f, {1, 1, 1, 1});
   heart->Rect().SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
   heart->Rect().SetSizeDelta({size.y, size.y});
   heart->Rect().SetAnchoredPosition({size.y * 0.5f + 2.0f, 0.0f});
-  Brindle::Text* count = UIKit::MakeLabel(heart->GetTransform(), "Count", "", "5", size.y * 0.42f, {1, 1, 1, 1});
+  Brindle::Text* count = UIKit::MakeLabel(heart->GetTransform(), "Count", "", "5", size.y * 0.4f, {1, 1, 1, 1});
   count->Rect().Stretch();
-  count->Rect().SetOffsetMin({0.0f, 4.0f});
-  count->Rect().SetOffsetMax({0.0f, 4.0f});
   Brindle::Text* infinity = UIKit::MakeLabel(heart->GetTransform(), "Infinity", "", "\xE2\x88\x9E", size.y * 0.5f, {1, 1, 1, 1});
   infinity->Rect().Stretch();
   infinity->GetGameObject().SetActive(false);
-  Brindle::Text* duration = UIKit::MakeLabel(t, "Duration", "", LivesSystem::TEXT_FULL, size.y * 0.44f,
+  Brindle::Text* duration = UIKit::MakeLabel(t, "Duration", "", LivesSystem::TEXT_FULL, size.y * 0.4f,
                                              UILayout::Color("text"));
   duration->Rect().SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
   duration->Rect().SetPivot({0.0f, 0.5f});
@@ -119,10 +117,18 @@ UIAddLivesPanel* ScreenWidgets::BuildAddLivesPanel(Kiln::Transform& root) {
   panel->buyLifeButton = UIKit::MakeButton(t, "Buy Life Button", "lives.buy", "", "green", &price);
   // The price goes after the coin icon; the panel writes the number.
   price->text = "200";
-  Brindle::Text* coin = UIKit::MakeLabel(panel->buyLifeButton->GetTransform(), "Coin", "lives.buyCoin",
-                                         "+1 " + UIKit::Icon("heart") + "   " + UIKit::Icon("coin"), 60.0f, {1, 1, 1, 1});
-  (void)coin;
-  price->Rect().SetOffsetMin({UILayout::Value("lives.priceOffset", 200.0f), 0.0f});
+  // "+1 heart" on the left half, "coin 200" on the right: the panel writes the number.
+  Brindle::Text* what = UIKit::MakeLabel(panel->buyLifeButton->GetTransform(), "Life", "lives.buyCoin",
+                                         "+1 " + UIKit::Icon("heart"), 60.0f, {1, 1, 1, 1});
+  (void)what;
+  UILayout::Place(price->Rect(), "lives.buyPrice");
+  price->fontSize = UILayout::Font("lives.buyPrice", price->fontSize);
+  price->richText = false;
+  Brindle::Text* coin = UIKit::MakeLabel(price->GetTransform(), "Coin", "", UIKit::Icon("coin"), price->fontSize, {1, 1, 1, 1});
+  coin->Rect().SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
+  coin->Rect().SetSizeDelta({price->fontSize, price->fontSize});
+  coin->Rect().SetAnchoredPosition({price->fontSize * 0.6f, 0.0f});
+  price->marginLeft = price->fontSize * 1.1f;
   panel->lifePriceText = price;
   panel->closeButton = UIKit::MakeIconButton(t, "Close Button", "popup.close", "close", "red");
   return panel;

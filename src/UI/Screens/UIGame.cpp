@@ -445,9 +445,16 @@ UIGame* UIGame::Build(Kiln::Transform& root) {
   text->wordWrap = true;
   Brindle::Text* cost = nullptr;
   popup->coinsButton = UIKit::MakeButton(box->GetTransform(), "Coins Button", "replay.coins", "0", "green", &cost);
-  UIKit::MakeLabel(popup->coinsButton->GetTransform(), "Icons", "replay.coinsIcons",
-                   UIKit::Icon("restart") + "      " + UIKit::Icon("coin"), 64.0f, UILayout::Color("buttonText"));
-  cost->Rect().SetOffsetMin({UILayout::Value("replay.costOffset", 180.0f), 0.0f});
+  // The restart mark on the left half, "coin cost" on the right: the popup writes the number.
+  UIKit::MakeLabel(popup->coinsButton->GetTransform(), "Icons", "replay.coinsIcons", UIKit::Icon("restart"), 64.0f,
+                   UILayout::Color("buttonText"));
+  UILayout::Place(cost->Rect(), "replay.coinsPrice");
+  cost->fontSize = UILayout::Font("replay.coinsPrice", cost->fontSize);
+  Brindle::Text* coin = UIKit::MakeLabel(cost->GetTransform(), "Coin", "", UIKit::Icon("coin"), cost->fontSize, {1, 1, 1, 1});
+  coin->Rect().SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
+  coin->Rect().SetSizeDelta({cost->fontSize, cost->fontSize});
+  coin->Rect().SetAnchoredPosition({cost->fontSize * 0.6f, 0.0f});
+  cost->marginLeft = cost->fontSize * 1.1f;
   popup->coinsText = cost;
   popup->exitButton = UIKit::MakeIconButton(box->GetTransform(), "Exit Button", "popup.close", "close", "red");
   page->replayPopup = popup;

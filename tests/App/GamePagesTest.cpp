@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "Engine/GameObject.h"
+#include "Engine/Transform.h"
+#include "Framework/UI/Canvas.h"
+#include "Framework/UI/Image.h"
+#include "Framework/UI/RectTransform.h"
+#include "Framework/UI/Screen.h"
+#include "Framework/UI/Text.h"
+#include "Framework/UI/UIController.h"
+#include "Game/GameController.h"
+#include "Game/LevelController.h"
+#include "GameDriver.h"
+#include "UI/Screens/UIAddLivesPanel.h"
+#include "UI/Screens/UIComplete.h"
+#include "UI/Screens/UIGame.h"
+#include "UI/Screens/UIMainMenu.h"
+#include "UI/Screens/UIPause.h"
+#include "UI/Screens/UISettings.h"
+
+namespace Velmora {
+namespace {
+
+using Brindle::UIController;
+
+bool Inside(const Kiln::RectF& inner, const Kiln::RectF& outer) {
+  const float slack = 1.5f;
+  return inner.x >= outer.x - slack && inner.y >= outer.y - slack && inner.Right() <= outer.Right() + slack &&
+         inner.y + inner.h <= outer.y + outer.h + slack;
+}
+
+// The nearest drawn panel behind a label: an ancestor with an image (a button face, a popup panel, a pill).
+const Brindle::Image* PanelOf(const Brindle::Text& text) {
+  for (const Kiln::Transform* t = text.GetTransform().Parent(); t != nullptr; t = t->Parent()) {
+    if (const auto* image = t->GetGameObject().GetComponent<Brindle::Image>()) {
+      if (!image->Rect().ScreenRect().w) continue;
+      const Kiln::RectF r = image->Rect().ScreenRect();
+      // A full-screen dim is no panel.
+      if (r.w >= 0.99f * static_cast<float>(Brindle::Screen::Width()) && r.h >= 0.99f * static_cast<float>(Brindle::Screen::Height())) return nullptr;
+      return image;
+    }
+  }
+  return nullptr;
+}
+
+bool Drawn(const Brindle::Text& text) {
+  for (const Kiln::Transform* t = &text.GetTransform(); t != nullptr; t = t->Parent()) {
+    if (const auto* canvas = t->GetGameObject().GetComponent<Brindle::Canvas>()) {
+      if (!canvas->IsActiveAndEnabled()) return false;
+    }
+  }
+  return true;
+}
+
+// Labels of elements still popping in are judged once they are at full size.
+bool AtFullSize(const Brindle::Text& text) {
+  for (const Kiln::Transform* t = &text.GetTransform(); t != nullptr; t = t->Parent()) {
+    if (std::fabs(t->LocalScale().x - 1.0f) > 0.001f) return false;
+  }
+  return true;
+}
+
+// An icon is drawn in the em box of its font size, inside its label's box; only words can run over.
+bool IconsOnly(const std::string& text) {
+  std::string rest = text;
+  for (size_t at; (at = rest.find("<sprite")) != std::string::npos;) rest.erase(at, rest.find('>', at) - at + 1);
+  return rest.find_first_not_of(' ') == std::string::npos;
+}
+
+// Every label of a page that is shown: on screen, inside its panel, and its text inside its own box.
+void ExpectLabelsFit(const Kiln::GameObject& page, const std::string& where, int width, int height) {
+  const Kiln::RectF screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
+  int checked = 0;
+  for (Brindle::Text* text : page.GetComponentsInChildren<Brindle::Text>()) {
+    if (text->text.empty() || !text->GetGameObject().ActiveInHierarchy() || !Drawn(*text)) continue;
+    const Kiln::RectF box = text->Rect().ScreenRect();
+    if (box.w <= 0.0f || box.h <= 0.0f || !AtFullSize(*text)) continue;
+    ++checked;
+    const std::string name = where + " / " + text->GetGameObject().Name() + " \"" + text->text + "\"";
+    EXPECT_TRUE(Inside(box, screen)) << name << " leaves the screen";
+    if (const Brindle::Image* panel = PanelOf(*text)) {
+      EXPECT_TRUE(Inside(box, panel->Rect().ScreenRect())) << name << " runs off " << panel->GetGameObject().Name();
+    }
+    const float scale = text->ScaleFactor();
+    const float innerWidth = box.w - (text->marginLeft + text->marginRight) * scale;
+    if (text->wordWrap) {
+      EXPECT_LE(text->PreferredHeight(innerWidth / scale) * scale, box.h + 2.0f) << name << " wraps past its box";
+    } else {
+      const Kiln::Vector2 preferred = text->PreferredSize();
+      EXPECT_LE(preferred.x * scale, innerWidth + 2.0f) << name << " is wider than its box";
+      if (!IconsOnly(text->text)) EXPECT_LE(preferred.y * scale, box.h + 2.0f) << name << " is taller than its box";
+    }
+  }
+  EXPECT_GT(checked, 0) << where << " shows no label";
+}
+
+// Each page of the game, shown alone on a phone, a large phone and a 4:3 tablet: every label on screen,
+// inside its panel and not cut off.
+TEST(GamePagesTest, EveryPageFitsAtPhoneAndTabletSizes) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("velmora-pages-" + std::to_string(::getpid()));
+  const struct {
+    int width, height;
+  } sizes[] = {{540, 960}, {1080, 1920}, {1536, 2048}};
+  for (const auto& size : sizes) {
+    const std::string tag = std::to_string(size.width) + "x" + std::to_string(size.height);
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    GameDriver game(root.string(), size.width, size.height);
+    auto check = [&](Brindle::UIPage* page, const std::string& name, int settle = 20) {
+      ASSERT_NE(page, nullptr) << name;
+      game.Step(settle);
+      game.Screenshot(tag + "-" + name);
+      ExpectLabelsFit(page->GetGameObject(), tag + " " + name, size.width, size.height);
+    };
+    check(UIController::GetPage<UIMainMenu>(), "menu");
+    UIController::ShowPage<UISettings>();
+    check(UIController::GetPage<UISettings>(), "settings");
+    UIController::HidePage<UISettings>();
+    UIController::ShowPage<UIAddLivesPanel>();
+    check(UIController::GetPage<UIAddLivesPanel>(), "addlives");
+    UIController::HidePage<UIAddLivesPanel>();
+    game.Step(30);
+    ASSERT_TRUE(GameController::LoadLevel(2, nullptr));
+    check(UIController::GetPage<UIGame>(), "game");
+    UIController::GetPage<UIGame>()->ShowReplayPopup();
+    check(UIController::GetPage<UIGame>(), "replay");
+    UIController::GetPage<UIGame>()->replayPopup->Hide();
+    UIController::GetPage<UIGame>()->ShowNoMoreMovesIndicator();
+    check(UIController::GetPage<UIGame>(), "nomoves");
+    UIController::ShowPage<UIPause>();
+    check(UIController::GetPage<UIPause>(), "pause");
+    UIController::GetPage<UIPause>()->levelQuitPopUp->Show();
+    check(UIController::GetPage<UIPause>(), "quit");
+    UIController::GetPage<UIPause>()->levelQuitPopUp->Hide();
+    UIController::DisablePage<UIPause>();
+    UIController::DisablePage<UIGame>();
+    UIController::ShowPage<UIComplete>();
+    check(UIController::GetPage<UIComplete>(), "complete-paid", 240);
+    UIController::DisablePage<UIComplete>();
+    UIController::ShowPage<UIGameOver>();
+    check(UIController::GetPage<UIGameOver>(), "gameover", 100);
+    UIController::DisablePage<UIGameOver>();
+    Brindle::UIPage* store = UIMainMenu::FindStorePage();
+    UIController::ShowPage(store);
+    check(store, "store");
+  }
+  if (std::getenv("VELMORA_KEEP_SHOTS") == nullptr) std::filesystem::remove_all(root);
+}
+
+}  // namespace
+}  // namespace Velmora
