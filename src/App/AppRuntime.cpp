@@ -8,6 +8,7 @@
 #include "Framework/UI/Canvas.h"
 #include "Framework/UI/Screen.h"
 #include "Framework/UI/SdlTextInput.h"
+#include "Game/GameRandom.h"
 #include "Sdk/Emulator/HostSdkEmulator.h"
 #include "Base/HostAtomicFileStore.h"
 
@@ -48,6 +49,7 @@ AppRuntime::AppRuntime(const RuntimeOptions& options) : headless(options.headles
     app->SetPlatformSource(
         std::make_unique<Kiln::ScriptedInputSource>(options.script, appOptions.fixedDeltaSeconds));
   }
+  if (options.seed) Velmora::GameRandom::Seed(*options.seed);
   // The UI screen is the app's output size, and follows it when the window is resized: no size is pinned.
   Brindle::Screen::ResetStatic();
   app->SetExitScreenshot(options.screenshotOnExit);

@@ -5,7 +5,9 @@
 // follows the app's size, so a resized window keeps drawing and UI hit-testing aligned. The game, the demo
 // and the single-stage runner all start from one of these so that they behave the same way.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@ struct RuntimeOptions {
   std::vector<Kiln::ScriptedInputSource::Command> script;
   // PNG file of the last frame, written when the run ends (window closed, frame limit, script done); "" none.
   std::string screenshotOnExit;
+  // Seed of the game's random source (level draw, plank swing); none: seeded from the system.
+  std::optional<uint64_t> seed;
 };
 
 class AppRuntime {

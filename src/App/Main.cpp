@@ -2,7 +2,9 @@
 // then the game scene), windowed or headless; --demo runs the demo scene instead and --stage one level file.
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,7 +31,7 @@ namespace {
 const char* const Usage =
     "usage: velmora [--headless] [--frames N] [--script FILE] [--screenshot FILE] [--size WxH]\n"
     "               [--data-dir DIR] [--sdk-profile FILE] [--stage FILE [--level N]]\n"
-    "               [--demo] [--help]\n"
+    "               [--seed N] [--demo] [--help]\n"
     "  --headless         run without a window on the fixed 1/60 s frame delta\n"
     "  --frames N         stop after N frames (headless default: 120, or until the script ends;\n"
     "                     in a window: until it is closed)\n"
@@ -41,6 +43,8 @@ const char* const Usage =
     "  --sdk-profile FILE behaviour profile of the host SDK stand-in\n"
     "  --stage FILE       play the stages of one level of a level file on the board\n"
     "  --level N          with --stage: which level of the file (1-based, default 1)\n"
+    "  --seed N           seed of the game's random source (level draw, plank swing), so a headless run with\n"
+    "                     the same seed and script repeats exactly (default: seeded from the system)\n"
     "  --demo             run the demo scene (planks on hinges, particles, UI, toasts)\n";
 
 struct Options {
@@ -54,6 +58,7 @@ struct Options {
   std::string sdkProfile;
   std::string stageFile;
   std::optional<int> level;
+  std::optional<uint64_t> seed;
   bool demo = false;
 };
 
@@ -111,6 +116,15 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
       long n = std::strtol(v.c_str(), &end, 10);
       if (*end != '\0' || n < 1 || n > 1000000) return Fail("--level needs a whole number >= 1, not \"" + v + "\"");
       options.level = static_cast<int>(n);
+    } else if (arg == "--seed") {
+      if (!value(v)) return Fail("--seed needs a number");
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+      if (v.empty() || v[0] == '-' || *end != '\0' || errno == ERANGE) {
+        return Fail("--seed needs a whole number >= 0, not \"" + v + "\"");
+      }
+      options.seed = n;
     } else if (arg == "--sdk-profile") {
       if (!value(options.sdkProfile)) return Fail("--sdk-profile needs a file");
     } else {
@@ -157,6 +171,7 @@ int main(int argc, char** argv) {
   runtimeOptions.dataDir = options.dataDir;
   runtimeOptions.sdkProfile = options.sdkProfile;
   runtimeOptions.script = script;
+  runtimeOptions.seed = options.seed;
   // Taken from the last frame when the run ends, in a window (which plays no script) and headless alike.
   runtimeOptions.screenshotOnExit = options.screenshot;
   long long frames = options.frames.value_or(options.headless && script.empty() ? 120 : -1);

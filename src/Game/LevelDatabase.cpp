@@ -1,7 +1,7 @@
 #include "Game/LevelDatabase.h"
-#include "Engine/StaticReset.h"
 
-#include <random>
+#include "Engine/StaticReset.h"
+#include "Game/GameRandom.h"
 
 namespace Velmora {
 
@@ -10,11 +10,6 @@ namespace {
 LevelDatabase::Draw& CurrentDraw() {
   static LevelDatabase::Draw draw;
   return draw;
-}
-
-int DefaultDraw(int count) {
-  static std::mt19937 engine{std::random_device{}()};
-  return std::uniform_int_distribution<int>(0, count - 1)(engine);
 }
 
 }  // namespace
@@ -35,7 +30,7 @@ int LevelDatabase::GetRandomLevelIndex(int displayLevelNumber, int lastPlayedLev
   if (!anyFlagged) return -1;
   const Draw& draw = CurrentDraw();
   while (true) {
-    int r = draw ? draw(count) : DefaultDraw(count);
+    int r = draw ? draw(count) : GameRandom::Below(count);
     if (r < 0 || r >= count) continue;
     if (r == lastPlayedLevelNumber || levels[static_cast<size_t>(r)].useInRandomizer) return r;
   }

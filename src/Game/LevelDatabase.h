@@ -29,7 +29,7 @@ class LevelDatabase {
   // gives -1 instead of drawing forever.
   int GetRandomLevelIndex(int displayLevelNumber, int lastPlayedLevelNumber, bool replayingLevel) const;
 
-  // Replaces the random source (tests); nullptr restores the default generator.
+  // Replaces the draw (tests script the sequence); nullptr draws from GameRandom again.
   static void SetDraw(Draw draw);
 
  private:

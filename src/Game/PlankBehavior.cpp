@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <random>
 
 #include "Engine/GameObject.h"
 #include "Engine/Physics/Collider2D.h"
@@ -17,6 +16,7 @@
 #include "Framework/Tween.h"
 #include "Game/BoardFeedback.h"
 #include "Game/BoardLayers.h"
+#include "Game/GameRandom.h"
 #include "Game/LevelController.h"
 #include "Game/PlankHoleBehavior.h"
 #include "Game/PlankLayerCue.h"
@@ -30,11 +30,6 @@ namespace {
 constexpr float RadToDeg = 180.0f / std::numbers::pi_v<float>;
 
 float DistanceXY(Kiln::Vector3 a, Kiln::Vector3 b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-bool CoinFlip() {
-  static std::mt19937 engine{std::random_device{}()};
-  return std::bernoulli_distribution(0.5)(engine);
-}
 
 }  // namespace
 
@@ -189,7 +184,7 @@ void PlankBehavior::OnHoleUnscrewed() {
   swingCase = Brindle::Tween::NextFrame([self] {
     PlankBehavior* plank = self.Get();
     if (plank == nullptr || plank->rb == nullptr || plank->OccupiedHoleCount() != 1) return;
-    plank->rb->AddTorque(CoinFlip() ? SwingTorque : -SwingTorque);
+    plank->rb->AddTorque(GameRandom::CoinFlip() ? SwingTorque : -SwingTorque);
   });
   swingCase.SetUnscaledMode(true);
 }

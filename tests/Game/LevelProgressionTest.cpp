@@ -6,6 +6,7 @@
 
 #include "Engine/Application.h"
 #include "Game/BoardAssets.h"
+#include "Game/GameRandom.h"
 #include "Game/LevelController.h"
 #include "Game/LevelSave.h"
 #include "Game/PlankType.h"
@@ -117,6 +118,20 @@ TEST_F(LevelProgressionTest, StoredRandomLevelThatNoLongerExistsIsChosenAfresh) 
   save.RealLevelIndex = 9;  // the catalogue shrank since
   EXPECT_EQ(LevelController::ChooseRealLevel(20), 2);
   EXPECT_EQ(save.RealLevelIndex, 2);
+}
+
+// Without a scripted draw the level draw takes the game's random source: a seed repeats the draws.
+TEST_F(LevelProgressionTest, TheLevelDrawRepeatsUnderTheSameSeed) {
+  auto db = Catalogue(50);
+  auto draws = [&](uint64_t seed) {
+    GameRandom::Seed(seed);
+    std::vector<int> drawn;
+    for (int i = 0; i < 20; ++i) drawn.push_back(db->GetRandomLevelIndex(-1, -1, false));
+    return drawn;
+  };
+  const std::vector<int> first = draws(42);
+  EXPECT_EQ(draws(42), first);
+  EXPECT_NE(draws(43), first);
 }
 
 TEST(PlankTypeTest, StoredValuesAndNames) {

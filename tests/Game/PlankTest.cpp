@@ -8,6 +8,7 @@
 #include "Engine/Transform.h"
 #include "Game/BaseHoleBehavior.h"
 #include "Game/BoardFeedback.h"
+#include "Game/GameRandom.h"
 #include "Game/LevelController.h"
 #include "Game/PlankBehavior.h"
 #include "Game/PlankHoleBehavior.h"
@@ -35,7 +36,36 @@ class PlankTest : public BoardFixture {
   void AddFarHoles(StageData& s) {
     for (int i = 0; i < 3; ++i) s.holePositions.push_back(Hole(2.5f, -3.0f + static_cast<float>(i), false));
   }
+  // The first seed from 1 up whose first coin flip is `heads`.
+  static uint64_t SeedWithFirstFlip(bool heads) {
+    for (uint64_t seed = 1;; ++seed) {
+      GameRandom::Seed(seed);
+      if (GameRandom::CoinFlip() == heads) return seed;
+    }
+  }
+  // Hangs the bar from one screw under seed and returns the push it gets on the next frame.
+  float SwingTorqueUnderSeed(uint64_t seed) {
+    StageData s;
+    for (int i = 0; i < 3; ++i) s.holePositions.push_back(Hole(static_cast<float>(i - 1), 0, true));
+    AddFarHoles(s);
+    s.planksData = {Plank(0, 0, 0, {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}})};
+    Play(s);
+    GameRandom::Seed(seed);
+    Release(0);
+    Release(1);
+    StepFrames(1);
+    return PlankAt(0)->Body()->AccumulatedTorque();
+  }
 };
+
+// The swing's direction is the game random source's first draw after the seed, in both directions, so a run
+// with a seed repeats.
+TEST_F(PlankTest, TheSwingDirectionIsDrawnFromTheSeededGameRandom) {
+  EXPECT_EQ(SwingTorqueUnderSeed(SeedWithFirstFlip(true)), PlankBehavior::SwingTorque);
+}
+TEST_F(PlankTest, TheSwingDirectionIsDrawnFromTheSeededGameRandomTheOtherWayToo) {
+  EXPECT_EQ(SwingTorqueUnderSeed(SeedWithFirstFlip(false)), -PlankBehavior::SwingTorque);
+}
 
 TEST_F(PlankTest, BodyTypeAndSwingFollowTheScrewsThatAreLeft) {
   StageData s;
