@@ -4,14 +4,19 @@
 #include <memory>
 
 #include "App/BoardCamera.h"
+#include "App/BoardEffects.h"
 #include "Engine/Application.h"
 #include "Engine/GameObject.h"
 #include "Engine/Log.h"
 #include "Engine/Physics/BoxCollider2D.h"
 #include "Engine/Transform.h"
+#include "Framework/AudioController.h"
+#include "Framework/AudioSettings.h"
+#include "Framework/ParticlesController.h"
 #include "Framework/Tween.h"
 #include "Game/BaseBehavior.h"
 #include "Game/BoardAssets.h"
+#include "Game/BoardTransition.h"
 #include "Game/GameController.h"
 #include "Game/InputController.h"
 #include "Game/LevelController.h"
@@ -34,6 +39,7 @@ struct Session {
     LevelController::PlayStage(stage);
     caught = 0;
     StageLoader* loader = LevelController::GetStageLoader();
+    BoardTransition::PlayIntro(*loader);
     std::printf("Stage %d of %zu built: %d planks, %zu screws, %zu board holes\n", stageIndex + 1, level.stages.size(),
                 loader->AmountOfPlanks(), loader->Screws().size(), loader->BaseHoles().size());
     std::fflush(stdout);
@@ -45,9 +51,12 @@ struct Session {
     stageIndex = (stageIndex + 1) % static_cast<int>(count);
     if (stageIndex == 0) std::printf("Level complete; starting over\n");
     std::fflush(stdout);
-    // The stage that just emptied is still running its last callbacks; build the next one once its
-    // last plank has gone.
-    Brindle::Tween::DelayedCall(0.6f, [this] { Build(); });
+    // The stage that just emptied is still running its last callbacks; once its last plank has gone the
+    // empty board glows, then the next stage comes in.
+    Brindle::Tween::DelayedCall(0.35f, [this] {
+      StageLoader* loader = LevelController::GetStageLoader();
+      BoardTransition::PlayCleared(loader != nullptr ? loader->BaseBoard() : nullptr, [this] { Build(); });
+    });
   }
 };
 
@@ -66,6 +75,9 @@ int StageRunner::Run(const std::string& levelFile, int levelNumber, const Runtim
     return 1;
   }
   AppRuntime runtime(options);
+  // Sound in memory only: a stage run must never write into the player's save.
+  Brindle::AudioController::Init(std::make_shared<Brindle::MemoryAudioStorage>());
+  BoardEffects effects;
   std::shared_ptr<GameData> settings;
   if (!BoardAssets::TryLoadShippedSettings(Kiln::Application::AssetsPath(), settings, error)) {
     std::fprintf(stderr, "velmora: %s\n", error.c_str());
@@ -75,6 +87,7 @@ int StageRunner::Run(const std::string& levelFile, int levelNumber, const Runtim
 
   Kiln::GameObject* root = Kiln::GameObject::Create("Level Controller");
   root->AddComponent<InputController>();
+  root->AddComponent<Brindle::ParticlesController>()->Init();
   LevelController* controller = root->AddComponent<LevelController>();
   if (!controller->Init(settings->boardData, levels, &error)) {
     std::fprintf(stderr, "velmora: board skin: %s\n", error.c_str());

@@ -89,6 +89,8 @@ AudioClips AudioClips::Build() {
                                                               {0.0f, 0.03f, 2400.0f, 1800.0f, 0.2f, 80.0f, true}}));
   clips.plankComplete = AudioClip("Plank Complete", Render(0.35f, {{0.0f, 0.2f, Note(15), Note(15), 0.4f, 10.0f, false},
                                                                     {0.1f, 0.25f, Note(22), Note(22), 0.4f, 9.0f, false}}));
+  clips.moveRefused = AudioClip("Move Refused", Render(0.16f, {{0.0f, 0.06f, 240.0f, 200.0f, 0.28f, 40.0f, false},
+                                                                {0.08f, 0.07f, 200.0f, 160.0f, 0.22f, 40.0f, false}}));
   clips.levelComplete = AudioClip("Level Complete", Arpeggio({3, 7, 10, 15, 19}, 0.09f, 0.5f, 0.35f, 5.0f));
   clips.levelFailed = AudioClip("Level Failed", Arpeggio({7, 3, 0, -5}, 0.16f, 0.45f, 0.35f, 4.0f));
   clips.buttonSound = AudioClip("Button", Render(0.05f, {{0.0f, 0.05f, 1200.0f, 1000.0f, 0.4f, 60.0f, false}}));

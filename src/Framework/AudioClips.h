@@ -10,6 +10,7 @@ struct AudioClips {
   AudioClip screwPick;          // a screw lifted out of its hole: short rising click
   AudioClip screwPlace;         // a screw driven into a hole: falling thunk
   AudioClip plankComplete;      // a plank caught below the board: bright two-note chime
+  AudioClip moveRefused;        // a move the board does not allow: a soft, low double knock
   AudioClip levelComplete;      // a rising major arpeggio
   AudioClip levelFailed;        // a falling minor phrase
   AudioClip buttonSound;        // any UI button

@@ -11,7 +11,7 @@
 namespace Velmora {
 
 // Sounds the board plays.
-enum class BoardSound { ScrewPick, ScrewPlace, PlankComplete, Count };
+enum class BoardSound { ScrewPick, ScrewPlace, PlankComplete, MoveRefused, Count };
 
 class IBoardEffects {
  public:

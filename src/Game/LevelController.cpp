@@ -406,8 +406,13 @@ bool LevelController::SpotTakesScrew(const std::vector<IClickableObject*>& aroun
 
 void LevelController::ProcessClick(const std::vector<IClickableObject*>& clickableObjects2D) {
   std::vector<HoleBehavior*> newHoles;
-  if (!TryGetMoveHoles(clickableObjects2D, newHoles)) return;
-  if (ScrewBehavior* selected = ScrewBehavior::SelectedScrew()) selected->ChangeHoles(newHoles);
+  ScrewBehavior* selected = ScrewBehavior::SelectedScrew();
+  if (!TryGetMoveHoles(clickableObjects2D, newHoles)) {
+    // A blocked or misaligned spot: the player is told, the screw stays selected.
+    if (selected != nullptr) selected->RefuseMove();
+    return;
+  }
+  if (selected != nullptr) selected->ChangeHoles(newHoles);
 }
 
 void LevelController::PlaceAdditionalBaseHole(Kiln::Vector3 position) {

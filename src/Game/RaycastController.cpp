@@ -128,6 +128,9 @@ void RaycastController::ProcessTap(Kiln::Vector3 worldPoint) {
       Deliver(*around.front(), worldPoint);
     } else if (dynamic_cast<HoleBehavior*>(around.front()) != nullptr) {
       LevelController::ProcessClick(around);
+    } else {
+      // A plank lies over the hole without a hole of its own there: the move is refused.
+      ScrewBehavior::SelectedScrew()->RefuseMove();
     }
     return;
   }

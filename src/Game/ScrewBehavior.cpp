@@ -1,6 +1,8 @@
 #include "Game/ScrewBehavior.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "Engine/GameObject.h"
 #include "Engine/Physics/CircleCollider2D.h"
@@ -142,6 +144,7 @@ void ScrewBehavior::ChangeHoles(const std::vector<HoleBehavior*>& newHoles) {
   const Kiln::Vector3 last = newHoles.back()->Position();
   const Kiln::Vector3 target{last.x, last.y, current.z};
   // The picture stays where it was while the screw itself jumps; the glide below brings it over.
+  if (shakeSecondsLeft > 0.0f) visuals->SetLocalPosition(cachedVisualsLocalPos);
   visuals->SetLocalPosition(visuals->LocalPosition() - (target - current));
   t.SetPosition(target);
   for (HoleBehavior* hole : newHoles) {
@@ -153,12 +156,39 @@ void ScrewBehavior::ChangeHoles(const std::vector<HoleBehavior*>& newHoles) {
   }
   BoardFeedback::LightHaptic();
   moveTweenCase.Kill();
+  shakeSecondsLeft = 0.0f;
   Kiln::ObjectPtr<ScrewBehavior> self(this);
   moveTweenCase = Brindle::Tween::DoLocalPosition(*visuals, cachedVisualsLocalPos, GameController::Data().screwMovementDuration)
                       .SetEasing(Brindle::Ease::Type::SineInOut)
                       .OnComplete([self] {
                         if (ScrewBehavior* screw = self.Get()) screw->Deselect();
                       });
+}
+
+namespace {
+
+// The refusal shake: three swings that die away, small enough to read as "no" rather than as a move.
+constexpr float ShakeSeconds = 0.3f;
+constexpr float ShakeSwings = 3.0f;
+constexpr float ShakeAmplitudeWorldUnits = 0.07f;
+
+}  // namespace
+
+void ScrewBehavior::RefuseMove() {
+  BoardFeedback::PlaySound(BoardSound::MoveRefused);
+  BoardFeedback::LightHaptic();
+  if (IsMoving() || visuals == nullptr) return;
+  shakeSecondsLeft = ShakeSeconds;
+}
+
+void ScrewBehavior::StepShake() {
+  if (shakeSecondsLeft <= 0.0f) return;
+  // Real time, so a paused or slowed game still answers the tap.
+  shakeSecondsLeft = std::max(0.0f, shakeSecondsLeft - Kiln::Time::UnscaledDeltaTime());
+  const float t = 1.0f - shakeSecondsLeft / ShakeSeconds;
+  const float offset =
+      ShakeAmplitudeWorldUnits * std::sin(t * ShakeSwings * 2.0f * std::numbers::pi_v<float>) * (1.0f - t);
+  visuals->SetLocalPosition(cachedVisualsLocalPos + Kiln::Vector3{offset, 0.0f, 0.0f});
 }
 
 void ScrewBehavior::UnscrewAndDiscard() {
@@ -179,6 +209,7 @@ void ScrewBehavior::Discard() {
   connectedHoles.clear();
   GetGameObject().SetActive(false);
   moveTweenCase.Kill();
+  shakeSecondsLeft = 0.0f;
   visuals->SetLocalPosition(cachedVisualsLocalPos);
   if (animator != nullptr) animator->ResetPose();
   if (screwCollider != nullptr) screwCollider->SetEnabled(false);
@@ -204,6 +235,7 @@ void ScrewBehavior::Unhighlight() {
 }
 
 void ScrewBehavior::Update() {
+  StepShake();
   const GameData& settings = GameController::Data();
   if (!isHighlighted || !settings.highlightBreathingEffect || shadowSpriteRenderer == nullptr) return;
   highlightBreathingState = Brindle::Ease::PingPong(Kiln::Time::GameTime() * HighlightPulseSpeed, 1.0f);

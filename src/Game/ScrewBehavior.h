@@ -49,6 +49,11 @@ class ScrewBehavior final : public Kiln::Component, public IClickableObject {
   void Unhighlight();
   // Moves the screw into newHoles (front to back, ending with the board hole).
   void ChangeHoles(const std::vector<HoleBehavior*>& newHoles);
+  // The spot the player chose cannot take the screw: it shakes briefly from side to side and a soft sound
+  // says no; it stays selected.
+  void RefuseMove();
+  // True while the refusal shake plays.
+  bool IsShaking() const { return shakeSecondsLeft > 0.0f; }
   // The remove-screw power-up: plays "Unscrew PU"; its end event releases the holes and discards the screw.
   void UnscrewAndDiscard();
   // Back to the pool. Does not free holes.
@@ -81,6 +86,7 @@ class ScrewBehavior final : public Kiln::Component, public IClickableObject {
 
  private:
   void Unscrew();
+  void StepShake();
 
   float clickRadius;
   Kiln::CircleCollider2D* screwCollider = nullptr;
@@ -91,6 +97,7 @@ class ScrewBehavior final : public Kiln::Component, public IClickableObject {
   bool isHighlighted = false;
   Brindle::TweenCase moveTweenCase;
   float highlightBreathingState = 0.0f;
+  float shakeSecondsLeft = 0.0f;
   Kiln::Vector3 cachedVisualsLocalPos;
   Brindle::CallbackList<> unscrewed;
   Brindle::CallbackList<> selected;

@@ -12,6 +12,7 @@
 #include "Engine/Transform.h"
 #include "Framework/UI/UIController.h"
 #include "Game/BaseHoleBehavior.h"
+#include "Game/BoardFeedback.h"
 #include "Game/BoardLayers.h"
 #include "Game/LevelController.h"
 #include "Game/PlankBehavior.h"
@@ -74,9 +75,20 @@ TEST_F(ClickTest, TheMoveRuleCountsHolesAndPlanksOverTheInnerCircle) {
     ScrewBehavior* screw = ScrewAt(0);
     Tap(-2, 3);
     ASSERT_EQ(ScrewBehavior::SelectedScrew(), screw);
+    const int refusals = BoardFeedback::SoundCount(BoardSound::MoveRefused);
+    const Kiln::Vector3 rest = screw->Visuals()->LocalPosition();
     Tap(0, 0);
     const bool moved = ApproximatelyEqual(screw->Position(), {0, 0, 0}, 1e-4f);
     EXPECT_EQ(moved, c.moves);
+    // A refused spot answers with a soft sound and a short shake of the screw.
+    EXPECT_EQ(BoardFeedback::SoundCount(BoardSound::MoveRefused) - refusals, moved ? 0 : 1);
+    EXPECT_EQ(screw->IsShaking(), !moved);
+    if (!moved) {
+      EXPECT_FALSE(ApproximatelyEqual(screw->Visuals()->LocalPosition(), rest, 1e-3f)) << "the screw is moving aside";
+      StepFrames(20);
+      EXPECT_FALSE(screw->IsShaking());
+      EXPECT_TRUE(ApproximatelyEqual(screw->Visuals()->LocalPosition(), rest, 1e-6f)) << "and back at rest";
+    }
     if (moved) {
       EXPECT_TRUE(HoleAt(1)->IsActive());
       EXPECT_FALSE(HoleAt(0)->IsActive());
