@@ -1,6 +1,7 @@
 #include "Game/BoardAssets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -47,17 +48,16 @@ struct Reader {
     if (error.empty()) error = file + ": " + where + ": " + what;
     return false;
   }
+  // A number that a float holds (a larger one has no float value at all).
   bool Number(const JsonValue* v, float& out) {
     if (v == nullptr) return false;
-    if (v->IsInt()) {
-      out = static_cast<float>(v->IntValue());
-      return true;
-    }
-    if (v->IsFloat()) {
-      out = static_cast<float>(v->FloatValue());
-      return true;
-    }
-    return false;
+    double value;
+    if (v->IsInt()) value = static_cast<double>(v->IntValue());
+    else if (v->IsFloat()) value = v->FloatValue();
+    else return false;
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(value);
+    return true;
   }
   bool Floats(const JsonValue* v, std::vector<float>& out, size_t min, size_t max) {
     out.clear();
@@ -214,10 +214,22 @@ struct PlankBodyDef {
   float angularDrag = 0.05f;
 };
 
+// How far a collider piece may reach from its plank's centre, in the plank's units. A piece far from the rest
+// loses the plank's turning inertia to float rounding (the physics engine then refuses the body); the shipped
+// planks reach about 6 units.
+constexpr float MaxPieceReach = 100.0f;
+
+bool WithinReach(const std::vector<float>& values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::fabs(v) <= MaxPieceReach; });
+}
+
 bool ParsePiece(Reader& r, const JsonValue& v, PieceDef& out, const std::string& where) {
   std::vector<float> f;
+  const std::string tooFar = "a collider piece must lie within " + std::to_string(static_cast<int>(MaxPieceReach)) +
+                             " units of the plank's centre";
   if (const JsonValue* c = v.Find("circle")) {
     if (!r.Floats(c, f, 3, 3) || f[2] <= 0) return r.Fail(where, "circle needs [cx, cy, r] with r > 0");
+    if (!WithinReach({std::fabs(f[0]) + f[2], std::fabs(f[1]) + f[2]})) return r.Fail(where, tooFar);
     out.kind = PieceDef::Kind::Circle;
     out.center = {f[0], f[1]};
     out.radius = f[2];
@@ -225,6 +237,7 @@ bool ParsePiece(Reader& r, const JsonValue& v, PieceDef& out, const std::string&
   }
   if (const JsonValue* b = v.Find("box")) {
     if (!r.Floats(b, f, 4, 4) || f[2] <= 0 || f[3] <= 0) return r.Fail(where, "box needs [cx, cy, w, h] with w, h > 0");
+    if (!WithinReach({std::fabs(f[0]) + f[2] / 2, std::fabs(f[1]) + f[3] / 2})) return r.Fail(where, tooFar);
     out.kind = PieceDef::Kind::Box;
     out.center = {f[0], f[1]};
     out.size = {f[2], f[3]};
@@ -234,6 +247,9 @@ bool ParsePiece(Reader& r, const JsonValue& v, PieceDef& out, const std::string&
     if (!r.Points(p, out.points, where)) return false;
     if (out.points.size() < 3 || out.points.size() > 8 || !ConvexCounterClockwise(out.points)) {
       return r.Fail(where, "a polygon piece must be convex, counter-clockwise, with 3 to 8 points");
+    }
+    for (const Kiln::Vector2& point : out.points) {
+      if (!WithinReach({point.x, point.y})) return r.Fail(where, tooFar);
     }
     out.kind = PieceDef::Kind::Polygon;
     return true;
@@ -409,6 +425,9 @@ bool ParsePlankEntry(Reader& r, const JsonValue& v, PlankData& out, const std::s
     return false;
   }
   if (!(body.mass > 0)) return r.Fail(w + ".mass", "must be above 0");
+  // The physics engine refuses a body with negative damping.
+  if (body.linearDrag < 0) return r.Fail(w + ".linearDrag", "must be 0 or above");
+  if (body.angularDrag < 0) return r.Fail(w + ".angularDrag", "must be 0 or above");
   if (const JsonValue* anchor = v.Find("cueAnchor")) {
     std::vector<float> f;
     if (!r.Floats(anchor, f, 2, 2)) return r.Fail(w + ".cueAnchor", "expected [x, y]");

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <filesystem>
 #include <string>
 
@@ -65,6 +66,52 @@ TEST_F(RenderDrawingTest, ShapesCoverTheirInsideAndLeaveTheirOutside) {
     EXPECT_TRUE(Is(static_cast<int>(c.inside.x), static_cast<int>(c.inside.y), Red));
     EXPECT_TRUE(Is(static_cast<int>(c.outside.x), static_cast<int>(c.outside.y), Background));
   }
+}
+
+// Coordinates far outside the int range (a stage with a plank at 7e20, a collapsed transform giving infinities
+// or NaN) are drawn clipped to the output, never converted to pixels they have no value in.
+TEST_F(RenderDrawingTest, HugeInfiniteAndNanCoordinatesAreClippedNotConverted) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::function<void(Renderer&)> draw;
+    bool coversAll;
+  };
+  const Case cases[] = {
+      {"rect spanning 7e20", [](Renderer& r) { r.FillRect(RectF{-7e20f, -7e20f, 1.4e21f, 1.4e21f}, Red); }, true},
+      {"infinite rect", [&](Renderer& r) { r.FillRect(RectF{-inf, -inf, inf, inf}, Red); }, false},
+      {"circle of infinite radius", [&](Renderer& r) { r.FillCircle(PointF{50, 50}, inf, Red); }, false},
+      {"circle far away", [](Renderer& r) { r.FillCircle(PointF{7e20f, -7e20f}, 3e20f, Red); }, false},
+      {"polygon through NaN", [&](Renderer& r) {
+         const PointF points[] = {{10, 10}, {nan, 10}, {60, nan}, {10, 60}};
+         r.FillPolygon(points, Red);
+       }, false},
+      {"rounded rect of NaN size", [&](Renderer& r) { r.FillRoundedRect(RectF{nan, 0, nan, 40}, 5, Red); }, false},
+      {"circle under a huge transform", [](Renderer& r) {
+         r.SetTransform(ScreenAffine{7e20f, 0, 0, 7e20f, 0, 0});
+         r.FillCircle(PointF{0, 0}, 1, Red);
+         r.ClearTransform();
+       }, false},
+      {"ring under a NaN transform", [&](Renderer& r) {
+         r.SetTransform(ScreenAffine{nan, 0, 0, nan, 0, 0});
+         r.FillRing(PointF{50, 50}, 20, 10, Red);
+         r.ClearTransform();
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    renderer->BeginFrame(Background);
+    c.draw(*renderer);
+    Grab();
+    if (c.coversAll) {
+      EXPECT_EQ(image.CountPixels(RectF{0, 0, 200, 100}, Red, 2), 200 * 100);
+    }
+  }
+  EXPECT_EQ(PixelCoordinate(nan), 0);
+  EXPECT_EQ(PixelCoordinate(inf), 1 << 30);
+  EXPECT_EQ(PixelCoordinate(-7e20f), -(1 << 30));
+  EXPECT_EQ(PixelCoordinate(-3.0f), -3);
 }
 
 TEST_F(RenderDrawingTest, AlphaBlendsOnlyBelowOneAndZeroDrawsNothing) {

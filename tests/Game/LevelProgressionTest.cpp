@@ -198,6 +198,25 @@ TEST(BoardAssetsTest, BadFilesAreRefusedWithTheirPlace) {
           {"type": 14, "colliderType": "Polygon", "sprite": {"kind": "circle", "radius": 1},
            "colliders": [{"polygon": [[0, 0], [2, 0], [1, 0.2], [2, 2], [0, 2]]}]}]})",
        "convex"},
+      // Values the physics engine would abort on are refused with their place.
+      {"negative linear drag",
+       R"({"layerColors": ["#fff"], "plankHole": {}, "baseHole": {}, "screw": {}, "board": {}, "planks": [
+          {"type": 1, "linearDrag": -0.5, "sprite": {"kind": "circle", "radius": 1}, "colliders": [{"circle": [0, 0, 1]}]}]})",
+       "(Normal_size_1).linearDrag: must be 0 or above"},
+      {"negative angular drag",
+       R"({"layerColors": ["#fff"], "plankHole": {}, "baseHole": {}, "screw": {}, "board": {}, "planks": [
+          {"type": 1, "angularDrag": -1, "sprite": {"kind": "circle", "radius": 1}, "colliders": [{"circle": [0, 0, 1]}]}]})",
+       "(Normal_size_1).angularDrag: must be 0 or above"},
+      {"collider far from the plank",
+       R"({"layerColors": ["#fff"], "plankHole": {}, "baseHole": {}, "screw": {}, "board": {}, "planks": [
+          {"type": 1, "sprite": {"kind": "circle", "radius": 1}, "colliders": [{"box": [72365, 0, 1, 1]}]}]})",
+       "within 100 units"},
+      {"polygon point far from the plank",
+       R"({"layerColors": ["#fff"], "plankHole": {}, "baseHole": {}, "screw": {}, "board": {}, "planks": [
+          {"type": 14, "colliderType": "Polygon", "sprite": {"kind": "circle", "radius": 1},
+           "colliders": [{"polygon": [[0, 0], [200, 0], [0, 1]]}]}]})",
+       "within 100 units"},
+      {"number beyond a float", R"({"layerColors": [[1e300, 0, 0]], "planks": []})", "layerColors"},
   };
   for (const Case& c : skins) {
     SCOPED_TRACE(c.name);

@@ -10,6 +10,16 @@
 
 namespace Kiln {
 
+// A pixel coordinate from a float that may be anything a stage file or a transform produced (huge, infinite or
+// NaN): held within ±2^30 so that it and sums of two such values fit an int; NaN gives 0.
+constexpr int PixelCoordinate(float value) {
+  constexpr float Limit = 1073741824.0f;
+  if (!(value == value)) return 0;
+  if (value <= -Limit) return -1073741824;
+  if (value >= Limit) return 1073741824;
+  return static_cast<int>(value);
+}
+
 // A colour with straight (not premultiplied) alpha; every channel in 0 … 1.
 struct Color {
   float r = 1.0f;

@@ -114,10 +114,10 @@ namespace {
 
 template <typename Match>
 int CountIn(const FrameImage& image, const RectF& rect, Match match) {
-  int x0 = std::max(0, static_cast<int>(std::floor(rect.x)));
-  int y0 = std::max(0, static_cast<int>(std::floor(rect.y)));
-  int x1 = std::min(image.width, static_cast<int>(std::ceil(rect.x + rect.w)));
-  int y1 = std::min(image.height, static_cast<int>(std::ceil(rect.y + rect.h)));
+  int x0 = std::max(0, PixelCoordinate(std::floor(rect.x)));
+  int y0 = std::max(0, PixelCoordinate(std::floor(rect.y)));
+  int x1 = std::min(image.width, PixelCoordinate(std::ceil(rect.x + rect.w)));
+  int y1 = std::min(image.height, PixelCoordinate(std::ceil(rect.y + rect.h)));
   int count = 0;
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
@@ -383,10 +383,10 @@ RectF Renderer::Clip() const {
 
 PixelRect Renderer::ClipPixels() const {
   const RectF c = Clip();
-  const int x0 = std::max(0, static_cast<int>(std::floor(c.x)));
-  const int y0 = std::max(0, static_cast<int>(std::floor(c.y)));
-  const int x1 = std::min(Width(), static_cast<int>(std::ceil(c.x + c.w)));
-  const int y1 = std::min(Height(), static_cast<int>(std::ceil(c.y + c.h)));
+  const int x0 = std::max(0, PixelCoordinate(std::floor(c.x)));
+  const int y0 = std::max(0, PixelCoordinate(std::floor(c.y)));
+  const int x1 = std::min(Width(), PixelCoordinate(std::ceil(c.x + c.w)));
+  const int y1 = std::min(Height(), PixelCoordinate(std::ceil(c.y + c.h)));
   return PixelRect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
@@ -600,8 +600,8 @@ struct TexelBox {
 };
 
 TexelBox TexelsOf(const RectF& src, int width, int height) {
-  TexelBox box{static_cast<int>(std::floor(src.x)), static_cast<int>(std::floor(src.y)),
-               static_cast<int>(std::ceil(src.x + src.w)), static_cast<int>(std::ceil(src.y + src.h))};
+  TexelBox box{PixelCoordinate(std::floor(src.x)), PixelCoordinate(std::floor(src.y)),
+               PixelCoordinate(std::ceil(src.x + src.w)), PixelCoordinate(std::ceil(src.y + src.h))};
   box.x0 = std::clamp(box.x0, 0, width - 1);
   box.y0 = std::clamp(box.y0, 0, height - 1);
   box.x1 = std::clamp(box.x1, box.x0 + 1, width);
@@ -644,7 +644,7 @@ void Renderer::ExecuteBlit(const Command& command) {
   const bool oneToOne = !command.shaped && m.IsAxisAligned() && std::fabs(m.a - 1.0f) < 1e-6f && std::fabs(m.d - 1.0f) < 1e-6f &&
                         std::fabs(m.tx - std::round(m.tx)) < 1e-4f && std::fabs(m.ty - std::round(m.ty)) < 1e-4f;
   if (oneToOne) {
-    const int dx = static_cast<int>(std::round(m.tx)), dy = static_cast<int>(std::round(m.ty));
+    const int dx = PixelCoordinate(std::round(m.tx)), dy = PixelCoordinate(std::round(m.ty));
     const int x0 = std::max(box.x0 + dx, c.x), x1 = std::min(box.x1 + dx, c.x + c.w);
     const int y0 = std::max(box.y0 + dy, c.y), y1 = std::min(box.y1 + dy, c.y + c.h);
     const uint32_t k = static_cast<uint32_t>(std::lround(ta * 255.0f));

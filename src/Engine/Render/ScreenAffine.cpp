@@ -52,7 +52,7 @@ int CircleSegmentsFor(float radiusPixels) {
   constexpr float TolerancePixels = 0.05f;
   if (!(radiusPixels > TolerancePixels * 2.0f)) return 16;
   const float step = std::acos(1.0f - TolerancePixels / radiusPixels);
-  const int sides = static_cast<int>(std::ceil(std::numbers::pi_v<float> / step));
+  const int sides = PixelCoordinate(std::ceil(std::numbers::pi_v<float> / step));
   return std::clamp((sides + 3) / 4 * 4, 16, 2048);
 }
 

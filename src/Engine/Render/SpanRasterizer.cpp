@@ -10,7 +10,7 @@ namespace Kiln {
 namespace {
 
 // First pixel column whose centre is at or right of x.
-int FirstPixelAtOrAfter(float x) { return static_cast<int>(std::ceil(x - 0.5f)); }
+int FirstPixelAtOrAfter(float x) { return PixelCoordinate(std::ceil(x - 0.5f)); }
 
 constexpr float Pi = std::numbers::pi_v<float>;
 
@@ -50,8 +50,8 @@ void SpanRasterizer::AddRowPiece(int row, float xa, float xb, float dy) {
 // of the piece spans, and the area that part leaves to its left.
 void SpanRasterizer::AccumulatePiece(const Piece& piece) {
   const float origin = leftEdge;
-  const int c0 = static_cast<int>(std::floor(piece.x0));
-  const int c1 = static_cast<int>(std::floor(piece.x1));
+  const int c0 = PixelCoordinate(std::floor(piece.x0));
+  const int c1 = PixelCoordinate(std::floor(piece.x1));
   float* coverAt = cover.data() - static_cast<int>(origin);
   float* areaAt = area.data() - static_cast<int>(origin);
   const float dy = piece.dy;
@@ -83,8 +83,8 @@ void SpanRasterizer::AddClippedLine(float x0, float y0, float x1, float y1) {
     std::swap(topY, bottomY);
   }
   const float dxdy = (bottomX - topX) / (bottomY - topY);
-  const int first = std::max(rowBegin, static_cast<int>(std::floor(topY)));
-  const int last = std::min(rowEnd - 1, static_cast<int>(std::ceil(bottomY)) - 1);
+  const int first = std::max(rowBegin, PixelCoordinate(std::floor(topY)));
+  const int last = std::min(rowEnd - 1, PixelCoordinate(std::ceil(bottomY)) - 1);
   for (int row = first; row <= last; ++row) {
     const float ya = std::max(topY, static_cast<float>(row));
     const float yb = std::min(bottomY, static_cast<float>(row + 1));
@@ -198,11 +198,11 @@ void SpanRasterizer::SweepRows(const PixelRect& clip, std::vector<CoverageSpan>&
     size_t i = 0;
     while (i < pieces.size()) {
       // A group: pieces whose columns touch, swept together through the column arrays.
-      const int groupX0 = static_cast<int>(std::floor(pieces[i].x0));
-      int groupX1 = static_cast<int>(std::floor(pieces[i].x1));
+      const int groupX0 = PixelCoordinate(std::floor(pieces[i].x0));
+      int groupX1 = PixelCoordinate(std::floor(pieces[i].x1));
       size_t j = i;
-      for (; j < pieces.size() && static_cast<int>(std::floor(pieces[j].x0)) <= groupX1; ++j) {
-        groupX1 = std::max(groupX1, static_cast<int>(std::floor(pieces[j].x1)));
+      for (; j < pieces.size() && PixelCoordinate(std::floor(pieces[j].x0)) <= groupX1; ++j) {
+        groupX1 = std::max(groupX1, PixelCoordinate(std::floor(pieces[j].x1)));
         AccumulatePiece(pieces[j]);
       }
       for (int x = groupX0; x <= groupX1; ++x) {
@@ -215,7 +215,7 @@ void SpanRasterizer::SweepRows(const PixelRect& clip, std::vector<CoverageSpan>&
       }
       // The pixels up to the next group are covered by what has accumulated so far.
       const int runStart = std::max(groupX1 + 1, clipX0);
-      const int runEnd = std::min(j < pieces.size() ? static_cast<int>(std::floor(pieces[j].x0)) : clipX1, clipX1);
+      const int runEnd = std::min(j < pieces.size() ? PixelCoordinate(std::floor(pieces[j].x0)) : clipX1, clipX1);
       if (runEnd > runStart) Emit(out, runStart, row, runEnd - runStart, ToCoverage(accumulated));
       i = j;
     }
@@ -226,8 +226,8 @@ void SpanRasterizer::SweepRows(const PixelRect& clip, std::vector<CoverageSpan>&
 bool SpanRasterizer::BeginCoverage(const RectF& bounds, const PixelRect& clip) {
   if (clip.w <= 0 || clip.h <= 0) return false;
   if (!(bounds.w > 0.0f) || !(bounds.h > 0.0f)) return false;
-  rowBegin = std::max(clip.y, static_cast<int>(std::floor(std::max(bounds.y, -1e8f))));
-  rowEnd = std::min(clip.y + clip.h, static_cast<int>(std::ceil(std::min(bounds.y + bounds.h, 1e8f))));
+  rowBegin = std::max(clip.y, PixelCoordinate(std::floor(std::max(bounds.y, -1e8f))));
+  rowEnd = std::min(clip.y + clip.h, PixelCoordinate(std::ceil(std::min(bounds.y + bounds.h, 1e8f))));
   if (rowEnd <= rowBegin) return false;
   if (bounds.x >= static_cast<float>(clip.x + clip.w) || bounds.x + bounds.w <= static_cast<float>(clip.x)) return false;
   leftEdge = static_cast<float>(clip.x - 1);
@@ -548,8 +548,8 @@ void SpanRasterizer::RasterizeAliased(const ScreenShape& shape, std::span<const 
   if (masks.empty()) mode = MaskMode::None;
   const RectF bounds = shape.Bounds();
   if (!(bounds.w > 0.0f) || !(bounds.h > 0.0f)) return;
-  const int first = std::max(clip.y, static_cast<int>(std::floor(std::max(bounds.y, -1e8f))));
-  const int last = std::min(clip.y + clip.h, static_cast<int>(std::ceil(std::min(bounds.y + bounds.h, 1e8f))) + 1);
+  const int first = std::max(clip.y, PixelCoordinate(std::floor(std::max(bounds.y, -1e8f))));
+  const int last = std::min(clip.y + clip.h, PixelCoordinate(std::ceil(std::min(bounds.y + bounds.h, 1e8f))) + 1);
   const int clipX0 = clip.x, clipX1 = clip.x + clip.w;
   std::vector<Span>& row = centreRows[0];
   std::vector<Span>& maskRow = centreRows[1];
