@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <stdlib.h>
 
 #include <cmath>
@@ -201,6 +203,36 @@ TEST(RenderCoverageTest, AStillFrameIsNotDrawnAgainButAnyChangeIs) {
   renderer->BeginFrame(Black);
   renderer->EndFrame();
   EXPECT_EQ(renderer->FramesDrawn(), drawn + 1);
+}
+
+// In a window a still frame is not uploaded or presented again, unless the window lost its contents.
+TEST(RenderCoverageTest, AStillWindowPresentsAgainOnlyWhenUncovered) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+  WindowOptions options;
+  options.width = 64;
+  options.height = 64;
+  std::string error;
+  auto renderer = Renderer::CreateWindowed(options, &error);
+  ASSERT_NE(renderer, nullptr) << error;
+  auto frame = [&] {
+    renderer->BeginFrame(Black);
+    renderer->FillCircle(PointF{32, 32}, 10, White);
+    renderer->EndFrame();
+  };
+  frame();
+  frame();
+  frame();
+  EXPECT_EQ(renderer->FramesDrawn(), 1u);
+  EXPECT_EQ(renderer->FramesPresented(), 1u);
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  exposed.window.windowID = SDL_GetWindowID(renderer->Window());
+  ASSERT_EQ(SDL_PushEvent(&exposed), 1);
+  SDL_FlushEvent(SDL_WINDOWEVENT);
+  frame();
+  EXPECT_EQ(renderer->FramesDrawn(), 1u) << "nothing is drawn again";
+  EXPECT_EQ(renderer->FramesPresented(), 2u) << "but the window is shown again";
 }
 
 }  // namespace

@@ -192,10 +192,22 @@ std::unique_ptr<Renderer> Renderer::CreateWindowed(const WindowOptions& options,
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(result->presenter, &info) == 0) result->vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   if (!result->ResizeFrame(result->Width(), result->Height(), error)) return nullptr;
+  // A window uncovered or restored may have lost its contents; a still frame is then shown again.
+  SDL_AddEventWatch(&Renderer::WatchWindowEvents, result.get());
   return result;
 }
 
+int Renderer::WatchWindowEvents(void* self, SDL_Event* event) {
+  auto* renderer = static_cast<Renderer*>(self);
+  if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_EXPOSED &&
+      renderer->window != nullptr && event->window.windowID == SDL_GetWindowID(renderer->window)) {
+    renderer->presentationStale = true;
+  }
+  return 1;
+}
+
 Renderer::~Renderer() {
+  if (window) SDL_DelEventWatch(&Renderer::WatchWindowEvents, this);
   textCache.clear();
   roundedSprite.reset();
   if (frameTexture) SDL_DestroyTexture(frameTexture);
@@ -294,6 +306,7 @@ void Renderer::Present() {
   SDL_RenderCopy(presenter, frameTexture, nullptr, nullptr);
   SDL_RenderPresent(presenter);
   presentationStale = false;
+  ++framesPresented;
 }
 
 void Renderer::Record(Command command) { frame->recorded.push_back(std::move(command)); }

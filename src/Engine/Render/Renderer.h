@@ -16,6 +16,7 @@
 // Ownership: the caller owns the Renderer; the text cache it makes dies with it.
 // Threading: main thread only.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -33,6 +34,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+union SDL_Event;
 
 namespace Kiln {
 
@@ -85,6 +87,8 @@ class Renderer {
   uint64_t FrameCount() const { return frameCount; }
   // Frames that were drawn (not skipped as equal to the one before) and, in a window, uploaded.
   uint64_t FramesDrawn() const { return framesDrawn; }
+  // Frames shown in the window (0 headless): drawn ones, and a still one after the window was uncovered.
+  uint64_t FramesPresented() const { return framesPresented; }
 
   // Starts a frame: resets the clip rectangle and the transform and fills the whole output with clearColor.
   // In a window, the frame follows the window's size in pixels.
@@ -179,6 +183,7 @@ class Renderer {
   struct Command;
   struct Frame;
   Renderer();
+  static int WatchWindowEvents(void* self, SDL_Event* event);
   bool ResizeFrame(int width, int height, std::string* error);
   PixelRect ClipPixels() const;
   void Record(Command command);
@@ -196,7 +201,8 @@ class Renderer {
   SDL_Renderer* presenter = nullptr;    // the window's renderer; it only shows the finished frame
   SDL_Texture* frameTexture = nullptr;  // the frame as the window's renderer holds it
   bool vsync = false;
-  bool presentationStale = true;
+  // Set from SDL's event watch too (the window was uncovered), hence atomic.
+  std::atomic<bool> presentationStale{true};
 
   std::unique_ptr<Frame> frame;  // the pixels, 0xAARRGGBB, and what was recorded
 
@@ -207,6 +213,7 @@ class Renderer {
   RectF clip;
   uint64_t frameCount = 0;
   uint64_t framesDrawn = 0;
+  uint64_t framesPresented = 0;
   SpanRasterizer rasterizer;
   std::vector<CoverageSpan> spans;
   std::unique_ptr<Texture> roundedSprite;
