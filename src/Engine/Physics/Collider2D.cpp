@@ -9,6 +9,7 @@
 #include "Engine/Log.h"
 #include "Engine/Physics/PhysicsBodyLink.h"
 #include "Engine/Physics/PhysicsSystem.h"
+#include "Engine/Physics/PhysicsWorld.h"
 #include "Engine/Physics/PolygonDecomposer.h"
 #include "Engine/Physics/Rigidbody2D.h"
 #include "Engine/Transform.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Engine/Component.h"
-#include "Engine/Physics/PhysicsWorld.h"
+#include "Engine/Physics/PhysicsShapeOwner.h"
 #include "Engine/Vector.h"
 
 namespace Kiln {

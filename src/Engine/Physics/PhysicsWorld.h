@@ -24,22 +24,9 @@
 #include <vector>
 
 #include "Engine/Physics/FlatPairMap.h"
+#include "Engine/Physics/PhysicsShapeOwner.h"
 
 namespace Kiln {
-
-// One collider's share of the world; owned by the caller.
-struct PhysicsShapeOwner {
-  // Unique id (never reused), set by RegisterOwner.
-  uint32_t id = 0;
-  // Physics layer 0..31 the collision matrix uses.
-  int layer = 0;
-  // The caller's object (the Collider2D); handed back in events and queries.
-  void* user = nullptr;
-  // The Box2D fixtures of this owner, in creation order.
-  std::vector<b2Fixture*> fixtures;
-  // Owners this one ignores (mirror of the ignore set, so removal can clean up).
-  std::vector<uint32_t> ignored;
-};
 
 // A change of overlap between a sensor owner and another owner (either may be the sensor).
 struct PhysicsTriggerEvent {

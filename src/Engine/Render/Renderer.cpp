@@ -23,6 +23,7 @@
 #include <system_error>
 
 #include "Engine/Log.h"
+#include "Engine/Render/FontCache.h"
 #include "Engine/Render/IconRegistry.h"
 #include "Engine/Render/Texture.h"
 
@@ -877,7 +878,7 @@ Renderer::CachedText* Renderer::FindOrBuildText(std::string_view text, const Tex
   entry->width = blockWidth;
   entry->height = layout.HeightOfLines(shown);
 
-  TTF_Font* font = TextEngine::FontAt(style.fontSize);
+  TTF_Font* font = FontAtPixelSize(style.fontSize);
   int surfaceWidth = static_cast<int>(std::ceil(blockWidth)) + 2;
   int surfaceHeight = static_cast<int>(std::ceil(entry->height)) + 2;
   SDL_Surface* block = nullptr;

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "Engine/Log.h"
+#include "Engine/Render/FontCache.h"
 
 namespace Kiln {
 namespace {
@@ -353,7 +354,7 @@ float TextLayout::HeightOfLines(int n) const {
   return lines[0].ascender - lines[n - 1].descender;
 }
 
-TTF_Font* TextEngine::FontAt(float fontSize) {
+TTF_Font* FontAtPixelSize(float fontSize) {
   FontState& state = Fonts();
   int pixels = std::max(1, static_cast<int>(std::lround(fontSize)));
   auto found = state.fonts.find(pixels);
@@ -375,6 +376,16 @@ TTF_Font* TextEngine::FontAt(float fontSize) {
   return font;
 }
 
+float TextEngine::AdvanceWidth(std::string_view text, float fontSize) {
+  if (text.empty()) return 0.0f;
+  TTF_Font* font = FontAtPixelSize(fontSize);
+  if (font == nullptr) return 0.0f;
+  const std::string run(text);
+  int w = 0, h = 0;
+  if (TTF_SizeUTF8(font, run.c_str(), &w, &h) != 0) return 0.0f;
+  return static_cast<float>(w);
+}
+
 void TextEngine::SetFontPath(const std::string& path) {
   CloseFonts();
   Fonts().path = path;
@@ -388,7 +399,7 @@ void TextEngine::CloseFonts() {
 
 TextLayout TextEngine::Layout(std::string_view text, const TextStyle& style, float wrapWidth) {
   TextLayout layout;
-  TTF_Font* font = FontAt(style.fontSize);
+  TTF_Font* font = FontAtPixelSize(style.fontSize);
   if (font == nullptr || text.empty()) return layout;
   float fontSize = std::max(1.0f, style.fontSize);
   // The font is opened at whole pixels. Lines break where they would at the exact size, so a label that

@@ -23,8 +23,6 @@
 
 #include "Engine/Render/RenderTypes.h"
 
-typedef struct _TTF_Font TTF_Font;
-
 namespace Kiln {
 
 // How a piece of text is set.
@@ -88,8 +86,9 @@ class TextEngine {
   // Replaces the font file (default: Inter SemiBold of fonts-inter, else DejaVu Sans of fonts-dejavu-core);
   // closes fonts already open.
   static void SetFontPath(const std::string& path);
-  // The font at a pixel size (rounded to whole pixels), or nullptr when the font cannot be opened.
-  static TTF_Font* FontAt(float fontSize);
+  // Width in pixels of text set as one run (no tags, no wrapping), trailing spaces included: where a caret
+  // after the text stands. 0 when the font cannot be opened.
+  static float AdvanceWidth(std::string_view text, float fontSize);
   // Closes every open font (tests, shutdown).
   static void CloseFonts();
 };

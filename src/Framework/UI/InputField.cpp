@@ -1,7 +1,5 @@
 #include "Framework/UI/InputField.h"
 
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -48,12 +46,7 @@ std::vector<InputField*>& Registry() {
 // than the layout's line width, which leaves out trailing spaces: a caret after a typed space must move.
 float PrefixWidth(const std::string& text, size_t bytes, float fontSize) {
   if (bytes == 0) return 0.0f;
-  TTF_Font* font = Kiln::TextEngine::FontAt(fontSize);
-  if (font == nullptr) return 0.0f;
-  const std::string prefix = text.substr(0, bytes);
-  int w = 0, h = 0;
-  if (TTF_SizeUTF8(font, prefix.c_str(), &w, &h) != 0) return 0.0f;
-  return static_cast<float>(w);
+  return Kiln::TextEngine::AdvanceWidth(std::string_view(text).substr(0, bytes), fontSize);
 }
 
 Kiln::RectF Intersect(const Kiln::RectF& a, const Kiln::RectF& b) {
