@@ -206,4 +206,19 @@ int CompareOrdinal(std::string_view a, std::string_view b) {
   }
 }
 
+bool IsWhiteSpace(char16_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string Trim(std::string_view text) {
+  const std::u16string units = FromUtf8(text);
+  size_t begin = 0;
+  size_t end = units.size();
+  while (begin < end && IsWhiteSpace(units[begin])) ++begin;
+  while (end > begin && IsWhiteSpace(units[end - 1])) --end;
+  if (begin == 0 && end == units.size()) return std::string(text);
+  return ToUtf8(std::u16string_view(units).substr(begin, end - begin));
+}
+
 }  // namespace Velmora::Sdk::Utf16

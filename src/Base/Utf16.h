@@ -23,6 +23,12 @@ std::string Prefix(std::string_view text, size_t maxUnits);
 // Ordinal comparison of two texts by UTF-16 code units: <0, 0, >0.
 int CompareOrdinal(std::string_view a, std::string_view b);
 
+// White space as the platform's text type classifies it: ASCII controls and space, NEL, no-break space and the
+// Unicode space separators.
+bool IsWhiteSpace(char16_t unit);
+// The text without leading and trailing white space (IsWhiteSpace); the inside is kept as it is.
+std::string Trim(std::string_view text);
+
 // Strict-weak ordering by UTF-16 code units, for sorted containers.
 struct OrdinalLess {
   bool operator()(std::string_view a, std::string_view b) const { return CompareOrdinal(a, b) < 0; }

@@ -3,10 +3,12 @@
 #include <memory>
 
 #include "Sdk/Commerce/PurchaseService.h"
+#include "Sdk/Commerce/RedeemService.h"
 #include "Sdk/Commerce/StoreCatalogService.h"
 #include "Sdk/Host/HostSaveStore.h"
 #include "Sdk/Host/HostSnapshotProvider.h"
 #include "Sdk/Host/SdkBridge.h"
+#include "UI/Screens/GiftCodePanel.h"
 
 // Each body is the service's own entry point. Services that have not joined the session yet answer with
 // their neutral value here (nothing to reset, nothing to route), so the boot runs the same steps in the same
@@ -35,9 +37,11 @@ void SdkHostServices::ResetPurchases() { PurchaseService::Reset(); }
 void SdkHostServices::HandlePurchaseEvent(const std::string& eventName, const std::string& payloadJson) {
   PurchaseService::HandleEvent(eventName, payloadJson);
 }
-void SdkHostServices::ResetRedeems() {}
-void SdkHostServices::RecoverRedeemReceipts() {}
-void SdkHostServices::HandleRedeemEvent(const std::string&, const std::string&) {}
-void SdkHostServices::CloseGiftCodePanel() {}
+void SdkHostServices::ResetRedeems() { RedeemService::Reset(); }
+void SdkHostServices::RecoverRedeemReceipts() { RedeemService::RecoverReceipts(); }
+void SdkHostServices::HandleRedeemEvent(const std::string& eventName, const std::string& payloadJson) {
+  RedeemService::HandleEvent(eventName, payloadJson);
+}
+void SdkHostServices::CloseGiftCodePanel() { GiftCodePanel::CloseCurrent(); }
 
 }  // namespace Velmora::Sdk

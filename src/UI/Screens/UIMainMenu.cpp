@@ -1,5 +1,7 @@
 #include "UI/Screens/UIMainMenu.h"
 
+#include "UI/Screens/GiftCodePanel.h"
+
 #include "Engine/GameObject.h"
 #include "Engine/Log.h"
 #include "Engine/Transform.h"
@@ -250,7 +252,7 @@ void UIMainMenu::OnGiftButton() {
     return;
   }
   PlayButtonSound();
-  giftCodePanelPrefab->SetActive(true);
+  Sdk::GiftCodePanel::Show(giftCodePanelPrefab);
 }
 
 void UIMainMenu::RefreshCurrencyPanels() {
@@ -265,6 +267,7 @@ UIMainMenu* UIMainMenu::Build(Kiln::Transform& root) {
   canvas->sortingOrder = static_cast<int>(UILayout::Value("order.menu", 20));
   auto* page = pageObject.AddComponent<UIMainMenu>();
   page->STORE_RIGHT_OFFSET_X = UILayout::Value("menu.sideOffset", 300.0f);
+  page->giftCodePanelPrefab = &Sdk::GiftCodePanel::DefaultTemplate();
   // The header and the footer frame the map (its nodes scroll under them), from the screen's edges.
   UIKit::MakePanel(pageObject.GetTransform(), "Header", "menu.header", UILayout::Color("menuHeader"), false);
   UIKit::MakePanel(pageObject.GetTransform(), "Footer", "menu.footer", UILayout::Color("menuFooter"), false);

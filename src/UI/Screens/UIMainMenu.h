@@ -21,6 +21,7 @@ class Text;
 }  // namespace Brindle
 
 namespace Kiln {
+class Prefab;
 class Transform;
 }
 
@@ -67,8 +68,8 @@ class UIMainMenu final : public Brindle::UIPage {
   Kiln::ObjectPtr<Brindle::LevelMap> levelMap;
   UIMainMenuButton storeButton;
   UIMainMenuButton giftButton;
-  // The gift code panel's template; none until the gift code panel exists.
-  Kiln::ObjectPtr<Kiln::GameObject> giftCodePanelPrefab;
+  // The gift code panel's template (the game's own unless set otherwise).
+  const Kiln::Prefab* giftCodePanelPrefab = nullptr;
   float STORE_RIGHT_OFFSET_X = 300.0f;
 
   static UIMainMenu* Build(Kiln::Transform& root);

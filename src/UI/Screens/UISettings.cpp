@@ -19,6 +19,7 @@
 #include "Framework/UI/Text.h"
 #include "Framework/UI/UIController.h"
 #include "UI/Screens/MonetizationSettings.h"
+#include "UI/Screens/SettingsLogoutButton.h"
 #include "UI/Screens/UIKit.h"
 #include "UI/Screens/UILayout.h"
 
@@ -349,6 +350,7 @@ UISettings* UISettings::Build(Kiln::Transform& root) {
   rowRect->GetGameObject().AddComponent<SettingsElementsGroup>();
   MakeRow(c, "Terms Of Use", "", "TERMS OF USE", rowRect)->GetGameObject().AddComponent<SettingsTermsButton>();
   rowRect->GetGameObject().AddComponent<SettingsElementsGroup>();
+  MakeRow(c, "Logout", UIKit::Icon("close"), "SIGN OUT", rowRect)->GetGameObject().AddComponent<Sdk::SettingsLogoutButton>();
   return page;
 }
 

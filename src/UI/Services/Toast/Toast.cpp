@@ -23,16 +23,10 @@ namespace {
 
 Kiln::ObjectPtr<Toast> instance;
 
-// White space as the platform's text type classifies it: ASCII controls and space, NEL, no-break space and
-// the Unicode space separators, so a message of only no-break or ideographic spaces shows nothing either.
-bool IsWhiteSpaceUnit(char16_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
+// A message of only white space (no-break and ideographic spaces included) shows nothing.
 bool IsBlank(const std::string& text) {
   const std::u16string units = Velmora::Sdk::Utf16::FromUtf8(text);
-  return std::all_of(units.begin(), units.end(), IsWhiteSpaceUnit);
+  return std::all_of(units.begin(), units.end(), Velmora::Sdk::Utf16::IsWhiteSpace);
 }
 
 double Now() { return Kiln::Time::RealtimeSinceStartup(); }
