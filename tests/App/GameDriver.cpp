@@ -46,8 +46,9 @@ bool BoardCalm(const StageLoader& loader) {
 
 }  // namespace
 
-GameDriver::GameDriver(const std::string& dataDir, int width, int height) {
+GameDriver::GameDriver(const std::string& dataDir, int width, int height, const std::string& sdkProfile) {
   RuntimeOptions options;
+  options.sdkProfile = sdkProfile;
   options.headless = true;
   options.width = width;
   options.height = height;

@@ -26,8 +26,9 @@ namespace Velmora {
 
 class GameDriver {
  public:
-  // Starts the game and runs until the loading screen has gone.
-  GameDriver(const std::string& dataDir, int width = 540, int height = 960);
+  // Starts the game and runs until the loading screen has gone. sdkProfile: the host SDK stand-in's profile
+  // ("" for the shipped one).
+  GameDriver(const std::string& dataDir, int width = 540, int height = 960, const std::string& sdkProfile = "");
   ~GameDriver();
 
   void Step(int frames);
