@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Base/MiniJson.h"
+#include "Base/Text/JsonWriter.h"
 
 namespace Velmora::Sdk {
 
@@ -32,16 +33,12 @@ class JsonX {
   // Canonical text: sorted keys (ordinal UTF-16), no whitespace, floats that read back exactly.
   static std::string Canonicalize(const JsonValue* value);
   static std::string Canonicalize(const JsonValue& value) { return Canonicalize(&value); }
-  // Text escaped for use inside a JSON string, without quotes.
-  static std::string Escape(std::string_view text);
-  // Appends Escape(text) to out (for writers that build JSON by hand).
-  static void AppendEscaped(std::string& out, std::string_view text);
-  // Escape(text).size() without building the text (for size limits checked before writing).
-  static size_t EscapedLength(std::string_view text);
-  // Shortest decimal text of a double that reads back to the same value ('.' as decimal point).
-  static std::string FormatDouble(double value);
-  // Shortest decimal text of a float that reads back (as float) to the same value.
-  static std::string FormatFloat(float value);
+  // The JSON writer's escaping and number formatting, under the names the readers' callers know.
+  static std::string Escape(std::string_view text) { return JsonWriter::Escape(text); }
+  static void AppendEscaped(std::string& out, std::string_view text) { JsonWriter::AppendEscaped(out, text); }
+  static size_t EscapedLength(std::string_view text) { return JsonWriter::EscapedLength(text); }
+  static std::string FormatDouble(double value) { return JsonWriter::FormatDouble(value); }
+  static std::string FormatFloat(float value) { return JsonWriter::FormatFloat(value); }
 };
 
 }  // namespace Velmora::Sdk

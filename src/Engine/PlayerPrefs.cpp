@@ -1,6 +1,6 @@
 // The store is a small JSON document {"version":1,"ints":{},"floats":{},"strings":{}} so that a person can
-// read it and a damaged one is recognised; the tiny reader here accepts exactly that shape (the engine must
-// not depend on the game's JSON layer). Floats that JSON cannot hold (NaN, infinities) are stored as texts.
+// read it and a damaged one is recognised. It is written by the project's one JSON writer (which sits below the
+// engine); the tiny reader here accepts exactly that shape (the engine does not depend on the rest of Base). Floats that JSON cannot hold (NaN, infinities) are stored as texts.
 #include "Engine/PlayerPrefs.h"
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include <system_error>
 #include <variant>
 
+#include "Base/Text/JsonWriter.h"
 #include "Engine/Application.h"
 #include "Engine/DurableFileStore.h"
 #include "Engine/Log.h"
@@ -35,27 +36,6 @@ PrefsState& S() {
 
 std::string PrefsPath() { return (std::filesystem::path(Application::PersistentDataPath()) / PlayerPrefs::FileName).string(); }
 
-void AppendQuoted(std::string& out, const std::string& text) {
-  out += '"';
-  for (unsigned char ch : text) {
-    switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (ch < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", ch);
-          out += buf;
-        } else {
-          out += static_cast<char>(ch);
-        }
-    }
-  }
-  out += '"';
-}
 
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
@@ -218,31 +198,27 @@ class Reader {
 };
 
 std::string Serialize(const std::map<std::string, Value>& values) {
-  std::string ints, floats, strings;
+  // One pass per section, so each section's keys keep the map's order.
+  Velmora::Sdk::JsonWriter writer;
+  writer.BeginObject().Key("version").Int(1);
+  writer.Key("ints").BeginObject();
   for (const auto& [key, value] : values) {
-    std::string* target = nullptr;
-    std::string encoded;
-    if (const auto* i = std::get_if<int32_t>(&value)) {
-      target = &ints;
-      encoded = std::to_string(*i);
-    } else if (const auto* f = std::get_if<float>(&value)) {
-      target = &floats;
-      if (std::isnan(*f)) encoded = "\"NaN\"";
-      else if (std::isinf(*f)) encoded = *f > 0 ? "\"Infinity\"" : "\"-Infinity\"";
-      else {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(*f));
-        encoded = buf;
-      }
-    } else {
-      target = &strings;
-      AppendQuoted(encoded, std::get<std::string>(value));
-    }
-    if (!target->empty()) *target += ",";
-    AppendQuoted(*target, key);
-    *target += ":" + encoded;
+    if (const auto* i = std::get_if<int32_t>(&value)) writer.Key(key).Int(*i);
   }
-  return "{\"version\":1,\"ints\":{" + ints + "},\"floats\":{" + floats + "},\"strings\":{" + strings + "}}";
+  writer.EndObject().Key("floats").BeginObject();
+  for (const auto& [key, value] : values) {
+    const auto* f = std::get_if<float>(&value);
+    if (f == nullptr) continue;
+    writer.Key(key);
+    if (std::isnan(*f)) writer.String("NaN");
+    else if (std::isinf(*f)) writer.String(*f > 0 ? "Infinity" : "-Infinity");
+    else writer.Float(*f);
+  }
+  writer.EndObject().Key("strings").BeginObject();
+  for (const auto& [key, value] : values) {
+    if (const auto* text = std::get_if<std::string>(&value)) writer.Key(key).String(*text);
+  }
+  return writer.Finish();
 }
 
 void EnsureLoaded() {

@@ -6,12 +6,12 @@
 #include <initializer_list>
 #include <mutex>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "Engine/Log.h"
 #include "Engine/Errors.h"
 #include "Base/HandlerList.h"
+#include "Base/Text/JsonWriter.h"
 #include "Sdk/Client/KilnEventProxy.h"
 #include "Sdk/Client/KilnMainThreadDispatcher.h"
 #include "Sdk/Client/NativeHostSdk.h"
@@ -42,47 +42,6 @@ PendingCatalogRequests& StoreCatalogProxies() {
 // Touched on the main thread only; the flag is atomic because tests read it from their own threads.
 std::shared_ptr<INativeHostSdk> bridge;
 std::atomic<bool> initialized{false};
-
-// One value of a hand-written event payload: missing (null), a bool, a text or a number.
-using PayloadValue = std::variant<std::monostate, bool, std::string, int64_t>;
-
-void AppendPayloadText(std::string& out, const std::string& text) {
-  out += '"';
-  for (char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
-    }
-  }
-  out += '"';
-}
-
-// Writes {"key":value,...} from alternating keys and values; keys are written as they are (not escaped).
-std::string WritePayload(std::initializer_list<std::pair<const char*, PayloadValue>> pairs) {
-  std::string out = "{";
-  bool first = true;
-  for (const auto& [key, value] : pairs) {
-    if (!first) out += ',';
-    first = false;
-    out += '"';
-    out += key;
-    out += "\":";
-    if (std::holds_alternative<std::monostate>(value)) {
-      out += "null";
-    } else if (const bool* b = std::get_if<bool>(&value)) {
-      out += *b ? "true" : "false";
-    } else if (const std::string* s = std::get_if<std::string>(&value)) {
-      AppendPayloadText(out, *s);
-    } else {
-      out += std::to_string(std::get<int64_t>(value));
-    }
-  }
-  out += '}';
-  return out;
-}
 
 void QueueNotReady(const OrvaneSdkKiln::StoreCatalogCompleted& completed) {
   if (!completed) return;
@@ -121,7 +80,7 @@ bool OrvaneSdkKiln::Initialize(const std::string& configJson) {
   } catch (...) {
     Kiln::Log::Error("[OrvaneSDK] init failed: unknown error");
   }
-  Emit("OnInitResult", WritePayload({{"ok", false}, {"errorCode", std::string("CONFIG_INVALID")}}));
+  Emit("OnInitResult", Velmora::Sdk::JsonWriter().Bool("ok", false).Text("errorCode", "CONFIG_INVALID").Finish());
   return false;
 }
 

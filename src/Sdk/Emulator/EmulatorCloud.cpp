@@ -4,7 +4,7 @@
 #include <limits>
 #include <mutex>
 
-#include "Sdk/Emulator/EmulatorJsonWriter.h"
+#include "Base/Text/JsonWriter.h"
 #include "Base/HostAtomicFile.h"
 #include "Base/MiniJson.h"
 
@@ -104,7 +104,7 @@ bool EmulatorCloud::TryStore(const std::string& userId, const std::string& snaps
   record.deviceId = deviceId;
   record.reason = reason;
   record.snapshot = snapshot;
-  const std::string text = EmulatorJsonWriter()
+  const std::string text = JsonWriter()
                                .Text("userId", userId)
                                .Int("revision", record.revision)
                                .Int("savedAtUnixMs", savedAtUnixMs)

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "Sdk/Emulator/EmulatorJsonWriter.h"
+#include "Base/Text/JsonWriter.h"
 #include "Base/HostAtomicFile.h"
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
@@ -15,7 +15,7 @@ namespace {
 std::string QuoteText(const std::string& text) { return "\"" + JsonX::Escape(text) + "\""; }
 
 std::string TextMap(const std::map<std::string, std::string>& values) {
-  EmulatorJsonWriter writer;
+  JsonWriter writer;
   for (const auto& [key, value] : values) writer.Text(key, value);
   return writer.Finish();
 }
@@ -154,14 +154,14 @@ bool EmulatorState::TryLoad(const std::string& path, EmulatorState& state, std::
 }
 
 std::string EmulatorState::ToJson() const {
-  EmulatorJsonWriter seen;
+  JsonWriter seen;
   for (const auto& [user, revision] : cloudRevisionSeen) seen.Int(user, revision);
-  EmulatorJsonWriter used;
+  JsonWriter used;
   for (const auto& [user, codes] : usedCodes) used.Raw(user, TextMap(codes));
   std::string purchaseList = "[";
   for (const EmulatorPurchaseRecord& record : purchases) {
     if (purchaseList.size() > 1) purchaseList += ',';
-    purchaseList += EmulatorJsonWriter()
+    purchaseList += JsonWriter()
                         .Text("transactionKey", record.transactionKey)
                         .Text("productId", record.productId)
                         .Text("clientPurchaseId", record.clientPurchaseId)
@@ -179,7 +179,7 @@ std::string EmulatorState::ToJson() const {
     started += QuoteText(key);
   }
   started += ']';
-  return EmulatorJsonWriter()
+  return JsonWriter()
       .Int("version", 1)
       .Text("deviceId", deviceId)
       .Text("signedInUserId", signedInUserId)

@@ -22,7 +22,7 @@
 #include "Engine/Errors.h"
 #include "Engine/Log.h"
 #include "Sdk/Emulator/EmulatorFlows.h"
-#include "Sdk/Emulator/EmulatorJsonWriter.h"
+#include "Base/Text/JsonWriter.h"
 
 namespace Velmora::Sdk {
 
@@ -128,7 +128,7 @@ void HostSdkEmulator::AnswerPrompt(bool accept) {
           CompletePayment(productId, clientPurchaseId, "");
         } else {
           Emit("PurchaseCanceled",
-               EmulatorJsonWriter().Text("clientPurchaseId", clientPurchaseId).Text("productId", productId).Finish());
+               JsonWriter().Text("clientPurchaseId", clientPurchaseId).Text("productId", productId).Finish());
         }
       });
       return;
@@ -222,7 +222,7 @@ void HostSdkEmulator::Deliver(const std::string& name, const std::string& payloa
 }
 
 void HostSdkEmulator::EmitSdkLog(const char* level, const std::string& message) {
-  Emit("SdkLog", EmulatorJsonWriter().Text("level", level).Text("message", message).Finish());
+  Emit("SdkLog", JsonWriter().Text("level", level).Text("message", message).Finish());
 }
 
 void HostSdkEmulator::PostStep(const std::string& delayKind, std::function<void()> step) {
@@ -340,7 +340,7 @@ void HostSdkEmulator::requestBootstrapExit(const std::string& reason) {
     std::lock_guard<std::mutex> lock(mutex);
     if (bootStage != BootStage::Done) bootStage = BootStage::Idle;
   }
-  worker.Post([this, reason] { Emit("BootstrapExitRequested", EmulatorJsonWriter().Text("reason", reason).Finish()); });
+  worker.Post([this, reason] { Emit("BootstrapExitRequested", JsonWriter().Text("reason", reason).Finish()); });
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -361,7 +361,7 @@ void HostSdkEmulator::AppendTelemetry(const std::string& name, const std::string
     std::lock_guard<std::mutex> lock(mutex);
     userId = state.signedInUserId;
   }
-  EmulatorJsonWriter line;
+  JsonWriter line;
   line.Text("name", name).Int("atUnixMs", atUnixMs).Text("userId", userId);
   JsonValue properties;
   std::string error;
@@ -381,7 +381,7 @@ void HostSdkEmulator::AppendTelemetry(const std::string& name, const std::string
 void HostSdkEmulator::flushTelemetry() {
   // Telemetry lines are appended in order on the worker; a flush queued behind them reports once they are on
   // disk.
-  PostStep("telemetry", [this] { Emit("TelemetryStateChanged", EmulatorJsonWriter().Text("state", "FLUSHED").Finish()); });
+  PostStep("telemetry", [this] { Emit("TelemetryStateChanged", JsonWriter().Text("state", "FLUSHED").Finish()); });
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include "Base/MiniJson.h"
 #include "Engine/Errors.h"
 #include "Sdk/Emulator/EmulatorFlows.h"
-#include "Sdk/Emulator/EmulatorJsonWriter.h"
+#include "Base/Text/JsonWriter.h"
 
 namespace Velmora::Sdk {
 
@@ -54,7 +54,7 @@ void HostSdkEmulator::initialize(void* /*activity*/, const std::string& configJs
     const std::string problem = CheckConfig(configJson);
     if (profile.failures.initErrorCode || TakeRefusalLocked(EmulatorRefusal::Initialize)) {
       initState = InitState::Failed;
-      payload = EmulatorJsonWriter()
+      payload = JsonWriter()
                     .Bool("ok", false)
                     .Text("errorCode", profile.failures.initErrorCode.value_or("INIT_FAILED"))
                     .Text("message", profile.failures.initMessage)
@@ -62,10 +62,10 @@ void HostSdkEmulator::initialize(void* /*activity*/, const std::string& configJs
     } else if (!problem.empty()) {
       initState = InitState::Failed;
       payload =
-          EmulatorJsonWriter().Bool("ok", false).Text("errorCode", "CONFIG_INVALID").Text("message", problem).Finish();
+          JsonWriter().Bool("ok", false).Text("errorCode", "CONFIG_INVALID").Text("message", problem).Finish();
     } else {
       initState = InitState::Ok;
-      payload = EmulatorJsonWriter().Bool("ok", true).Finish();
+      payload = JsonWriter().Bool("ok", true).Finish();
     }
     delay = DelayLocked("init");
     // The outcome is known at once (so installBuiltinUi and canUsePayments answer right after this call);
@@ -118,20 +118,20 @@ void HostSdkEmulator::BootStart() {
     if (!initialized) bootStage = BootStage::Idle;
   }
   if (!initialized) {
-    Emit("BootstrapBlocked", EmulatorJsonWriter()
+    Emit("BootstrapBlocked", JsonWriter()
                                  .Text("errorCode", "SDK_NOT_INITIALIZED")
                                  .Bool("retryable", true)
                                  .Text("message", "initialize did not succeed")
                                  .Finish());
     return;
   }
-  Emit("BootstrapProgress", EmulatorJsonWriter().Text("stage", "start").Finish());
+  Emit("BootstrapProgress", JsonWriter().Text("stage", "start").Finish());
   if (profile.failures.bootstrapBlockedCode) {
     {
       std::lock_guard<std::mutex> lock(mutex);
       bootStage = BootStage::Idle;
     }
-    Emit("BootstrapBlocked", EmulatorJsonWriter()
+    Emit("BootstrapBlocked", JsonWriter()
                                  .Text("errorCode", *profile.failures.bootstrapBlockedCode)
                                  .Bool("retryable", profile.failures.bootstrapBlockedRetryable)
                                  .Text("message", "bootstrap blocked by the platform")
@@ -142,7 +142,7 @@ void HostSdkEmulator::BootStart() {
 }
 
 void HostSdkEmulator::BootLogin() {
-  Emit("BootstrapProgress", EmulatorJsonWriter().Text("stage", "login").Finish());
+  Emit("BootstrapProgress", JsonWriter().Text("stage", "login").Finish());
   if (profile.failures.readyWithoutAccount) {
     // A platform that reports ready before anyone signed in: nobody is signed in on this device.
     {
@@ -167,7 +167,7 @@ void HostSdkEmulator::BootLogin() {
     }
   }
   if (account == nullptr) {
-    Emit("BootstrapBlocked", EmulatorJsonWriter()
+    Emit("BootstrapBlocked", JsonWriter()
                                  .Text("errorCode", "NO_ACCOUNT")
                                  .Bool("retryable", true)
                                  .Text("message", "the profile has no account")
@@ -175,7 +175,7 @@ void HostSdkEmulator::BootLogin() {
     return;
   }
   if (wait) {
-    Emit("LoginDiagnostic", EmulatorJsonWriter().Text("state", "WAITING_FOR_USER").Finish());
+    Emit("LoginDiagnostic", JsonWriter().Text("state", "WAITING_FOR_USER").Finish());
     return;
   }
   SignIn(*account);
@@ -204,7 +204,7 @@ void HostSdkEmulator::loginInteractive() {
       alreadySignedIn = account != nullptr && state.signedInUserId == account->userId;
     }
     if (account == nullptr) {
-      Emit("LoginDiagnostic", EmulatorJsonWriter().Text("state", "NO_ACCOUNT").Finish());
+      Emit("LoginDiagnostic", JsonWriter().Text("state", "NO_ACCOUNT").Finish());
       return;
     }
     if (!alreadySignedIn) SignIn(*account);
@@ -213,7 +213,7 @@ void HostSdkEmulator::loginInteractive() {
 }
 
 void HostSdkEmulator::BootTerms() {
-  Emit("BootstrapProgress", EmulatorJsonWriter().Text("stage", "terms").Finish());
+  Emit("BootstrapProgress", JsonWriter().Text("stage", "terms").Finish());
   bool accepted;
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -222,7 +222,7 @@ void HostSdkEmulator::BootTerms() {
     if (!accepted && profile.manualTerms) bootStage = BootStage::WaitingTerms;
   }
   if (!accepted) {
-    Emit("TermsRequired", EmulatorJsonWriter().Text("version", profile.termsVersion).Finish());
+    Emit("TermsRequired", JsonWriter().Text("version", profile.termsVersion).Finish());
     if (profile.manualTerms) return;  // acceptLegalDocuments continues
     AcceptTerms(true);
   }
@@ -236,7 +236,7 @@ void HostSdkEmulator::AcceptTerms(bool automatic) {
   }
   SaveState();
   Emit("TermsAccepted",
-       EmulatorJsonWriter().Text("version", profile.termsVersion).Bool("automatic", automatic).Finish());
+       JsonWriter().Text("version", profile.termsVersion).Bool("automatic", automatic).Finish());
 }
 
 void HostSdkEmulator::acceptLegalDocuments() {
@@ -254,7 +254,7 @@ void HostSdkEmulator::acceptLegalDocuments() {
 }
 
 void HostSdkEmulator::BootRestore() {
-  Emit("BootstrapProgress", EmulatorJsonWriter().Text("stage", "cloud_restore").Finish());
+  Emit("BootstrapProgress", JsonWriter().Text("stage", "cloud_restore").Finish());
   const std::string errorCode = RestoreCloud();
   PostStep("bootstrapStep", [this, errorCode] { BootReady(errorCode); });
 }

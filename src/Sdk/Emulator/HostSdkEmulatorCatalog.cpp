@@ -5,7 +5,7 @@
 #include "Engine/Errors.h"
 #include "Engine/Log.h"
 #include "Sdk/Emulator/EmulatorFlows.h"
-#include "Sdk/Emulator/EmulatorJsonWriter.h"
+#include "Base/Text/JsonWriter.h"
 
 namespace Velmora::Sdk {
 
@@ -14,7 +14,7 @@ namespace Velmora::Sdk {
 
 std::string HostSdkEmulator::CatalogEnvelopeLocked() {
   if (initState != InitState::Ok) {
-    return EmulatorJsonWriter()
+    return JsonWriter()
         .Int("httpStatus", 0)
         .Int("code", -1)
         .Text("message", "sdk not initialized")
@@ -25,7 +25,7 @@ std::string HostSdkEmulator::CatalogEnvelopeLocked() {
   const EmulatorFailures& f = profile.failures;
   if (f.catalogFails || TakeRefusalLocked(EmulatorRefusal::Catalog)) {
     const bool injected = !f.catalogFails;
-    return EmulatorJsonWriter()
+    return JsonWriter()
         .Int("httpStatus", injected ? 503 : f.catalogHttpStatus)
         .Int("code", injected ? -1 : f.catalogCode)
         .Text("message", injected ? "emulated catalog failure" : f.catalogMessage)
@@ -36,7 +36,7 @@ std::string HostSdkEmulator::CatalogEnvelopeLocked() {
   std::string iap = "[";
   for (const EmulatorProduct& product : profile.products) {
     if (iap.size() > 1) iap += ',';
-    EmulatorJsonWriter offer;
+    JsonWriter offer;
     offer.Text("productId", product.id).Text("priceUsd", product.priceUsd).Raw("rewards", product.rewardJson);
     offer.Text("layout", product.layout);
     if (!product.description.empty()) offer.Text("description", product.description);
@@ -44,12 +44,12 @@ std::string HostSdkEmulator::CatalogEnvelopeLocked() {
     iap += offer.Finish();
   }
   iap += ']';
-  return EmulatorJsonWriter()
+  return JsonWriter()
       .Int("httpStatus", 200)
       .Int("code", 0)
       .Text("message", "ok")
       .Text("error_code", "")
-      .Raw("data", EmulatorJsonWriter().Int("revision", profile.catalogRevision).Raw("iap", iap).Finish())
+      .Raw("data", JsonWriter().Int("revision", profile.catalogRevision).Raw("iap", iap).Finish())
       .Finish();
 }
 
@@ -71,7 +71,7 @@ void HostSdkEmulator::AnswerCatalog(const std::string& requestId,
   } catch (const std::exception& error) {
     Kiln::Log::Error(std::string(LogPrefix) + "catalog callback failed: " + error.what());
   }
-  Emit("StoreCatalogResult", EmulatorJsonWriter().Text("requestId", requestId).Finish());
+  Emit("StoreCatalogResult", JsonWriter().Text("requestId", requestId).Finish());
 }
 
 }  // namespace Velmora::Sdk

@@ -5,7 +5,7 @@
 #include "Base/RandomId.h"
 #include "Engine/Errors.h"
 #include "Sdk/Emulator/EmulatorFlows.h"
-#include "Sdk/Emulator/EmulatorJsonWriter.h"
+#include "Base/Text/JsonWriter.h"
 
 namespace Velmora::Sdk {
 
@@ -32,7 +32,7 @@ void HostSdkEmulator::redeemCode(const std::string& code) {
   }
   if (busy) {
     worker.Post([this] {
-      Emit("RedeemResult", EmulatorJsonWriter()
+      Emit("RedeemResult", JsonWriter()
                                .Bool("ok", false)
                                .Text("errorCode", "REDEEM_BUSY")
                                .Text("message", "another gift code is being redeemed")
@@ -42,7 +42,7 @@ void HostSdkEmulator::redeemCode(const std::string& code) {
     });
     return;
   }
-  worker.Post([this] { Emit("RedeemStateChanged", EmulatorJsonWriter().Text("state", "REDEEMING").Finish()); });
+  worker.Post([this] { Emit("RedeemStateChanged", JsonWriter().Text("state", "REDEEMING").Finish()); });
   PostStep("redeem", [this, code] { FinishRedeem(code); });
 }
 
@@ -118,7 +118,7 @@ void HostSdkEmulator::FinishRedeem(const std::string& rawCode) {
   if (!answer) return;
   // The code counts as used before the answer leaves, as on a server: a lost answer never frees it again.
   if (persist) SaveState();
-  EmulatorJsonWriter result;
+  JsonWriter result;
   result.Bool("ok", errorCode.empty())
       .Text("errorCode", errorCode)
       .Text("message", errorCode.empty() ? "ok" : message)
@@ -126,7 +126,7 @@ void HostSdkEmulator::FinishRedeem(const std::string& rawCode) {
       .Text("authorityMode", AuthorityMode);
   if (!rewardJson.empty()) result.Text("rewardJson", rewardJson);
   Emit("RedeemResult", result.Finish());
-  Emit("RedeemStateChanged", EmulatorJsonWriter().Text("state", "IDLE").Finish());
+  Emit("RedeemStateChanged", JsonWriter().Text("state", "IDLE").Finish());
 }
 
 }  // namespace Velmora::Sdk

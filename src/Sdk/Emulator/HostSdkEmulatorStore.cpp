@@ -8,7 +8,7 @@
 #include "Base/MiniJson.h"
 #include "Base/RandomId.h"
 #include "Sdk/Emulator/EmulatorFlows.h"
-#include "Sdk/Emulator/EmulatorJsonWriter.h"
+#include "Base/Text/JsonWriter.h"
 
 namespace Velmora::Sdk {
 
@@ -74,7 +74,7 @@ bool HostSdkEmulator::startConsumablePurchase(const std::string& productId, cons
 void HostSdkEmulator::RunPurchase(const std::string& productId, const std::string& clientPurchaseId,
                                   const std::string& transactionKey) {
   const std::string ids =
-      EmulatorJsonWriter().Text("clientPurchaseId", clientPurchaseId).Text("productId", productId).Finish();
+      JsonWriter().Text("clientPurchaseId", clientPurchaseId).Text("productId", productId).Finish();
   Emit("PurchaseStarted", ids);
   const EmulatorProduct* product = profile.FindProduct(productId);
   const EmulatorFailures& f = profile.failures;
@@ -104,7 +104,7 @@ void HostSdkEmulator::RunPurchase(const std::string& productId, const std::strin
     if (errorCode.empty()) {
       Emit(failure, ids);
     } else {
-      Emit(failure, EmulatorJsonWriter()
+      Emit(failure, JsonWriter()
                         .Text("clientPurchaseId", clientPurchaseId)
                         .Text("productId", productId)
                         .Text("errorCode", errorCode)
@@ -137,9 +137,9 @@ void HostSdkEmulator::CompletePayment(const std::string& productId, const std::s
   }
   if (product != nullptr && product->pending) {
     Emit("PurchasePending",
-         EmulatorJsonWriter().Text("clientPurchaseId", clientPurchaseId).Text("productId", productId).Finish());
+         JsonWriter().Text("clientPurchaseId", clientPurchaseId).Text("productId", productId).Finish());
     // The payment waits at the platform's proxy; its recovery chain reports that before the verification.
-    Emit("RecoveryStateChanged", EmulatorJsonWriter().Text("chain", "proxy_pending").Int("attempt", 0).Finish());
+    Emit("RecoveryStateChanged", JsonWriter().Text("chain", "proxy_pending").Int("attempt", 0).Finish());
   }
   PostStep("verify", [this, key] { VerifyPurchase(key); });
 }
@@ -177,7 +177,7 @@ bool HostSdkEmulator::IsServerGrant(const EmulatorPurchaseRecord& record) {
 }
 
 std::string HostSdkEmulator::PurchaseVerifiedPayload(const EmulatorPurchaseRecord& record) const {
-  return EmulatorJsonWriter()
+  return JsonWriter()
       .Text("transactionKey", record.transactionKey)
       .Text("productId", record.productId)
       .Text("clientPurchaseId", record.clientPurchaseId)
@@ -203,7 +203,7 @@ void HostSdkEmulator::finishPurchase(const std::string& transactionKey, bool loc
     // A finish the game did not handle ends the order on the device; the platform keeps it for its own
     // (server-side) handling instead of delivering it again.
     const char* finalization = !known ? "UNKNOWN_TRANSACTION" : localHandled ? "CONSUMED" : "KEPT_FOR_SERVER";
-    Emit("PurchaseFinished", EmulatorJsonWriter()
+    Emit("PurchaseFinished", JsonWriter()
                                  .Text("transactionKey", transactionKey)
                                  .Bool("localHandled", localHandled)
                                  .Text("finalizationState", finalization)
@@ -252,7 +252,7 @@ void HostSdkEmulator::RecoverPurchases() {
   }
   if (!toStart.empty() || !grantsToVerify.empty()) SaveState();
   if (!redeliver.empty()) {
-    Emit("RecoveryStateChanged", EmulatorJsonWriter().Text("chain", "purchase").Int("attempt", attempt).Finish());
+    Emit("RecoveryStateChanged", JsonWriter().Text("chain", "purchase").Int("attempt", attempt).Finish());
   }
   for (const EmulatorPurchaseRecord& record : redeliver) {
     Emit(IsServerGrant(record) ? "ServerGrantResult" : "PurchaseVerified", PurchaseVerifiedPayload(record));

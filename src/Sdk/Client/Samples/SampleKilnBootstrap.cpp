@@ -17,6 +17,7 @@
 #include "Base/JsonX.h"
 #include "Base/Sha256.h"
 #include "Base/MiniJson.h"
+#include "Base/Text/JsonWriter.h"
 
 namespace OrvaneSDK::Samples {
 namespace {
@@ -41,8 +42,8 @@ std::string ConsumablesJson(const std::string& catalogJson) {
   const JsonValue* products = root.Find("products");
   if (products == nullptr || !products->IsArray()) throw std::runtime_error("store catalog has no products array");
 
-  std::string out = "[";
-  bool first = true;
+  Velmora::Sdk::JsonWriter out;
+  out.BeginArray();
   for (const JsonValue& entry : products->Items()) {
     const JsonValue* id = entry.Find("productId");
     const JsonValue* kind = entry.Find("productKind");
@@ -53,15 +54,11 @@ std::string ConsumablesJson(const std::string& catalogJson) {
     const JsonValue* enabled = entry.Find("enabled");
     if (enabled != nullptr && enabled->IsBool() && !enabled->BoolValue()) continue;
     if (kind->StringValue() == "non_consumable") continue;
-    if (!first) out += ',';
-    first = false;
-    out += "{\"productId\":\"";
     // Escaped like any JSON text (control characters too), so the registration always reads back.
-    Velmora::Sdk::JsonX::AppendEscaped(out, id->StringValue());
-    out += "\",\"productKind\":\"consumable\"}";
+    out.BeginObject().Key("productId").String(id->StringValue()).Key("productKind").String("consumable").EndObject();
   }
-  out += ']';
-  return out;
+  out.EndArray();
+  return out.Finish();
 }
 
 // A non-blank text that parses to an object whose products member is an array.
