@@ -26,7 +26,6 @@ namespace {
 class BoardLookTest : public Kiln::Testing::TestApp {
  protected:
   void SetUp() override {
-    Brindle::Tween::UnloadStatic();
     TestApp::SetUp();
     std::string error;
     ASSERT_TRUE(BoardAssets::TryLoadShippedSettings(Kiln::Application::AssetsPath(), settings, error)) << error;
@@ -47,10 +46,6 @@ class BoardLookTest : public Kiln::Testing::TestApp {
   void TearDown() override {
     rig.reset();
     TestApp::TearDown();
-    LevelController::UnloadStatic();
-    ScrewBehavior::UnloadStatic();
-    GameController::UnloadStatic();
-    Brindle::Tween::UnloadStatic();
   }
   std::shared_ptr<GameData> settings;
   std::unique_ptr<BoardRig> rig;

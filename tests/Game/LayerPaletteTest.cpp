@@ -51,7 +51,6 @@ TEST(ColorVisionTest, SimulationKeepsGreysAndFoldsTheClassicConfusions) {
 class LayerPaletteTest : public Kiln::Testing::TestApp {
  protected:
   void SetUp() override {
-    Brindle::Tween::UnloadStatic();
     TestApp::SetUp();
     std::string error;
     ASSERT_TRUE(BoardAssets::TryLoadShippedSettings(Kiln::Application::AssetsPath(), settings, error)) << error;
@@ -60,10 +59,6 @@ class LayerPaletteTest : public Kiln::Testing::TestApp {
   void TearDown() override {
     rig.reset();
     TestApp::TearDown();
-    LevelController::UnloadStatic();
-    ScrewBehavior::UnloadStatic();
-    GameController::UnloadStatic();
-    Brindle::Tween::UnloadStatic();
   }
   std::shared_ptr<GameData> settings;
   const PlanksSkinData* skin = nullptr;

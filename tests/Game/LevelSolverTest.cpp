@@ -22,7 +22,6 @@ namespace {
 class LevelSolverTest : public Kiln::Testing::TestApp {
  protected:
   void SetUp() override {
-    Brindle::Tween::UnloadStatic();
     TestApp::SetUp();
     std::string error;
     ASSERT_TRUE(BoardAssets::TryLoadShippedSettings(Kiln::Application::AssetsPath(), settings, error)) << error;
@@ -31,10 +30,6 @@ class LevelSolverTest : public Kiln::Testing::TestApp {
   void TearDown() override {
     rig.reset();
     TestApp::TearDown();
-    LevelController::UnloadStatic();
-    ScrewBehavior::UnloadStatic();
-    GameController::UnloadStatic();
-    Brindle::Tween::UnloadStatic();
   }
 
   static HoleData Hole(float x, float y, bool screw) { return HoleData{{x, y, 0}, screw}; }

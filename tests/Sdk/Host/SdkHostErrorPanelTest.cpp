@@ -14,10 +14,6 @@ namespace {
 
 class SdkHostErrorPanelTest : public Kiln::Testing::TestApp {
  protected:
-  void TearDown() override {
-    SdkHostErrorPanel::UnloadStatic();
-    TestApp::TearDown();
-  }
   static std::vector<std::string> ShownToastTexts() {
     std::vector<std::string> texts;
     for (const auto& entry : Brindle::Toast::Instance()->Queue().Visible()) texts.push_back(entry->Text);
