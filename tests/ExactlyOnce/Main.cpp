@@ -33,9 +33,11 @@ int main(int argc, char** argv) {
   }
   const Velmora::Testing::ExactlyOnceReport report = Velmora::Testing::RunExactlyOnce(options);
   std::printf("%d sequences, %d operations, %d kills (%d during a verification), %d restarts, %d granted, "
-              "%d kept for manual handling, %d child processes, %.1f s, %.3f ms per sequence\n",
+              "%d kept for manual handling, %d child processes, %d gifts granted (%d resolved after a kill, "
+              "%d kills in a gift answer), %.1f s, %.3f ms per sequence\n",
               report.sequences, report.operations, report.kills, report.killsDuringVerification, report.restarts,
-              report.granted, report.keptForManual, report.childProcesses, report.seconds,
+              report.granted, report.keptForManual, report.childProcesses, report.redeemsGranted,
+              report.redeemsRecovered, report.killsDuringRedeem, report.seconds,
               report.MillisecondsPerSequence());
   if (!report.failure.empty()) {
     std::fprintf(stderr, "velmora-exactly-once: %s\n", report.failure.c_str());

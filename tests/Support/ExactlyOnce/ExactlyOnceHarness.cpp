@@ -23,6 +23,7 @@
 #include "Save/Serializer.h"
 #include "Sdk/Client/NativeHostSdk.h"
 #include "Sdk/Commerce/PurchaseService.h"
+#include "Sdk/Commerce/RedeemService.h"
 #include "Sdk/Commerce/StoreCatalog.h"
 #include "Sdk/Host/AccountScope.h"
 #include "Sdk/Host/SdkBridge.h"
@@ -89,7 +90,7 @@ class ChildNative final : public OrvaneSDK::INativeHostSdk {
   void saveCloudNow(const std::string&) override {}
   bool checkpointCloudLocal() override { return true; }
   std::optional<std::string> getCachedRemoteSnapshot() override { return std::nullopt; }
-  void redeemCode(const std::string&) override {}
+  void redeemCode(const std::string& code) override { WriteLine(out, "redeem " + code); }
   void trackEvent(const std::string&, const std::string&) override {}
   void flushTelemetry() override {}
   void requestStoreCatalog(const std::string&, std::shared_ptr<OrvaneSDK::IKilnStoreCatalogCallback>) override {}
@@ -168,7 +169,20 @@ bool ReadLine(int fd, std::string& buffer, std::string& line) {
       WriteLine(out, std::string("began ") + (Sdk::PurchaseService::BeginPurchase(&offer) ? "1" : "0"));
     } else if (command == "event") {
       const size_t split = rest.find(' ');
-      Sdk::PurchaseService::HandleEvent(rest.substr(0, split), rest.substr(split + 1));
+      const std::string name = rest.substr(0, split);
+      if (name.rfind("Redeem", 0) == 0) {
+        Sdk::RedeemService::HandleEvent(name, rest.substr(split + 1));
+      } else {
+        Sdk::PurchaseService::HandleEvent(name, rest.substr(split + 1));
+      }
+    } else if (command == "submit") {
+      WriteLine(out, std::string("submitted ") + (Sdk::RedeemService::Submit(rest) ? "1" : "0"));
+    } else if (command == "recover") {
+      Sdk::RedeemService::RecoverReceipts();
+    } else if (command == "reset") {
+      // The host session stops and boots again inside this process.
+      Sdk::RedeemService::Reset();
+      Sdk::SdkHost::SetSessionForTests(Sdk::SdkHost::Generation() + 2, true);
     }
     WriteLine(out, "coins " + std::to_string(CurrencyController::Get(CurrencyType::Coins)));
     WriteLine(out, "done");
@@ -274,13 +288,37 @@ struct Txn {
   int32_t Reward() const { return Products[product].coins + extra; }
 };
 
+// One gift code the platform was asked to redeem. Every gift pays one coin, so the wallet's value modulo 5
+// (the purchases pay multiples of 5) tells whether an interrupted grant reached the disk.
+struct Gift {
+  std::string code;
+  std::string key;  // "" until the platform answers
+  int epoch = 0;    // the process that asked
+  bool answered = false;
+  bool uncertain = false;  // its answer was cut short by a kill
+};
+
+// The redeem side of the process now running.
+struct RedeemProcess {
+  int epoch = 0;
+  bool request = false;  // a request of this process waits for its answer
+  std::string requestAccount;
+  int requestGeneration = 0;
+  int generation = 1;
+  bool locked = false;
+};
+
 struct Model {
+  std::vector<Gift> gifts;
+  std::set<std::string> processedGifts;
+  RedeemProcess redeem;
+  int giftCounter = 0;
   std::vector<std::string> accounts{"player-one", "player-two"};
   std::string account = "player-one";
   std::vector<Txn> txns;
   int keyCounter = 0;
   int64_t HandledCoins() const {
-    int64_t sum = 0;
+    int64_t sum = static_cast<int64_t>(processedGifts.size());
     for (const Txn& t : txns) sum += t.handled ? t.Reward() : 0;
     return sum;
   }
@@ -337,7 +375,7 @@ class Sequence {
       : options(options), rng(seed), dataDir(dataDir), report(report) {}
 
   std::string Run() {
-    Spawn();
+    if (std::string failure = Spawn(); !failure.empty()) return failure;
     for (int i = 0; i < options.operationsPerSequence; ++i) {
       std::string failure = Apply(NextStep(), true);
       if (!failure.empty()) return failure;
@@ -363,6 +401,11 @@ class Sequence {
         {"orphan", 1, [this] { return Orphan(); }},
         {"switch_account", 1, [this] { return SwitchAccount(); }},
         {"restart", 1, [this] { return Restart(); }},
+        {"redeem_submit", 3, [this] { return RedeemSubmit(); }},
+        {"redeem_result", 3, [this] { return RedeemResult(false); }},
+        {"redeem_duplicate", 1, [this] { return RedeemResult(true); }},
+        {"redeem_failure", 1, [this] { return RedeemFailure(); }},
+        {"session_reset", 1, [this] { return SessionReset(); }},
     };
   }
 
@@ -448,6 +491,85 @@ class Sequence {
                 }};
   }
 
+  std::optional<Step> RedeemSubmit() {
+    const std::string code = "CODE-" + std::to_string(++model.giftCounter);
+    RedeemProcess& p = model.redeem;
+    const bool accepted = !p.locked && !p.request;
+    const int epoch = p.epoch;
+    const std::string account = model.account;
+    return Step{"submit " + code,
+                [this, code, accepted, epoch, account](const std::vector<std::string>& lines, bool killed) -> std::string {
+                  const bool asked = std::find(lines.begin(), lines.end(), "redeem " + code) != lines.end();
+                  if (asked) {
+                    if (!accepted) return "a code was sent while redeeming was closed";
+                    Gift gift;
+                    gift.code = code;
+                    gift.epoch = epoch;
+                    model.gifts.push_back(gift);
+                  }
+                  if (killed) return "";
+                  const bool said = std::find(lines.begin(), lines.end(), std::string("submitted ") + (accepted ? "1" : "0")) != lines.end();
+                  if (!said) return std::string("submit of ") + code + " did not answer " + (accepted ? "1" : "0");
+                  if (accepted) {
+                    model.redeem.request = true;
+                    model.redeem.requestAccount = account;
+                    model.redeem.requestGeneration = model.redeem.generation;
+                  }
+                  return "";
+                }};
+  }
+
+  // The platform answers a gift: a fresh answer of an asked code, or (duplicate) an answer given before.
+  std::optional<Step> RedeemResult(bool duplicate) {
+    std::vector<Gift*> candidates;
+    for (Gift& g : model.gifts) {
+      if (g.answered == duplicate) candidates.push_back(&g);
+    }
+    if (candidates.empty()) return std::nullopt;
+    Gift& gift = *candidates[rng() % candidates.size()];
+    if (gift.key.empty()) gift.key = "gift-" + std::to_string(model.giftCounter) + "-" + std::to_string(rng() % 100000);
+    gift.answered = true;
+    const RedeemProcess& p = model.redeem;
+    const bool grants = p.request && p.requestGeneration == p.generation && p.requestAccount == model.account &&
+                        model.processedGifts.count(gift.key) == 0;
+    const std::string key = gift.key;
+    const std::string payload = "{\"ok\":true,\"errorCode\":\"\",\"message\":\"ok\",\"transactionKey\":\"" + key +
+                                "\",\"authorityMode\":\"DIRECT_GAMECENTER\",\"rewardJson\":\"{\\\"coins\\\":1}\"}";
+    return Step{EventLine("RedeemResult", payload),
+                [this, key, grants](const std::vector<std::string>&, bool killed) -> std::string {
+                  if (killed) {
+                    ++report.killsDuringRedeem;
+                    if (grants) {
+                      for (Gift& g : model.gifts) g.uncertain = g.uncertain || g.key == key;
+                    }
+                    return "";
+                  }
+                  if (grants) {
+                    model.processedGifts.insert(key);
+                    ++report.redeemsGranted;
+                  }
+                  model.redeem.request = false;
+                  return "";
+                }};
+  }
+
+  std::optional<Step> RedeemFailure() {
+    const std::string payload = "{\"ok\":false,\"errorCode\":\"SERVER_REJECTED\",\"message\":\"gift code expired\"}";
+    return Step{EventLine("RedeemResult", payload), [this](const std::vector<std::string>&, bool killed) -> std::string {
+                  if (!killed) model.redeem.request = false;
+                  return "";
+                }};
+  }
+
+  std::optional<Step> SessionReset() {
+    return Step{"reset", [this](const std::vector<std::string>&, bool killed) -> std::string {
+                  if (killed) return "";
+                  if (model.redeem.request) model.redeem.locked = true;
+                  model.redeem.generation += 2;
+                  return "";
+                }};
+  }
+
   std::optional<Step> SwitchAccount() {
     model.account = model.account == model.accounts[0] ? model.accounts[1] : model.accounts[0];
     Step step{"account " + model.account, NoGrantJudge("account switch")};
@@ -509,10 +631,32 @@ class Sequence {
     };
   }
 
-  void Spawn() {
+  // A new process: the account signs in and pending gift receipts are recovered, as at a host start. A gift
+  // whose answer was cut short by a kill is resolved here from the wallet: granted (by the killed process or
+  // by this recovery) when its coin is there, else never received.
+  std::string Spawn() {
     child = std::make_unique<Child>(dataDir, report.childProcesses);
+    model.redeem = RedeemProcess{model.redeem.epoch + 1};
     bool killed = false;
     child->Run("account " + model.account, std::nullopt, killed);
+    std::optional<int64_t> coins;
+    for (const std::string& line : child->Run("recover", std::nullopt, killed)) {
+      if (line.rfind("coins ", 0) == 0) coins = std::stoll(line.substr(6));
+    }
+    for (Gift& g : model.gifts) {
+      if (!g.uncertain) continue;
+      g.uncertain = false;
+      if (!coins) return "the child reported no wallet";
+      const int64_t units = ((*coins - InitialCoins - model.HandledCoins()) % 5 + 5) % 5;
+      if (units == 1) {
+        model.processedGifts.insert(g.key);
+        ++report.redeemsGranted;
+        ++report.redeemsRecovered;
+      } else if (units != 0) {
+        return "double gift grant: wallet " + std::to_string(*coins);
+      }
+    }
+    return "";
   }
 
   // Runs one step (with a chance of a kill at a random moment) and checks the answer and the wallet.
@@ -522,8 +666,7 @@ class Sequence {
     if (step.restart) {
       child->Quit();
       ++report.restarts;
-      Spawn();
-      return "";
+      return Spawn();
     }
     std::optional<int64_t> kill;
     if (allowKill && step.mayKill && rng() % 100 < 15) {
@@ -560,8 +703,7 @@ class Sequence {
     }
     if (killed || kill) {
       ++report.kills;
-      Spawn();
-      return "";
+      return Spawn();
     }
     return CheckWallet(coins);
   }
@@ -582,6 +724,7 @@ class Sequence {
       model.account = account;
       bool killed = false;
       child->Run("account " + account, std::nullopt, killed);
+      child->Run("recover", std::nullopt, killed);
       for (size_t i = 0; i < model.txns.size(); ++i) {
         Txn& t = model.txns[i];
         if (t.state != Txn::State::Verified || t.handled || t.kept || t.account != account) continue;
@@ -591,7 +734,7 @@ class Sequence {
       }
     }
     child->Quit();
-    Spawn();  // the wallet as the disk holds it
+    if (std::string failure = Spawn(); !failure.empty()) return "drain: " + failure;  // the wallet on disk
     bool killed = false;
     std::optional<int64_t> coins;
     for (const std::string& line : child->Run("coins", std::nullopt, killed)) {
@@ -659,7 +802,8 @@ ExactlyOnceReport RunShare(const ExactlyOnceOptions& options, int first, int ste
 std::string Encode(const ExactlyOnceReport& r) {
   std::ostringstream out;
   out << r.sequences << ' ' << r.operations << ' ' << r.kills << ' ' << r.killsDuringVerification << ' '
-      << r.restarts << ' ' << r.granted << ' ' << r.keptForManual << ' ' << r.childProcesses << ' ' << r.failure;
+      << r.restarts << ' ' << r.granted << ' ' << r.keptForManual << ' ' << r.childProcesses << ' ' << r.redeemsGranted
+      << ' ' << r.redeemsRecovered << ' ' << r.killsDuringRedeem << ' ' << r.failure;
   return out.str();
 }
 
@@ -667,7 +811,7 @@ void AddDecoded(const std::string& text, ExactlyOnceReport& total) {
   std::istringstream in(text);
   ExactlyOnceReport r;
   in >> r.sequences >> r.operations >> r.kills >> r.killsDuringVerification >> r.restarts >> r.granted >>
-      r.keptForManual >> r.childProcesses;
+      r.keptForManual >> r.childProcesses >> r.redeemsGranted >> r.redeemsRecovered >> r.killsDuringRedeem;
   std::getline(in, r.failure);
   if (!r.failure.empty() && r.failure[0] == ' ') r.failure.erase(0, 1);
   total.sequences += r.sequences;
@@ -678,6 +822,9 @@ void AddDecoded(const std::string& text, ExactlyOnceReport& total) {
   total.granted += r.granted;
   total.keptForManual += r.keptForManual;
   total.childProcesses += r.childProcesses;
+  total.redeemsGranted += r.redeemsGranted;
+  total.redeemsRecovered += r.redeemsRecovered;
+  total.killsDuringRedeem += r.killsDuringRedeem;
   if (total.failure.empty()) total.failure = r.failure;
 }
 

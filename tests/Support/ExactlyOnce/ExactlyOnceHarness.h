@@ -10,6 +10,10 @@
 //   - nothing on pending, nothing for a purchase of another account, nothing for an order the game did not
 //     start.
 //
+// Gift codes ride along: codes asked and answered (again, late, across a session reset, after an account
+// switch or a kill), with recovery of pending receipts at every start. A gift pays one coin, only to the request
+// of the process that asked, unreset, under its account, once per transaction.
+//
 // Operations are rows of a table (OperationKind): a weight, a generator that turns the model into one
 // command line for the child, and a reader of what the child answered. Adding a kind of operation (gift
 // codes, say) means one more row and, in the child, one more command.
@@ -50,6 +54,9 @@ struct ExactlyOnceReport {
   int granted = 0;        // transactions finished as handled
   int keptForManual = 0;  // orders finished as not handled
   int childProcesses = 0;
+  int redeemsGranted = 0;     // gift transactions granted
+  int redeemsRecovered = 0;   // of those, resolved after a kill cut their answer short
+  int killsDuringRedeem = 0;  // kills while a gift answer was being handled
   double seconds = 0;
   // Empty when every sequence held; else the first violation with its seed and sequence.
   std::string failure;
