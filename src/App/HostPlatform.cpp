@@ -85,6 +85,8 @@ void HostPlatform::Install(bool windowed) {
   if (windowed) EmulatorScreens::Install();
 }
 
+void HostPlatform::SetHeldPacing(bool value) { pacedWhileHeld = value; }
+
 void HostPlatform::Uninstall() {
   Sdk::HostSdkEmulator::ConfigureDefaultRestartHandler(nullptr);
   if (quitListener != 0) Kiln::Application::RemoveListener(quitListener);

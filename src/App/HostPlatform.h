@@ -15,6 +15,9 @@ class HostPlatform {
   static void Install(bool windowed);
   // Removes both (shutdown, tests).
   static void Uninstall();
+  // Switches the headless real-time pacing while the host holds the game (on after a headless Install).
+  // Measurements of the boot itself switch it off.
+  static void SetHeldPacing(bool value);
 };
 
 }  // namespace Velmora

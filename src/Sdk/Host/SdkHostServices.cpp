@@ -8,13 +8,20 @@
 #include "Sdk/Host/HostSaveStore.h"
 #include "Sdk/Host/HostSnapshotProvider.h"
 #include "Sdk/Host/SdkBridge.h"
+#include "Framework/UI/UIController.h"
+#include "Framework/UI/UIPage.h"
 #include "UI/Screens/GiftCodePanel.h"
 
-// Each body is the service's own entry point. Services that have not joined the session yet answer with
-// their neutral value here (nothing to reset, nothing to route), so the boot runs the same steps in the same
-// order whether or not they are present.
+// Each body is the service's own entry point, so the boot's steps read in one place while every service
+// answers for its own part.
 
 namespace Velmora::Sdk {
+
+namespace {
+
+constexpr const char* StorePageName = "UIStore";
+
+}  // namespace
 
 void SdkHostServices::ResetSaveStoreSession() { HostSaveStore::ResetSession(); }
 
@@ -31,7 +38,13 @@ void SdkHostServices::PrefetchCatalog() { StoreCatalogService::Prefetch(); }
 void SdkHostServices::ResetCatalog() { StoreCatalogService::Reset(); }
 void SdkHostServices::SetCatalogSessionGeneration(int32_t generation) { StoreCatalogService::SetGeneration(generation); }
 void SdkHostServices::OnStoreResumed() { StoreCatalogService::OnStoreResumed(); }
-bool SdkHostServices::IsStoreScreenDisplayed() { return false; }
+bool SdkHostServices::IsStoreScreenDisplayed() {
+  // The store page is found by its name: the host layer does not reach into the screens' code.
+  for (const Brindle::UIPage* page : Brindle::UIController::Pages()) {
+    if (page->GetGameObject().Name() == StorePageName) return Brindle::UIController::IsDisplayed(page);
+  }
+  return false;
+}
 
 void SdkHostServices::ResetPurchases() { PurchaseService::Reset(); }
 void SdkHostServices::HandlePurchaseEvent(const std::string& eventName, const std::string& payloadJson) {
