@@ -19,13 +19,6 @@ class HostJournalTest : public Kiln::Testing::TestApp {
   void SetUp() override {
     TestApp::SetUp();
     Serializer::SetPersistentDataPath(DataDir());
-    HostJournal::ResetForChecks();
-  }
-  void TearDown() override {
-    HostJournal::ResetForChecks();
-    HostAtomicFile::WriteFailureInjector = nullptr;
-    Serializer::SetPersistentDataPath("");
-    TestApp::TearDown();
   }
   static HostJournalEntryPtr Entry(const std::string& kind, const std::string& id, const std::string& state = "") {
     auto entry = std::make_shared<HostJournalEntry>();
