@@ -1,11 +1,13 @@
 #include "Game/Autoplayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Engine/GameObject.h"
 #include "Engine/Physics/Rigidbody2D.h"
 #include "Game/BaseHoleBehavior.h"
 #include "Game/BoardRig.h"
+#include "Game/GameRandom.h"
 #include "Game/LevelSolver.h"
 #include "Game/PlankBehavior.h"
 #include "Game/PlankHoleBehavior.h"
@@ -72,7 +74,7 @@ void Autoplayer::Settle() {
   }
 }
 
-bool Autoplayer::PlayStage(const StageData& stage, AutoplayResult& result) {
+bool Autoplayer::TryStageOnce(const StageData& stage, AutoplayResult& result) {
   auto fail = [&](const std::string& why) {
     result.reason = why;
     return false;
@@ -102,7 +104,7 @@ bool Autoplayer::PlayStage(const StageData& stage, AutoplayResult& result) {
     }
     if (!onPlan) {
       if (planned) ++result.replans;
-      plan = LevelSolver::Solve(board);
+      plan = LevelSolver::Solve(board, LevelSolver::DefaultStateBudget, true);
       next = 0;
       if (!planned) limit = static_cast<int>(plan.moves.size()) + SpareMoves;
       planned = true;
@@ -116,31 +118,44 @@ bool Autoplayer::PlayStage(const StageData& stage, AutoplayResult& result) {
       // The model has nothing left to free, yet loose planks lie on the board: move a screw they rest on.
       if (++nudges > MaxNudges) return fail("loose planks stay on the board");
       planned = false;
+      // Screws a loose plank lies on, taken in turn from one nudge to the next, each to the free spot
+      // farthest from the plank.
+      std::vector<ScrewBehavior*> under, others;
+      Kiln::Vector3 lying{};
+      for (ScrewBehavior* screw : loader.Screws()) {
+        if (!screw->GetGameObject().ActiveInHierarchy()) continue;
+        const Kiln::Vector3 p = screw->Position();
+        bool touches = false;
+        for (PlankBehavior* plank : loader.Planks()) {
+          if (IsLive(plank) && plank->IsFlying() &&
+              (plank->DoesPointOverlapsCollider({p.x, p.y + 0.3f, 0}) || plank->DoesPointOverlapsCollider(p))) {
+            touches = true;
+            lying = plank->Position();
+          }
+        }
+        (touches ? under : others).push_back(screw);
+      }
+      if (!under.empty()) std::rotate(under.begin(), under.begin() + static_cast<long>(static_cast<size_t>(nudges) % under.size()), under.end());
+      under.insert(under.end(), others.begin(), others.end());
       bool found = false;
-      for (int pass = 0; pass < 2 && !found; ++pass) {
-        for (ScrewBehavior* screw : loader.Screws()) {
-          if (found || !screw->GetGameObject().ActiveInHierarchy()) continue;
-          bool touches = pass == 1;
-          for (PlankBehavior* plank : loader.Planks()) {
-            const Kiln::Vector3 p = screw->Position();
-            if (IsLive(plank) && plank->IsFlying() &&
-                (plank->DoesPointOverlapsCollider({p.x, p.y + 0.3f, 0}) || plank->DoesPointOverlapsCollider(p))) {
-              touches = true;
-            }
+      for (size_t k = 0; k < under.size() && !found; ++k) {
+        ScrewBehavior* screw = under[k];
+        float farthest = -1;
+        for (size_t h = 0; h < board.occupied.size(); ++h) {
+          if (board.occupied[h] ||
+              !LevelSolver::SpotTakesScrew(board, static_cast<int>(h), board.remaining | board.loose, pins)) {
+            continue;
           }
-          if (!touches) continue;
+          const Kiln::Vector3 p = loader.BaseHoles()[h]->Position();
+          const float d = std::hypot(p.x - lying.x, p.y - lying.y);
+          if (d <= farthest) continue;
+          farthest = d;
+          move = {-1, static_cast<int>(h), 0};
           BaseHoleBehavior* from = BoardHoleOf(*screw);
-          for (size_t h = 0; h < board.occupied.size() && !found; ++h) {
-            if (board.occupied[h] ||
-                !LevelSolver::SpotTakesScrew(board, static_cast<int>(h), board.remaining | board.loose, pins)) {
-              continue;
-            }
-            move = {-1, static_cast<int>(h), 0};
-            for (size_t f = 0; f < loader.BaseHoles().size(); ++f) {
-              if (loader.BaseHoles()[f] == from) move.from = static_cast<int>(f);
-            }
-            found = true;
+          for (size_t f = 0; f < loader.BaseHoles().size(); ++f) {
+            if (loader.BaseHoles()[f] == from) move.from = static_cast<int>(f);
           }
+          found = true;
         }
       }
       if (!found) return fail("loose planks stay on the board and no screw can move");
@@ -172,7 +187,21 @@ bool Autoplayer::PlayStage(const StageData& stage, AutoplayResult& result) {
   return true;
 }
 
-AutoplayResult Autoplayer::PlayLevel(const LevelData& level) {
+bool Autoplayer::PlayStage(const StageData& stage, AutoplayResult& result) {
+  // Physics can leave a board that no longer clears (a swinging plank coming to rest over the last free
+  // holes); a player restarts the stage then, and so does the autoplayer.
+  for (int attempt = 0;; ++attempt) {
+    const int movesBefore = result.moves;
+    if (TryStageOnce(stage, result)) return true;
+    if (attempt >= MaxRestarts) return false;
+    result.moves = movesBefore;
+    ++result.restarts;
+    result.reason.clear();
+  }
+}
+
+AutoplayResult Autoplayer::PlayLevel(const LevelData& level, uint64_t swingSeed) {
+  GameRandom::Seed(swingSeed);
   AutoplayResult result;
   const double start = rig.SimulatedSeconds();
   for (size_t s = 0; s < level.stages.size(); ++s) {

@@ -25,6 +25,7 @@
 #include "Game/ScrewAnimator.h"
 #include "Game/ScrewBehavior.h"
 #include "Game/ScrewJointBehavior.h"
+#include "Base/JsonX.h"
 #include "Base/MiniJson.h"
 
 namespace Velmora {
@@ -43,9 +44,12 @@ constexpr int ScrewHeadOrder = 1001;
 struct Reader {
   std::string file;
   std::string error;
+  // Every problem met, in file order (the readers go on with the next record after a bad one).
+  std::vector<std::string> problems;
 
   bool Fail(const std::string& where, const std::string& what) {
     if (error.empty()) error = file + ": " + where + ": " + what;
+    problems.push_back(where + ": " + what);
     return false;
   }
   // A number that a float holds (a larger one has no float value at all).
@@ -440,25 +444,36 @@ bool ParsePlankEntry(Reader& r, const JsonValue& v, PlankData& out, const std::s
   return true;
 }
 
+bool ParsePlankRecord(Reader& r, const JsonValue& p, StageData& out, const std::string& w);
+
 bool ParseStage(Reader& r, const JsonValue& v, StageData& out, const std::string& where) {
   if (!v.IsObject()) return r.Fail(where, "expected an object");
   const JsonValue* holes = v.Find("holePositions");
   if (holes == nullptr || !holes->IsArray()) return r.Fail(where + ".holePositions", "expected a list");
+  bool ok = true;
   for (size_t i = 0; i < holes->Items().size(); ++i) {
     const JsonValue& h = holes->Items()[i];
     const std::string w = where + ".holePositions[" + std::to_string(i) + "]";
-    if (!h.IsObject()) return r.Fail(w, "expected an object");
     HoleData hole;
-    if (!r.Vec3(h.Find("position"), hole.position, w + ".position") || !r.OptBool(h, "hasScrew", hole.hasScrew, w)) {
-      return false;
+    if (!h.IsObject()) {
+      ok = r.Fail(w, "expected an object");
+    } else if (!r.Vec3(h.Find("position"), hole.position, w + ".position") || !r.OptBool(h, "hasScrew", hole.hasScrew, w)) {
+      ok = false;
+    } else {
+      out.holePositions.push_back(hole);
     }
-    out.holePositions.push_back(hole);
   }
   const JsonValue* planks = v.Find("planksData");
   if (planks == nullptr || !planks->IsArray()) return r.Fail(where + ".planksData", "expected a list");
   for (size_t i = 0; i < planks->Items().size(); ++i) {
-    const JsonValue& p = planks->Items()[i];
     const std::string w = where + ".planksData[" + std::to_string(i) + "]";
+    if (!ParsePlankRecord(r, planks->Items()[i], out, w)) ok = false;
+  }
+  return r.OptToggle(v, "timerOverride", out.timerOverride, where) && ok;
+}
+
+bool ParsePlankRecord(Reader& r, const JsonValue& p, StageData& out, const std::string& w) {
+  {
     if (!p.IsObject()) return r.Fail(w, "expected an object");
     PlankLevelData plank;
     const JsonValue* t = p.Find("plankType");
@@ -484,7 +499,7 @@ bool ParseStage(Reader& r, const JsonValue& v, StageData& out, const std::string
     }
     out.planksData.push_back(std::move(plank));
   }
-  return r.OptToggle(v, "timerOverride", out.timerOverride, where);
+  return true;
 }
 
 bool ParseLevel(Reader& r, const JsonValue& v, LevelData& out, const std::string& where) {
@@ -493,11 +508,13 @@ bool ParseLevel(Reader& r, const JsonValue& v, LevelData& out, const std::string
   if (stages == nullptr || !stages->IsArray() || stages->Items().empty()) {
     return r.Fail(where + ".stages", "a level needs at least one stage");
   }
+  bool ok = true;
   for (size_t i = 0; i < stages->Items().size(); ++i) {
     StageData stage;
-    if (!ParseStage(r, stages->Items()[i], stage, where + ".stages[" + std::to_string(i) + "]")) return false;
+    if (!ParseStage(r, stages->Items()[i], stage, where + ".stages[" + std::to_string(i) + "]")) ok = false;
     out.stages.push_back(std::move(stage));
   }
+  if (!ok) return false;
   if (!r.OptBool(v, "useInRandomizer", out.useInRandomizer, where) ||
       !r.OptToggle(v, "overrideLevelReward", out.overrideLevelReward, where)) {
     return false;
@@ -650,37 +667,117 @@ bool BoardAssets::TryParseSkin(const std::string& json, std::shared_ptr<PlanksSk
   return true;
 }
 
-bool BoardAssets::TryParseLevels(const std::string& json, LevelDatabase& out, std::string& error) {
+bool BoardAssets::TryParseLevels(const std::string& json, LevelDatabase& out, std::string& error,
+                                 std::vector<std::string>* problems) {
   Reader r{"levels", {}};
   JsonValue root;
-  if (!ParseRoot(json, root, r)) {
-    error = r.error;
-    return false;
-  }
   std::vector<LevelData> levels;
-  const JsonValue* list = root.Find("levels");
-  if (list == nullptr && root.Find("stages") != nullptr) {
+  bool ok = ParseRoot(json, root, r);
+  const JsonValue* list = ok ? root.Find("levels") : nullptr;
+  if (ok && list == nullptr && root.Find("stages") != nullptr) {
     LevelData level;
-    if (!ParseLevel(r, root, level, "level")) {
-      error = r.error;
-      return false;
-    }
+    ok = ParseLevel(r, root, level, "level");
     levels.push_back(std::move(level));
-  } else {
-    if (list == nullptr || !list->IsArray() || list->Items().empty()) {
-      error = "levels: the catalogue needs at least one level";
-      return false;
-    }
+  } else if (ok && (list == nullptr || !list->IsArray() || list->Items().empty())) {
+    ok = r.Fail("levels", "the catalogue needs at least one level");
+  } else if (ok) {
+    // Every level is read, so that a file's problems are all found in one pass.
     for (size_t i = 0; i < list->Items().size(); ++i) {
       LevelData level;
-      if (!ParseLevel(r, list->Items()[i], level, "levels[" + std::to_string(i) + "]")) {
-        error = r.error;
-        return false;
-      }
+      if (!ParseLevel(r, list->Items()[i], level, "levels[" + std::to_string(i) + "]")) ok = false;
       levels.push_back(std::move(level));
     }
   }
+  if (problems != nullptr) *problems = r.problems;
+  if (!ok) {
+    error = r.error;
+    return false;
+  }
   out = LevelDatabase(std::move(levels));
+  return true;
+}
+
+namespace {
+
+std::string Num(float v) { return Sdk::JsonX::FormatFloat(v); }
+
+std::string Vec(const Kiln::Vector3& v) { return "[" + Num(v.x) + ", " + Num(v.y) + ", " + Num(v.z) + "]"; }
+
+template <class T>
+std::string ToggleJson(const Toggle<T>& t) {
+  std::string value;
+  if constexpr (std::is_same_v<T, int>) {
+    value = std::to_string(t.value);
+  } else {
+    value = Num(t.value);
+  }
+  return std::string("{\"enabled\": ") + (t.enabled ? "true" : "false") + ", \"value\": " + value + "}";
+}
+
+void AppendStage(std::string& out, const StageData& stage) {
+  out += "    {\n     \"holePositions\": [";
+  for (size_t i = 0; i < stage.holePositions.size(); ++i) {
+    const HoleData& h = stage.holePositions[i];
+    out += (i == 0 ? "\n      " : ",\n      ");
+    out += "{\"position\": " + Vec(h.position) + ", \"hasScrew\": " + (h.hasScrew ? "true" : "false") + "}";
+  }
+  out += "\n     ],\n     \"planksData\": [";
+  for (size_t i = 0; i < stage.planksData.size(); ++i) {
+    const PlankLevelData& p = stage.planksData[i];
+    out += (i == 0 ? "\n      " : ",\n      ");
+    out += "{\"plankType\": " + std::to_string(static_cast<int>(p.plankType)) + ", \"plankLayer\": " +
+           std::to_string(p.plankLayer) + ", \"position\": " + Vec(p.position) + ", \"rotation\": " + Vec(p.rotation) +
+           ", \"scale\": " + Vec(p.scale) + ", \"screwsPositions\": [";
+    for (size_t k = 0; k < p.screwsPositions.size(); ++k) out += (k == 0 ? "" : ", ") + Vec(p.screwsPositions[k]);
+    out += "]}";
+  }
+  out += "\n     ]";
+  if (stage.timerOverride.enabled) out += ",\n     \"timerOverride\": " + ToggleJson(stage.timerOverride);
+  out += "\n    }";
+}
+
+}  // namespace
+
+std::string BoardAssets::LevelsToJson(const std::vector<LevelData>& levels) {
+  std::string out = "{\n \"levels\": [";
+  for (size_t l = 0; l < levels.size(); ++l) {
+    const LevelData& level = levels[l];
+    out += (l == 0 ? "\n  {\n" : ",\n  {\n");
+    out += "   \"stages\": [\n";
+    for (size_t s = 0; s < level.stages.size(); ++s) {
+      if (s > 0) out += ",\n";
+      AppendStage(out, level.stages[s]);
+    }
+    out += "\n   ]";
+    if (!level.useInRandomizer) out += ",\n   \"useInRandomizer\": false";
+    if (level.overrideLevelReward.enabled) out += ",\n   \"overrideLevelReward\": " + ToggleJson(level.overrideLevelReward);
+    if (!level.powerUpsReward.empty()) {
+      out += ",\n   \"powerUpsReward\": [";
+      for (size_t i = 0; i < level.powerUpsReward.size(); ++i) {
+        out += (i == 0 ? "" : ", ") + std::string("{\"type\": ") + std::to_string(level.powerUpsReward[i].type) +
+               ", \"amount\": " + std::to_string(level.powerUpsReward[i].amount) + "}";
+      }
+      out += "]";
+    }
+    out += "\n  }";
+  }
+  out += "\n ]\n}\n";
+  return out;
+}
+
+bool BoardAssets::TryCheckAgainstSkin(const LevelDatabase& levels, const PlanksSkinData& skin, std::string& error) {
+  for (size_t l = 0; l < levels.Levels().size(); ++l) {
+    const LevelData& level = levels.Levels()[l];
+    for (size_t s = 0; s < level.stages.size(); ++s) {
+      const std::vector<PlankLevelData>& planks = level.stages[s].planksData;
+      for (size_t p = 0; p < planks.size(); ++p) {
+        if (skin.GetPlankData(planks[p].plankType) != nullptr) continue;
+        error = "levels[" + std::to_string(l) + "].stages[" + std::to_string(s) + "].planksData[" + std::to_string(p) +
+                "].plankType: the skin has no plank " + std::string(PlankTypeName(planks[p].plankType));
+        return false;
+      }
+    }
+  }
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "Game/GameScreens.h"
 #include "Game/PlankHoleBehavior.h"
 #include "Progression/PUController.h"
+#include "Game/BoardAssets.h"
 #include "Game/HoleBehavior.h"
 #include "Game/LevelSave.h"
 #include "Game/PlankBehavior.h"
@@ -74,6 +75,12 @@ bool LevelController::Init(std::shared_ptr<const PlanksSkinData> boardData,
   gameplayTimer.Reset();
   gameplayTimer.OnTimerFinished.Remove(timerListener);
   timerListener = gameplayTimer.OnTimerFinished.Add([] { OnGameplayTimerFinished(); });
+  // A level with a plank the skin cannot build would be played with that plank missing: refuse the pair.
+  std::string reason;
+  if (boardData != nullptr && !BoardAssets::TryCheckAgainstSkin(*database, *boardData, reason)) {
+    if (error != nullptr) *error = reason;
+    return false;
+  }
   return skinManager->LoadSkin(std::move(boardData), error);
 }
 

@@ -148,7 +148,7 @@ bool LevelSolver::SpotTakesScrew(const BoardSnapshot& board, int hole, uint64_t 
   return true;
 }
 
-StagePlan LevelSolver::Solve(const BoardSnapshot& board, int stateBudget) {
+StagePlan LevelSolver::Solve(const BoardSnapshot& board, int stateBudget, bool firstPlanOnly) {
   StagePlan plan;
   const int holeCount = static_cast<int>(board.around.size());
   const size_t screwCount = board.screws.size();
@@ -192,6 +192,7 @@ StagePlan LevelSolver::Solve(const BoardSnapshot& board, int stateBudget) {
     const uint64_t remaining = remainingOf[id];
     if (remaining == 0) {
       if (goal < 0) goal = id;
+      if (firstPlanOnly) break;
       continue;
     }
     if (static_cast<int>(remainingOf.size()) >= stateBudget) {
@@ -240,6 +241,7 @@ StagePlan LevelSolver::Solve(const BoardSnapshot& board, int stateBudget) {
     std::reverse(plan.remainingAfter.begin(), plan.remainingAfter.end());
   }
 
+  if (firstPlanOnly) return plan;
   // Boards that can still reach a clear board: walk the edges backwards from every clear board.
   const int total = static_cast<int>(remainingOf.size());
   std::vector<int> predStart(total + 1, 0), preds(edges.size());

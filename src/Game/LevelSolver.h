@@ -90,8 +90,9 @@ class LevelSolver {
   // States the search may hold before it stops looking further (the plan found so far stands).
   static constexpr int DefaultStateBudget = 400000;
 
-  // Plans the stage from the snapshot's board.
-  static StagePlan Solve(const BoardSnapshot& board, int stateBudget = DefaultStateBudget);
+  // Plans the stage from the snapshot's board. With firstPlanOnly the search stops at the first clear
+  // board (the plan is as short, but dead ends are not counted): what a player re-planning needs.
+  static StagePlan Solve(const BoardSnapshot& board, int stateBudget = DefaultStateBudget, bool firstPlanOnly = false);
 
   // True when board hole `hole` would take a screw with the planks of `present` on the board; pins are
   // then the planks a screw put there would hold. The move rule, run on the hole's list without the planks

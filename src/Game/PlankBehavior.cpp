@@ -76,6 +76,10 @@ void PlankBehavior::Init(const PlankLevelData& record, const Kiln::Color& color,
   }
   disableCase.Kill();
   isBeingDisabled = false;
+  // A pooled plank may come back kinematic from its last stage (held by two screws when that stage ended);
+  // it would then neither swing on its first screw nor fall. Every stage starts its planks dynamic, so the
+  // same stage plays the same whichever instance the pool hands out.
+  if (rb != nullptr) rb->SetBodyType(Kiln::RigidbodyType2D::Dynamic);
   ResetMotion();
 }
 

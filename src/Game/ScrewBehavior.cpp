@@ -1,4 +1,7 @@
 #include "Game/ScrewBehavior.h"
+#include "Engine/Physics/Rigidbody2D.h"
+#include "Game/StageLoader.h"
+#include "Game/LevelController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,6 +138,21 @@ void ScrewBehavior::Unscrew() {
   unscrewed.Raise();
 }
 
+namespace {
+
+// A loose plank that came to rest on a screw goes to sleep in the physics world, and a screw that jumps away
+// does not wake it: it would hang in the air where the screw was. Every plank of the stage is woken when a
+// screw leaves its spot.
+void WakeStagePlanks() {
+  const StageLoader* loader = LevelController::GetStageLoader();
+  if (loader == nullptr) return;
+  for (PlankBehavior* plank : loader->Planks()) {
+    if (plank->GetGameObject().ActiveInHierarchy() && plank->Body() != nullptr) plank->Body()->WakeUp();
+  }
+}
+
+}  // namespace
+
 void ScrewBehavior::ChangeHoles(const std::vector<HoleBehavior*>& newHoles) {
   if (newHoles.empty()) return;
   Unscrew();
@@ -147,6 +165,7 @@ void ScrewBehavior::ChangeHoles(const std::vector<HoleBehavior*>& newHoles) {
   if (shakeSecondsLeft > 0.0f) visuals->SetLocalPosition(cachedVisualsLocalPos);
   visuals->SetLocalPosition(visuals->LocalPosition() - (target - current));
   t.SetPosition(target);
+  WakeStagePlanks();
   for (HoleBehavior* hole : newHoles) {
     if (auto* plankHole = dynamic_cast<PlankHoleBehavior*>(hole)) {
       plankHole->ActivateJoint(screwCollider, target);
@@ -203,9 +222,18 @@ void ScrewBehavior::UnscrewAndDiscard() {
 void ScrewBehavior::OnUnscrewPUAnimEnded() {
   Unscrew();
   Discard();
+  WakeStagePlanks();
 }
 
 void ScrewBehavior::Discard() {
+  // The planks this screw still goes through ignore its collider; both go back to their pools, and a
+  // later stage that hands out the same two must see them collide like any other plank and screw.
+  for (HoleBehavior* hole : connectedHoles) {
+    auto* plankHole = dynamic_cast<PlankHoleBehavior*>(hole);
+    if (plankHole != nullptr && plankHole->Plank() != nullptr && screwCollider != nullptr) {
+      plankHole->Plank()->StopIgnoringCollider(*screwCollider);
+    }
+  }
   connectedHoles.clear();
   GetGameObject().SetActive(false);
   moveTweenCase.Kill();

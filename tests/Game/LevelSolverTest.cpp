@@ -11,6 +11,9 @@
 #include "Game/GameController.h"
 #include "Game/LevelController.h"
 #include "Game/LevelSolver.h"
+#include "Game/BaseHoleBehavior.h"
+#include "Game/PlankBehavior.h"
+#include "Engine/GameObject.h"
 #include "Game/ScrewBehavior.h"
 #include "Game/StageLoader.h"
 #include "Support/TestApp.h"
@@ -152,6 +155,27 @@ TEST_F(LevelSolverTest, TheAutoplayerClearsAStageWithRealTaps) {
   EXPECT_EQ(result.moves, result.stageMoves[0] + result.stageMoves[1]);
   EXPECT_GE(result.stageMoves[0], 2);
   EXPECT_GT(result.simulatedSeconds, 0.5);
+}
+
+TEST_F(LevelSolverTest, ALoosePlankRestingOnAScrewFallsWhenTheScrewLeaves) {
+  // A square with no screws drops onto two screws that hold nothing, comes to rest there and sleeps.
+  StageData stage;
+  stage.holePositions = {Hole(-0.6f, -2, true), Hole(0.6f, -2, true), Hole(2.25f, 3, false)};
+  PlankLevelData square;
+  square.plankType = PlankType::Custom_shape_Square_big;
+  square.position = {0, 0, 0};
+  stage.planksData = {square};
+  ASSERT_TRUE(rig->LoadStage(stage));
+  rig->Step(240);
+  PlankBehavior* plank = rig->Loader().Planks()[0];
+  ASSERT_TRUE(plank->GetGameObject().ActiveSelf());
+  ASSERT_GT(plank->Position().y, -1.5f) << "the square should lie on the screws";
+  ScrewBehavior* screw = rig->Loader().Screws()[1];
+  rig->Tap(screw->Position());
+  rig->Tap(rig->Loader().BaseHoles()[2]->Position());
+  ASSERT_TRUE(rig->Loader().BaseHoles()[2]->IsActive());
+  for (int i = 0; i < 300 && rig->ClearedStages() == 0; ++i) rig->Step(1);
+  EXPECT_EQ(rig->ClearedStages(), 1);
 }
 
 TEST_F(LevelSolverTest, TheAutoplayerSaysWhyItStopped) {

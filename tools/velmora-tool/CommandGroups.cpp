@@ -12,10 +12,11 @@ extern const CommandGroup BlobCommands;
 extern const CommandGroup JournalCommands;
 extern const CommandGroup CatalogCommands;
 extern const CommandGroup SnapshotCommands;
+extern const CommandGroup LevelCommands;
 
 const std::vector<CommandGroup>& CommandGroups() {
   static const std::vector<CommandGroup> groups = {
-      HashCommands, JsonCommands, SaveCommands, BlobCommands, JournalCommands, CatalogCommands, SnapshotCommands,
+      HashCommands, JsonCommands, SaveCommands, BlobCommands, JournalCommands, CatalogCommands, SnapshotCommands, LevelCommands,
   };
   return groups;
 }
