@@ -550,7 +550,7 @@ bool BoardAssets::TryReadFile(const std::string& path, std::string& text, std::s
 }
 
 bool BoardAssets::TryParseGameData(const std::string& json, GameData& out, std::string& error) {
-  Reader r{"game settings", {}};
+  Reader r{"game settings", {}, {}};
   JsonValue root;
   GameData d = out;
   const std::string w = "settings";
@@ -583,7 +583,7 @@ bool BoardAssets::TryParseGameData(const std::string& json, GameData& out, std::
 }
 
 bool BoardAssets::TryParseSkin(const std::string& json, std::shared_ptr<PlanksSkinData>& out, std::string& error) {
-  Reader r{"board skin", {}};
+  Reader r{"board skin", {}, {}};
   JsonValue root;
   auto skin = std::make_shared<PlanksSkinData>();
   auto fail = [&] {
@@ -669,7 +669,7 @@ bool BoardAssets::TryParseSkin(const std::string& json, std::shared_ptr<PlanksSk
 
 bool BoardAssets::TryParseLevels(const std::string& json, LevelDatabase& out, std::string& error,
                                  std::vector<std::string>* problems) {
-  Reader r{"levels", {}};
+  Reader r{"levels", {}, {}};
   JsonValue root;
   std::vector<LevelData> levels;
   bool ok = ParseRoot(json, root, r);
