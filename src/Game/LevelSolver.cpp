@@ -225,8 +225,13 @@ StagePlan LevelSolver::Solve(const BoardSnapshot& board, int stateBudget, bool f
         const uint64_t nowSwinging = (swinging | (HeldOnce(after) & ~heldOnce)) & held;
         const int child = add(std::move(after), remaining & held, nowSwinging, id, {screws[i].hole, h, screws[i].pins});
         edges.push_back(child);
+        // Breadth first, the first clear board generated is as near as any: no need to queue the rest.
+        if (firstPlanOnly && (remaining & held) == 0) goal = child;
+        if (goal >= 0 && firstPlanOnly) break;
       }
+      if (goal >= 0 && firstPlanOnly) break;
     }
+    if (goal >= 0 && firstPlanOnly) break;
   }
   edgeStart.push_back(static_cast<int>(edges.size()));
   const int expanded = static_cast<int>(edgeStart.size()) - 1;
