@@ -9,6 +9,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev fonts-dejavu-core fonts-inter
   libbox2d-dev zlib1g-dev libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev rapidjson-dev libcairo2-dev
+  clang libclang-rt-14-dev llvm
 )
 
 # Installs whatever of PACKAGES is missing: as root through apt-get, otherwise prints the command and fails.
@@ -33,6 +34,12 @@ ensure_packages() {
     echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
+}
+
+# CMake arguments of the sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz
+# targets beside the tests), shared by scripts/test and scripts/fuzz.
+sanitize_cmake_args() {
+  echo "-DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++"
 }
 
 jobs_count() {

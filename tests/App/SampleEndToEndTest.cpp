@@ -3,6 +3,8 @@
 // again, as if the finish had been lost, grants nothing and still prints 170.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +78,69 @@ TEST_F(SampleEndToEnd, VerifiedGoldPurchaseLeaves170CoinsOnceAcrossARestart) {
   EXPECT_EQ(CountLines(second.out, "event: PurchaseFinished"), 1u) << second.out;  // and finished again
   EXPECT_EQ(CountLines(second.out, "event: PurchaseStarted"), 0u) << second.out;   // no new purchase
   EXPECT_EQ(CountLines(second.out, "coins: 170"), 1u) << second.out;
+}
+
+// Starts the sample and kills it after delayMicros (SIGKILL: nothing runs on the way out).
+void RunAndKill(const std::vector<std::string>& arguments, int delayMicros) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, 1);
+    ::dup2(devNull, 2);
+    std::vector<char*> argv{const_cast<char*>(SampleProgram().c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ::usleep(static_cast<useconds_t>(delayMicros));
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+}
+
+// Runs killed at random moments, then one that finishes: whatever the kills interrupted (the grant, its save,
+// the finish, the emulator's own records), the one purchase of each profile is granted exactly once.
+TEST_F(SampleEndToEnd, KilledRunsEndWithExactlyOneGrantForEveryProfile) {
+  std::ifstream shippedFile(std::string(VELMORA_SOURCE_ASSETS) + "/sample/emulator_profile.json");
+  const std::string shipped((std::istreambuf_iterator<char>(shippedFile)), {});
+  ASSERT_FALSE(shipped.empty());
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string profile = shipped;
+    const size_t at = profile.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) profile.replace(at, from.size(), to);
+    return profile;
+  };
+  struct Case {
+    const char* name;
+    std::string profile;
+  };
+  const std::string delays = R"("delaysMs": { "default": 0, "cloudDebounce": 200 })";
+  const Case cases[] = {
+      // The shipped profile loses finish acknowledgements: every start delivers the purchase again.
+      {"shipped", shipped},
+      {"slow", with(delays, R"("delaysMs": { "default": 15, "cloudDebounce": 200 })")},
+      {"late", with(delays, R"("delaysMs": { "default": 0, "verify": 300, "cloudDebounce": 200 })")},
+      {"pending", with(R"("reward": { "gold": 50 })", R"("reward": { "gold": 50 }, "pending": true)")},
+  };
+  std::mt19937 random(1224);
+  std::uniform_int_distribution<int> delayMicros(0, 400000);
+  constexpr int KillsPerProfile = 16;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = dataDir + "/" + c.name;
+    fs::create_directories(dir);
+    const std::string profilePath = dir + ".profile.json";
+    std::ofstream(profilePath) << c.profile;
+    for (int kill = 0; kill < KillsPerProfile; ++kill) {
+      RunAndKill({"--data-dir", dir, "--sdk-profile", profilePath}, delayMicros(random));
+    }
+    const RunResult last = RunSample("--data-dir '" + dir + "' --sdk-profile '" + profilePath + "'");
+    EXPECT_EQ(last.exitCode, 0) << last.out;
+    EXPECT_EQ(CountLines(last.out, "coins: 170"), 1u) << last.out;
+  }
 }
 
 TEST_F(SampleEndToEnd, BadArgumentsFailWithOneLineAndHelpSucceeds) {

@@ -70,7 +70,7 @@ class StateReader {
   std::string& error;
 };
 
-bool ParseState(const Bytes& bytes, EmulatorState& state, std::string& error) {
+bool ParseState(std::span<const uint8_t> bytes, EmulatorState& state, std::string& error) {
   state = EmulatorState();
   JsonValue root;
   if (!MiniJson::TryParse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), root, error)) {
@@ -133,6 +133,10 @@ bool ParseState(const Bytes& bytes, EmulatorState& state, std::string& error) {
 }
 
 }  // namespace
+
+bool EmulatorState::TryParse(std::span<const uint8_t> bytes, EmulatorState& state, std::string& error) {
+  return ParseState(bytes, state, error);
+}
 
 bool EmulatorState::TryLoad(const std::string& path, EmulatorState& state, std::string& error, bool& usedBackup) {
   state = EmulatorState();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ class EmulatorState {
   // back to the backup: true, usedBackup set and error saying what was wrong with the main file. No file at
   // all gives a fresh state and true; nothing usable gives a fresh state, false and the reason.
   static bool TryLoad(const std::string& path, EmulatorState& state, std::string& error, bool& usedBackup);
+  // Reads a state file's bytes (no backup); false with a one-line reason when they are not a state.
+  static bool TryParse(std::span<const uint8_t> bytes, EmulatorState& state, std::string& error);
   // Writes the state file crash-safely; false with the reason.
   bool TrySave(const std::string& path, std::string& error) const;
   // The compact JSON text of the state.

@@ -235,7 +235,9 @@ void HostSaveStore::SaveControllerTarget::ReplaceContainers(const std::vector<Sn
   for (const auto& [hash, json] : wanted) {
     ContainerPtr container = store->FindContainer(hash);
     if (!container) {
-      auto kept = std::find_if(removed.begin(), removed.end(), [hash](const ContainerPtr& c) { return c->hash == hash; });
+      // An init-capture, not the binding itself: clang 14 cannot capture structured bindings.
+      auto kept = std::find_if(removed.begin(), removed.end(),
+                               [wantedHash = hash](const ContainerPtr& c) { return c->hash == wantedHash; });
       if (kept != removed.end()) {
         container = *kept;
         removed.erase(kept);

@@ -1,0 +1,24 @@
+// The strict JSON reader and the canonical form. Properties: the reader never fails with a multi-line text;
+// the canonical text of anything it accepts reads back, and is a fixed point (reading it and writing it again
+// gives the same text, so it stands for the same value).
+#include "FuzzSupport.h"
+#include "Base/JsonX.h"
+#include "Base/MiniJson.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace Velmora::Sdk;
+  const std::string text = Velmora::Fuzz::Text(data, size);
+  JsonValue value;
+  std::string error;
+  if (!MiniJson::TryParse(std::string_view(text), value, error)) {
+    Velmora::Fuzz::Check(Velmora::Fuzz::OneLine(error), "reader errors are one line", error);
+    return 0;
+  }
+  const std::string canonical = JsonX::Canonicalize(value);
+  JsonValue again;
+  Velmora::Fuzz::Check(MiniJson::TryParse(std::string_view(canonical), again, error), "canonical text reads back",
+                       canonical + " / " + error);
+  Velmora::Fuzz::Check(JsonX::Canonicalize(again) == canonical, "canonical text is a fixed point", canonical);
+  Velmora::Fuzz::Check(again.GetKind() == value.GetKind(), "canonical text keeps the kind", canonical);
+  return 0;
+}

@@ -1,0 +1,112 @@
+// The whole game, headless through its host session, on a data directory it cannot write: every write fails
+// (a full disk, as the file size limit 0 makes it) or the directory is read-only. The run must end normally
+// with a clear one-line error for what could not be written, and the earlier good save and its backup must
+// be untouched, with no temporary file left behind.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Save/GlobalSave.h"
+#include "Save/SaveFileCodec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path GameProgram() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "velmora"; }
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+enum class Medium { FullDisk, ReadOnly };
+
+struct GameRun {
+  bool exitedNormally = false;
+  int exitCode = -1;
+  std::string output;
+};
+
+// Runs 240 headless frames; the child gets the medium's restriction, its output comes back through a pipe.
+GameRun RunGame(const std::string& dataDir, Medium medium) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipeEnds[1], 1);
+    ::dup2(pipeEnds[1], 2);
+    ::close(pipeEnds[0]);
+    if (medium == Medium::FullDisk) {
+      const rlimit none{0, 0};
+      ::setrlimit(RLIMIT_FSIZE, &none);
+      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with an error instead of a signal
+    } else if (::geteuid() == 0) {
+      // Permissions do not hold for root: the game runs as nobody over the root-owned directory.
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(126);
+    }
+    const std::string program = GameProgram().string();
+    std::vector<std::string> args = {program, "--headless", "--frames", "240", "--data-dir", dataDir};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ::close(pipeEnds[1]);
+  GameRun run;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<size_t>(n));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.exitedNormally = WIFEXITED(status);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(FullDiskGameTest, AnUnwritableDataDirectoryGivesAClearErrorAndLeavesTheSaveAlone) {
+  ASSERT_TRUE(fs::exists(GameProgram())) << GameProgram();
+  for (const Medium medium : {Medium::FullDisk, Medium::ReadOnly}) {
+    SCOPED_TRACE(medium == Medium::FullDisk ? "full disk" : "read-only directory");
+    char pattern[] = "/tmp/velmora-unwritable-XXXXXX";
+    const std::string dir = ::mkdtemp(pattern);
+    const std::vector<uint8_t> save = Velmora::SaveFileCodec::Encode(Velmora::GlobalSave());
+    std::ofstream(dir + "/save", std::ios::binary).write(reinterpret_cast<const char*>(save.data()), static_cast<std::streamsize>(save.size()));
+    std::ofstream(dir + "/save.bak", std::ios::binary).write(reinterpret_cast<const char*>(save.data()), static_cast<std::streamsize>(save.size()));
+    const std::string before = ReadText(dir + "/save");
+    if (medium == Medium::ReadOnly) {
+      ::chmod((dir + "/save").c_str(), 0444);
+      ::chmod((dir + "/save.bak").c_str(), 0444);
+      ::chmod(dir.c_str(), 0555);
+    }
+
+    const GameRun run = RunGame(dir, medium);
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_TRUE(run.exitedNormally) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string expected = medium == Medium::FullDisk ? "File too large" : "Permission denied";
+    EXPECT_NE(run.output.find("[Error] [Velmora][SDK] account binding write failed: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
+    EXPECT_EQ(ReadText(dir + "/save"), before);
+    EXPECT_EQ(ReadText(dir + "/save.bak"), before);
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+}
+
+}  // namespace
