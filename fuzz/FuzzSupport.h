@@ -30,17 +30,18 @@ inline void Check(bool holds, const char* property, std::string_view detail = {}
 inline bool OneLine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
 
 // One data directory for the whole run (under /tmp, removed at exit), and the game's crash-safe file store.
+// The path is kept for the whole process (never destroyed), so the exit handler can still remove it.
 inline const std::string& DataDirectory() {
-  static const std::string dir = [] {
+  static const std::string* dir = [] {
     char pattern[] = "/tmp/velmora-fuzz-XXXXXX";
-    std::string made = ::mkdtemp(pattern);
+    auto* made = new std::string(::mkdtemp(pattern));
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(DataDirectory(), ec);
     });
     return made;
   }();
-  return dir;
+  return *dir;
 }
 
 // A headless engine over DataDirectory(), with every static reset before it starts: one per input, so inputs

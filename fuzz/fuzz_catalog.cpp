@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Velmora::Fuzz::Check(Velmora::Fuzz::OneLine(error), "catalog errors are one line", error);
       continue;
     }
-    Velmora::Fuzz::Check(catalog.offers.size() <= StoreCatalogParser::MaxOffers, "offers are capped");
+    Velmora::Fuzz::Check(catalog.Offers.size() <= StoreCatalogParser::MaxOffers, "offers are capped");
   }
   return 0;
 }

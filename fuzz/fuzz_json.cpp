@@ -1,6 +1,7 @@
 // The strict JSON reader and the canonical form. Properties: the reader never fails with a multi-line text;
 // the canonical text of anything it accepts reads back, and is a fixed point (reading it and writing it again
-// gives the same text, so it stands for the same value).
+// gives the same text, so it stands for the same value). A whole-valued float is written without a fraction
+// and so reads back as the integer of the same value; that is the one change of kind allowed.
 #include "FuzzSupport.h"
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
@@ -19,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Velmora::Fuzz::Check(MiniJson::TryParse(std::string_view(canonical), again, error), "canonical text reads back",
                        canonical + " / " + error);
   Velmora::Fuzz::Check(JsonX::Canonicalize(again) == canonical, "canonical text is a fixed point", canonical);
-  Velmora::Fuzz::Check(again.GetKind() == value.GetKind(), "canonical text keeps the kind", canonical);
+  const bool sameKind = again.GetKind() == value.GetKind();
+  const bool wholeFloat = value.IsFloat() && again.IsInt() && static_cast<double>(again.IntValue()) == value.FloatValue();
+  Velmora::Fuzz::Check(sameKind || wholeFloat, "canonical text keeps the value", canonical);
   return 0;
 }

@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Velmora::Fuzz::Check(Velmora::Fuzz::OneLine(error), "reward errors are one line", error);
     return 0;
   }
-  Velmora::Fuzz::Check(lenient.entries == strict, "strict and lenient readers agree on an accepted reward", text);
+  Velmora::Fuzz::Check(lenient.Entries == strict, "strict and lenient readers agree on an accepted reward", text);
   return 0;
 }
