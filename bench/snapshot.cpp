@@ -1,9 +1,12 @@
 // Cloud snapshots of a save of about 500 KB: reading the document beside MiniJson's bare parse of the same
-// bytes (the document layer's own cost is the ratio), and building and applying through the host save store.
+// bytes (the document layer's own cost is the ratio), and building and applying through the host save store
+// (the apply includes its synced write of the save file). Targets: each under 5 ms, the document parse at
+// most 1.3x the bare parse.
 // The save holds what a long-played save holds: a host state record whose processed-key blobs are large,
 // and a few hundred small records. The last lines print the document parse as a multiple of the bare parse.
 
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include "Engine/Log.h"
 #include "Save/SaveController.h"
 #include "Save/Serializer.h"
+#include "Sdk/Host/HostOwnership.h"
 #include "Sdk/Host/HostSaveDocument.h"
 #include "Sdk/Host/HostSaveStore.h"
 #include "Sdk/Host/HostSdkSave.h"
@@ -90,6 +94,47 @@ void BM_DocumentParse(benchmark::State& state) {
   Record(state);
 }
 BENCHMARK(BM_DocumentParse)->Unit(benchmark::kMillisecond);
+
+// A loaded save holding the large containers, in a scratch data directory, as the game has it at run time.
+class LoadedSave {
+ public:
+  LoadedSave() {
+    char pattern[] = "/tmp/velmora-bench-snapshot-XXXXXX";
+    dir = ::mkdtemp(pattern);
+    Serializer::SetPersistentDataPath(dir);
+    HostOwnership::SetBindingPathForChecks(dir + "/" + HostOwnership::DefaultFileName);
+    SaveController::UnloadStatic();
+    SaveController::Init(0, true, 0);
+    for (const SnapshotContainerDto& c : LargeSave()) SaveController::Current()->AddContainer(c.hash, c.json);
+    HostSaveStore::State();  // the host state record is live, as after any purchase
+    SaveController::SaveImmediate();
+  }
+  ~LoadedSave() {
+    SaveController::UnloadStatic();
+    HostOwnership::ResetForChecks();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+
+ private:
+  std::string dir;
+};
+
+void BM_BuildSnapshot(benchmark::State& state) {
+  LoadedSave save;
+  for (auto _ : state) benchmark::DoNotOptimize(HostSaveStore::BuildSnapshot());
+  Record(state);
+}
+BENCHMARK(BM_BuildSnapshot)->Unit(benchmark::kMillisecond);
+
+// Each apply replaces the live records, reloads them and writes the save file (synced to the disk).
+void BM_ApplySnapshot(benchmark::State& state) {
+  LoadedSave save;
+  const std::string& text = LargeSnapshot();
+  for (auto _ : state) HostSaveStore::ApplySnapshot(text);
+  Record(state);
+}
+BENCHMARK(BM_ApplySnapshot)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time per iteration so main can print the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {

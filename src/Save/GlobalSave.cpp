@@ -51,9 +51,8 @@ ContainerPtr GlobalSave::AddContainer(int32_t hash, std::string json) {
   return container;
 }
 
-void GlobalSave::InsertContainer(ContainerPtr container) {
-  EnsureList();
-  saveObjectsList->push_back(std::move(container));
+void GlobalSave::SetContainers(std::vector<ContainerPtr> containers) {
+  saveObjectsList = std::move(containers);
   RefreshArray();
 }
 

@@ -72,9 +72,8 @@ class GlobalSave {
   ContainerPtr FindContainer(int32_t hash) const;
   // Appends a container holding json (no live object) and refreshes the array.
   ContainerPtr AddContainer(int32_t hash, std::string json);
-  // Appends an existing container (one taken out with RemoveContainer, live object and all) and refreshes the
-  // array.
-  void InsertContainer(ContainerPtr container);
+  // Makes the working list exactly these containers (live objects and all) and refreshes the array.
+  void SetContainers(std::vector<ContainerPtr> containers);
   // Removes the first container with the hash and refreshes the array; false when none.
   bool RemoveContainer(int32_t hash);
   // Empties list and array; times stay.

@@ -186,6 +186,16 @@ void JsonWriter::AppendEscaped(std::string& out, std::string_view text) {
   out.append(text.data() + runStart, text.size() - runStart);
 }
 
+#if defined(__SSE2__)
+// Set bits of a 16-bit mask, without relying on a population-count instruction the target may lack.
+static inline size_t BitCount16(unsigned mask) {
+  mask = mask - ((mask >> 1) & 0x5555u);
+  mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
+  mask = (mask + (mask >> 4)) & 0x0F0Fu;
+  return (mask + (mask >> 8)) & 0x1Fu;
+}
+#endif
+
 size_t JsonWriter::EscapedLength(std::string_view text) {
   // Bytes added by the escape of c: one for the two-character forms, five for \u00XX.
   auto extra = [](unsigned char c) -> size_t {
@@ -209,7 +219,7 @@ size_t JsonWriter::EscapedLength(std::string_view text) {
     const __m128i pair = _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash));
     // Quotes and backslashes (frequent in record text) each add one; control bytes are rare and looked at
     // one by one.
-    length += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(pair))));
+    length += BitCount16(static_cast<unsigned>(_mm_movemask_epi8(pair)));
     for (unsigned controls = static_cast<unsigned>(_mm_movemask_epi8(low)); controls != 0; controls &= controls - 1) {
       length += extra(static_cast<unsigned char>(p[__builtin_ctz(controls)]));
     }

@@ -5,7 +5,7 @@
 // check must not double the cost of reading a large one.
 
 #include <cmath>
-#include <unordered_set>
+#include <climits>
 
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
@@ -31,6 +31,32 @@ float ClampGameTime(double seconds) {
 }
 
 int64_t ClampTicks(int64_t ticks) { return ticks < 0 ? 0 : ticks; }
+
+// A set of container hashes sized once for the document (open addressing): the duplicate check runs on every
+// snapshot read and must stay cheap for thousands of containers.
+class HashSet {
+ public:
+  explicit HashSet(size_t count) {
+    size_t slots = 16;
+    while (slots < count * 2) slots *= 2;
+    table.assign(slots, Empty);
+  }
+  // False when the hash was there already.
+  bool Insert(int32_t hash) {
+    const size_t mask = table.size() - 1;
+    for (size_t slot = (static_cast<uint32_t>(hash) * 2654435761u) & mask;; slot = (slot + 1) & mask) {
+      if (table[slot] == Empty) {
+        table[slot] = hash;
+        return true;
+      }
+      if (table[slot] == hash) return false;
+    }
+  }
+
+ private:
+  static constexpr int64_t Empty = INT64_MIN;  // outside the int32 range of hashes
+  std::vector<int64_t> table;
+};
 
 // Characters of the decimal form of value, sign included.
 size_t DecimalLength(int32_t value) {
@@ -199,11 +225,10 @@ std::string HostSaveDocument::ToJson() const {
 void HostSaveDocument::Validate() const {
   if (GameTime < 0) Fail("snapshot.gameTime is negative");
   if (LastExitTicks < 0) Fail("snapshot.lastExitTicks is negative");
-  std::unordered_set<int32_t> seen;
-  seen.reserve(Containers.size());
+  HashSet seen(Containers.size());
   for (const SnapshotContainerDto& container : Containers) {
     if (container.json.empty()) Fail("snapshot save json is empty");
-    if (!seen.insert(container.hash).second) Fail("duplicated save hash: " + std::to_string(container.hash));
+    if (!seen.Insert(container.hash)) Fail("duplicated save hash: " + std::to_string(container.hash));
     if (!MiniJson::IsObjectText(container.json)) Fail("snapshot save json is not an object");
   }
   const size_t bytes = Schema2Bytes();

@@ -1,5 +1,6 @@
 #include "Sdk/Host/HostSaveStore.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -231,33 +232,45 @@ void HostSaveStore::SaveControllerTarget::ReplaceContainers(const std::vector<Sn
     if (fresh) wanted.emplace_back(container.hash, &container.json);
     else wanted[it->second].second = &container.json;
   }
+  // The new list: the store's containers that stay, in their order, then the ones the list adds. Built in
+  // one pass so a save of thousands of containers is replaced in linear time.
+  const std::vector<ContainerPtr> current = store->GetContainers();
+  std::unordered_map<int32_t, ContainerPtr> byHash;
+  std::vector<ContainerPtr> next;
+  next.reserve(wanted.size());
+  for (const ContainerPtr& container : current) {
+    if (position.count(container->hash) == 0) {
+      removed.push_back(container);
+      continue;
+    }
+    byHash.emplace(container->hash, container);
+    next.push_back(container);
+  }
   static const int32_t StateHash = SaveKeyHash(HostSdkSave::SaveKey);
   for (const auto& [hash, json] : wanted) {
-    ContainerPtr container = store->FindContainer(hash);
-    if (!container) {
-      // An init-capture, not the binding itself: clang 14 cannot capture structured bindings.
-      auto kept = std::find_if(removed.begin(), removed.end(),
-                               [wantedHash = hash](const ContainerPtr& c) { return c->hash == wantedHash; });
-      if (kept != removed.end()) {
-        container = *kept;
-        removed.erase(kept);
-        store->InsertContainer(container);
-      }
+    ContainerPtr container;
+    if (auto found = byHash.find(hash); found != byHash.end()) {
+      container = found->second;
+    } else if (auto kept = std::find_if(removed.begin(), removed.end(),
+                                        // An init-capture: clang 14 cannot capture structured bindings.
+                                        [wantedHash = hash](const ContainerPtr& c) { return c->hash == wantedHash; });
+               kept != removed.end()) {
+      // Taken out by an earlier replace on this target: the very object its system still holds comes back.
+      container = *kept;
+      removed.erase(kept);
+      next.push_back(container);
+    } else {
+      next.push_back(std::make_shared<SavedDataContainer>(hash, *json));
+      continue;
     }
-    if (!container) {
-      store->AddContainer(hash, *json);
-    } else if (container->HasLiveObject()) {
+    if (container->HasLiveObject()) {
       container->OverwriteLive(*json);
       if (hash == StateHash) container->As<HostSdkSave>()->DropCaches();
     } else {
       container->SetJson(*json);
     }
   }
-  for (const ContainerPtr& container : store->GetContainers()) {
-    if (position.count(container->hash) != 0) continue;
-    store->RemoveContainer(container->hash);
-    removed.push_back(container);
-  }
+  store->SetContainers(std::move(next));
 }
 
 void HostSaveStore::SaveControllerTarget::SetTimeline(float gameTime, int64_t lastExitTicks) {
