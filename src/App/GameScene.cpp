@@ -47,6 +47,7 @@
 #include "Progression/PUDatabase.h"
 #include "Progression/PUSettings.h"
 #include "Save/SaveController.h"
+#include "UI/Screens/BackButtonHandler.h"
 #include "UI/Screens/GameScreensBridge.h"
 #include "UI/Screens/MonetizationSettings.h"
 #include "UI/Screens/ScreenWidgets.h"
@@ -114,6 +115,7 @@ Kiln::GameObject* BuildUIRoot() {
   ui->AddComponent<Brindle::GraphicRaycaster>();
   ui->AddComponent<Brindle::UIController>();
   ui->AddComponent<GameScreensBridge>();
+  ui->AddComponent<BackButtonHandler>();
   return ui;
 }
 

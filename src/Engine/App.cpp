@@ -159,6 +159,9 @@ void App::Dispatch(const PlatformEvent& event) {
     case PlatformEvent::Kind::Resize:
       Resize(event.width, event.height);
       break;
+    case PlatformEvent::Kind::Back:
+      Input::BackPressed();
+      break;
   }
 }
 

@@ -7,11 +7,13 @@ Vector2 Input::position;
 bool Input::pressedThisFrame = false;
 bool Input::releasedThisFrame = false;
 bool Input::held = false;
+bool Input::backThisFrame = false;
 const IWorldToScreen* Input::worldToScreen = nullptr;
 
 void Input::BeginFrame() {
   pressedThisFrame = false;
   releasedThisFrame = false;
+  backThisFrame = false;
 }
 
 void Input::PointerDown(Vector2 screenPosition) {
@@ -33,6 +35,7 @@ void Input::ResetStatic(bool clearCamera) {
   pressedThisFrame = false;
   releasedThisFrame = false;
   held = false;
+  backThisFrame = false;
   if (clearCamera) worldToScreen = nullptr;
 }
 

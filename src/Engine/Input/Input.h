@@ -19,6 +19,8 @@ class Input {
   static bool PointerReleasedThisFrame() { return releasedThisFrame; }
   // True while the pointer is down.
   static bool PointerHeld() { return held; }
+  // True in the frame the system back action came (the phone's back button, Escape on a desktop).
+  static bool BackPressedThisFrame() { return backThisFrame; }
 
   // The camera used to resolve world-position taps in scripts (not owned; nullptr: none).
   static void SetWorldToScreen(const IWorldToScreen* camera) { worldToScreen = camera; }
@@ -33,6 +35,8 @@ class Input {
   static void PointerUp(Vector2 screenPosition);
   // Engine side: the pointer moved.
   static void PointerMove(Vector2 screenPosition);
+  // The platform delivers a back action.
+  static void BackPressed() { backThisFrame = true; }
   // Back to no pointer (tests and shutdown). Keeps the camera unless clearCamera.
   static void ResetStatic(bool clearCamera = true);
 
@@ -41,6 +45,7 @@ class Input {
   static bool pressedThisFrame;
   static bool releasedThisFrame;
   static bool held;
+  static bool backThisFrame;
   static const IWorldToScreen* worldToScreen;
 };
 

@@ -11,7 +11,8 @@ namespace Kiln {
 
 // One platform event.
 struct PlatformEvent {
-  enum class Kind { Focus, Pause, Quit, PointerDown, PointerUp, PointerMove, Screenshot, Resize };
+  // Back: the system back action (the phone's back button, Escape on a desktop).
+  enum class Kind { Focus, Pause, Quit, PointerDown, PointerUp, PointerMove, Screenshot, Resize, Back };
   Kind kind = Kind::Quit;
   // Focus: has focus; Pause: went to background.
   bool flag = false;

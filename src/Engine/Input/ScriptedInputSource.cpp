@@ -79,9 +79,12 @@ bool ScriptedInputSource::TryParse(const std::string& text, std::vector<Command>
       if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return fail("\"focus\" needs on or off");
       c.kind = Command::Kind::Focus;
       c.flag = w[1] == "on";
-    } else if (op == "pause" || op == "resume" || op == "quit") {
+    } else if (op == "pause" || op == "resume" || op == "quit" || op == "back") {
       if (w.size() != 1) return fail("\"" + op + "\" takes no arguments");
-      c.kind = op == "pause" ? Command::Kind::Pause : op == "resume" ? Command::Kind::Resume : Command::Kind::Quit;
+      c.kind = op == "pause"    ? Command::Kind::Pause
+               : op == "resume" ? Command::Kind::Resume
+               : op == "back"   ? Command::Kind::Back
+                                : Command::Kind::Quit;
     } else {
       return fail("unknown command \"" + op + "\"");
     }
@@ -171,6 +174,10 @@ void ScriptedInputSource::Poll(std::vector<PlatformEvent>& out) {
       case Command::Kind::Screenshot:
         e.kind = PlatformEvent::Kind::Screenshot;
         e.path = c.path;
+        out.push_back(e);
+        break;
+      case Command::Kind::Back:
+        e.kind = PlatformEvent::Kind::Back;
         out.push_back(e);
         break;
       case Command::Kind::Focus:

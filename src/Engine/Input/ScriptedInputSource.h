@@ -16,6 +16,7 @@
 //   focus on|off         the application gains or loses focus
 //   pause | resume       the application goes to the background or comes back
 //   quit                 the application quits
+//   back                 the system back action (the phone's back button, Escape on a desktop)
 //
 // Timing: commands run in order, all in one frame, until a command that takes frames: `tap` takes one frame
 // (press in it, release at the start of the next, when the script goes on), `wait N` takes N frames and
@@ -35,7 +36,7 @@ class ScriptedInputSource final : public IPlatformSource {
  public:
   // One parsed command.
   struct Command {
-    enum class Kind { Tap, TapWorld, Press, Release, Move, Wait, WaitSeconds, Screenshot, Focus, Pause, Resume, Quit };
+    enum class Kind { Tap, TapWorld, Press, Release, Move, Wait, WaitSeconds, Screenshot, Focus, Pause, Resume, Quit, Back };
     Kind kind = Kind::Wait;
     Vector3 position;
     double amount = 0;

@@ -42,6 +42,12 @@ void SdlPlatformSource::Poll(std::vector<PlatformEvent>& out) {
           out.push_back(e);
         }
         break;
+      case SDL_KEYDOWN:
+        if (ev.key.repeat == 0 && (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK)) {
+          e.kind = PlatformEvent::Kind::Back;
+          out.push_back(e);
+        }
+        break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;

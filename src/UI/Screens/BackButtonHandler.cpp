@@ -1,0 +1,61 @@
+#include "UI/Screens/BackButtonHandler.h"
+
+#include "Engine/GameObject.h"
+#include "Engine/Input/Input.h"
+#include "Framework/LoadingScreen.h"
+#include "Framework/UI/Button.h"
+#include "Framework/UI/UIController.h"
+#include "Game/GameController.h"
+#include "UI/Screens/UIAddLivesPanel.h"
+#include "UI/Screens/UIGame.h"
+#include "UI/Screens/UIMainMenu.h"
+#include "UI/Screens/UIPause.h"
+#include "UI/Screens/UISettings.h"
+#include "UI/Services/Overlay/Overlay.h"
+
+namespace Velmora {
+
+using Brindle::UIController;
+
+void BackButtonHandler::Update() {
+  if (Kiln::Input::BackPressedThisFrame()) HandleBack();
+}
+
+bool BackButtonHandler::HandleBack() {
+  // Nothing reacts while the loading screen covers the game.
+  if (Brindle::LoadingScreen::IsShown()) return false;
+  UIPause* pause = UIController::GetPage<UIPause>();
+  if (pause != nullptr && pause->levelQuitPopUp && pause->levelQuitPopUp->IsOpened()) {
+    // As its close button: the quit is cancelled.
+    if (pause->levelQuitPopUp->bigCloseButton) pause->levelQuitPopUp->bigCloseButton->Click();
+    return true;
+  }
+  if (UISettings* settings = UIController::GetPage<UISettings>(); UIController::IsDisplayed(settings)) {
+    settings->Close(true);
+    return true;
+  }
+  if (UIAddLivesPanel* lives = UIController::GetPage<UIAddLivesPanel>(); UIController::IsDisplayed(lives)) {
+    lives->Close();
+    return true;
+  }
+  if (Brindle::UIPage* store = UIMainMenu::FindStorePage(); UIController::IsDisplayed(store)) {
+    UIController::HidePage(store);
+    return true;
+  }
+  UIGame* game = UIController::GetPage<UIGame>();
+  if (game != nullptr && game->replayPopup && game->replayPopup->IsOpened()) {
+    game->replayPopup->Hide();
+    return true;
+  }
+  if (UIController::IsDisplayed(pause)) {
+    pause->Continue();
+    return true;
+  }
+  if (UIController::IsDisplayed(game) && GameController::IsGameActive() && !UIController::IsPopupOpened()) {
+    game->ShowPausePopUp();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace Velmora

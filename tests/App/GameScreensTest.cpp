@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "Engine/GameObject.h"
+#include "Engine/Input/ScriptedInputSource.h"
+#include "Engine/Log.h"
+#include "Engine/Transform.h"
+#include "Framework/AudioController.h"
+#include "Framework/UI/Button.h"
+#include "Framework/UI/RectTransform.h"
+#include "Framework/UI/Text.h"
+#include "Framework/UI/UIController.h"
+#include "Game/GameController.h"
+#include "Game/LevelController.h"
+#include "Game/LevelSave.h"
+#include "Game/StageLoader.h"
+#include "Framework/LevelMap.h"
+#include "GameDriver.h"
+#include "Progression/CurrencyController.h"
+#include "Progression/LivesSystem.h"
+#include "UI/Screens/MonetizationSettings.h"
+#include "UI/Screens/UILayout.h"
+#include "UI/Screens/UIGame.h"
+#include "UI/Screens/UIMainMenu.h"
+#include "UI/Screens/UIPause.h"
+#include "UI/Screens/UISettings.h"
+
+namespace Velmora {
+namespace {
+
+using Brindle::UIController;
+
+class GameScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("velmora-screens-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    game = std::make_unique<GameDriver>(dir.string());
+    menu = UIController::GetPage<UIMainMenu>();
+    game->Step(30);
+  }
+  void TearDown() override {
+    game.reset();
+    std::filesystem::remove_all(dir);
+  }
+  // Starts level `index` from the menu's play path and waits for the board.
+  void Play(int index) {
+    menu->PlayLevel(index);
+    ASSERT_TRUE(game->StepUntil([] { return UIController::IsDisplayed<UIGame>() && GameController::IsGameActive(); }, 120));
+    game->Step(40);
+  }
+  void Back() {
+    Kiln::ScriptedInputSource::Command back;
+    back.kind = Kiln::ScriptedInputSource::Command::Kind::Back;
+    dynamic_cast<Kiln::ScriptedInputSource*>(game->Runtime().GetApp().PlatformSource())->Append({back});
+    game->Step(2);
+  }
+  std::filesystem::path dir;
+  std::unique_ptr<GameDriver> game;
+  UIMainMenu* menu = nullptr;
+};
+
+TEST_F(GameScreensTest, StageMarkersShowTheLevelsStagesAndFillAsTheyClear) {
+  StagePanel* panel = UIController::GetPage<UIGame>()->stagePanel.Get();
+  panel->Spawn(1);
+  EXPECT_EQ(panel->MarkerCount(), 1);
+  EXPECT_FALSE(panel->IsMarkerVisible(0)) << "one stage shows no marker";
+  panel->Spawn(3);
+  EXPECT_EQ(panel->MarkerCount(), 3);
+  EXPECT_EQ(panel->SpacerCount(), 2);
+  panel->Activate(0);
+  EXPECT_TRUE(panel->IsMarkerActive(0));
+  EXPECT_FALSE(panel->IsMarkerActive(1));
+  panel->Activate(1);
+  panel->Activate(7);
+  EXPECT_TRUE(panel->IsMarkerActive(0)) << "cleared stages stay filled";
+  EXPECT_TRUE(panel->IsMarkerActive(1));
+  EXPECT_FALSE(panel->IsMarkerActive(2));
+}
+
+TEST_F(GameScreensTest, TheStageRestartChargesItsCostOnceAndDoesNothingWhenCoinsAreShort) {
+  auto data = std::make_shared<GameData>(GameController::Data());
+  data->replayStageCost = 100;
+  GameController::SetData(data);
+  Play(2);
+  UIGame* page = UIController::GetPage<UIGame>();
+  ReplayPopupBehavior* popup = page->replayPopup.Get();
+  ASSERT_TRUE(game->Tap(page->replayButton.Get()));
+  game->Step(30);
+  ASSERT_TRUE(popup->IsOpened());
+  EXPECT_EQ(popup->coinsText->text, "100");
+  EXPECT_TRUE(UIController::IsPopupOpened()) << "board taps are held while it is open";
+  CurrencyController::Set(CurrencyType::Coins, 99);
+  ASSERT_TRUE(game->Tap(popup->coinsButton.Get()));
+  EXPECT_TRUE(popup->IsOpened());
+  EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 99);
+
+  CurrencyController::Set(CurrencyType::Coins, 150);
+  const int stage = LevelController::StageId();
+  ASSERT_TRUE(game->Tap(popup->coinsButton.Get()));
+  EXPECT_FALSE(popup->IsOpened());
+  EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 50);
+  game->Step(30);
+  EXPECT_EQ(LevelController::StageId(), stage);
+  EXPECT_TRUE(LevelController::GetStageLoader()->StageLoaded());
+  game->Tap(popup->coinsButton.Get());
+  EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 50) << "a closed popup takes no second payment";
+}
+
+TEST_F(GameScreensTest, PauseCancelsTheQuitOnceAndInfiniteLivesQuitWithoutAsking) {
+  Play(0);
+  UIGame* page = UIController::GetPage<UIGame>();
+  UIPause* pause = UIController::GetPage<UIPause>();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(game->Tap(page->pauseButton.Get()));
+    game->Step(30);
+    ASSERT_TRUE(game->Tap(pause->continueButton.Get()));
+    game->Step(30);
+    EXPECT_FALSE(UIController::IsDisplayed(pause));
+  }
+  ASSERT_TRUE(game->Tap(page->pauseButton.Get()));
+  game->Step(30);
+  ASSERT_TRUE(game->Tap(pause->quitButton.Get()));
+  ASSERT_TRUE(pause->levelQuitPopUp->IsOpened());
+  ASSERT_TRUE(game->Tap(pause->levelQuitPopUp->smallCloseButton.Get()));
+  EXPECT_FALSE(pause->levelQuitPopUp->IsOpened());
+  EXPECT_EQ(pause->CancelCount(), 1) << "one cancel hides the popup once, however often the page opened";
+  EXPECT_TRUE(LivesSystem::IsLifeLocked());
+
+  LivesSystem::EnableInfiniteMode(600);
+  ASSERT_TRUE(game->Tap(pause->quitButton.Get()));
+  EXPECT_FALSE(pause->levelQuitPopUp->IsOpened()) << "no question with infinite lives";
+  ASSERT_TRUE(game->StepUntil([&] { return UIController::IsDisplayed(menu); }, 120));
+  EXPECT_FALSE(GameController::IsGameActive());
+}
+
+TEST_F(GameScreensTest, BackClosesTheTopPopupAndOpensThePauseDuringALevel) {
+  Back();
+  EXPECT_TRUE(UIController::IsDisplayed(menu)) << "back on the menu does nothing";
+  ASSERT_TRUE(game->Tap(menu->settingsButton.Get()));
+  game->Step(30);
+  ASSERT_TRUE(UIController::IsDisplayed<UISettings>());
+  Back();
+  game->Step(30);
+  EXPECT_FALSE(UIController::IsDisplayed<UISettings>());
+
+  Play(0);
+  UIPause* pause = UIController::GetPage<UIPause>();
+  Back();
+  game->Step(30);
+  ASSERT_TRUE(UIController::IsDisplayed(pause)) << "back during a level pauses it";
+  ASSERT_TRUE(game->Tap(pause->quitButton.Get()));
+  Back();
+  EXPECT_FALSE(pause->levelQuitPopUp->IsOpened());
+  EXPECT_TRUE(UIController::IsDisplayed(pause));
+  Back();
+  game->Step(30);
+  EXPECT_FALSE(UIController::IsDisplayed(pause));
+  EXPECT_TRUE(GameController::IsGameActive());
+}
+
+TEST_F(GameScreensTest, MenuShowsTheNextLevelIgnoresASecondStorePressAndReportsTheMissingGiftPanel) {
+  LevelController::Save()->MaxReachedLevelIndex = 4;
+  UIController::DisablePage(menu);
+  UIController::ShowPage(menu);
+  game->Step(30);
+  EXPECT_EQ(menu->playButtonText->text, "LEVEL 5");
+
+  ASSERT_TRUE(game->Tap(menu->storeButton.button.Get()));
+  Brindle::UIPage* store = UIMainMenu::FindStorePage();
+  ASSERT_TRUE(UIController::IsDisplayed(store));
+  EXPECT_FALSE(menu->levelMap->IsScrollEnabled());
+  menu->OnStoreButton();
+  EXPECT_TRUE(UIController::IsDisplayed(store)) << "a second press while the store is open does nothing";
+  UIController::HidePage(store);
+  game->Step(40);
+  EXPECT_TRUE(UIController::IsDisplayed(menu)) << "the menu comes back when the store closes";
+  EXPECT_TRUE(menu->levelMap->IsScrollEnabled());
+
+  game->Step(30);
+  Kiln::LogCapture logs;
+  ASSERT_TRUE(game->Tap(menu->giftButton.button.Get()));
+  EXPECT_TRUE(logs.Contains(Kiln::LogLevel::Error, "[Velmora][SDK] Gift button has no gift code panel prefab assigned."));
+  EXPECT_TRUE(UIController::IsDisplayed(menu));
+}
+
+TEST_F(GameScreensTest, SettingsHideLinksWithoutMonetizationAndTogglesFollowTheVolumes) {
+  UISettings* settings = UIController::GetPage<UISettings>();
+  auto open = [&] {
+    UIController::ShowPage(settings);
+    game->Step(30);
+    const float height = settings->panelRectTransform->SizeDelta().y;
+    UIController::HidePage(settings);
+    game->Step(30);
+    return height;
+  };
+  const float withoutLinks = open();
+  MonetizationData on;
+  on.isActive = true;
+  on.privacyLink = "https://example.org/privacy";
+  on.termsOfUseLink = "https://example.org/terms";
+  MonetizationSettings::Set(on);
+  std::string opened;
+  LinkOpener::SetHandler([&](const std::string& url) { opened = url; });
+  for (auto* link : settings->GetGameObject().GetComponentsInChildren<SettingsPrivacyButton>(true)) {
+    link->GetGameObject().SetActive(true);
+    link->Init();
+  }
+  const float withLinks = open();
+  const float row = UILayout::Size("settings.row", {0, 0}).y;
+  EXPECT_FLOAT_EQ(withLinks - withoutLinks, 2 * row) << "the panel is shorter by the two hidden rows";
+  UIController::ShowPage(settings);
+  game->Step(30);
+  auto links = settings->GetGameObject().GetComponentsInChildren<SettingsTermsButton>();
+  ASSERT_EQ(links.size(), 1u);
+  ASSERT_TRUE(game->Tap(links[0]->Button()));
+  EXPECT_EQ(opened, on.termsOfUseLink);
+
+  SettingsSoundToggleButton* sound = nullptr;
+  for (auto* toggle : settings->GetGameObject().GetComponentsInChildren<SettingsSoundToggleButton>()) {
+    if (toggle->type == Brindle::AudioType::Sound) sound = toggle;
+  }
+  ASSERT_NE(sound, nullptr);
+  Brindle::AudioController::SetVolume(Brindle::AudioType::Sound, 0.0f);
+  EXPECT_EQ(sound->stateText->text, "OFF") << "a volume changed elsewhere is redrawn";
+  sound->universal = true;
+  sound->Init();
+  Brindle::AudioController::SetVolume(Brindle::AudioType::Sound, 1.0f);
+  Brindle::AudioController::SetVolume(Brindle::AudioType::Music, 0.0f);
+  EXPECT_EQ(sound->stateText->text, "OFF") << "universal: off as soon as any type is muted";
+  ASSERT_TRUE(game->Tap(sound->Button()));
+  EXPECT_EQ(Brindle::AudioController::GetVolume(Brindle::AudioType::Music), 1.0f);
+  EXPECT_EQ(Brindle::AudioController::GetVolume(Brindle::AudioType::Sound), 1.0f);
+  EXPECT_EQ(sound->stateText->text, "ON");
+}
+
+}  // namespace
+}  // namespace Velmora
