@@ -52,3 +52,10 @@ configure_and_build() {
   cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$(jobs_count)"
 }
+
+# Configures $1 and builds only the target $2 (what scripts/play runs, not every test).
+configure_and_build_target() {
+  local dir="$1" target="$2"
+  cmake -S "$ROOT" -B "$dir" >/dev/null
+  cmake --build "$dir" -j "$(jobs_count)" --target "$target"
+}

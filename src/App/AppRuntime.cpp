@@ -2,6 +2,9 @@
 #include "App/HostPlatform.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "Engine/Input/SdlPlatformSource.h"
 #include "Engine/Log.h"
@@ -14,12 +17,32 @@
 
 namespace Velmora {
 
+namespace {
+
+// True when the machine can play sound: a sound server's socket, or at least one ALSA card. Without either,
+// probing the drivers only prints their errors.
+bool HasSoundOutput() {
+  std::error_code ec;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
+    for (const char* socket : {"pulse/native", "pipewire-0"}) {
+      if (std::filesystem::exists(std::filesystem::path(runtime) / socket, ec)) return true;
+    }
+  }
+  if (const char* server = std::getenv("PULSE_SERVER"); server != nullptr && *server != '\0') return true;
+  std::ifstream cards("/proc/asound/cards");
+  std::string first;
+  if (!cards || !std::getline(cards, first)) return false;
+  return first.find("no soundcards") == std::string::npos;
+}
+
+}  // namespace
+
 AppRuntime::AppRuntime(const RuntimeOptions& options) : headless(options.headless) {
   // Preferences and every other engine file go through the crash-safe store from the first write on.
   Velmora::Sdk::InstallHostAtomicFileStore();
   // A headless run has no one listening: unless told otherwise, mix into the silent driver rather than probe
   // the machine's sound cards (which fills the console with driver errors on servers).
-  if (options.headless) ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  if (options.headless || !HasSoundOutput()) ::setenv("SDL_AUDIODRIVER", "dummy", 0);
 
   Kiln::AppOptions appOptions;
   appOptions.headless = options.headless;

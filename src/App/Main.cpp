@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -135,6 +137,33 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
   return std::nullopt;
 }
 
+// True when a window can be shown: an X or Wayland display, or a video driver the user picked on purpose.
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// True when path can be written (its folder exists and takes the file); an existing file is left as it is.
+bool CanWrite(const std::string& path, std::string& why) {
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(path, ec);
+  if (existed && std::filesystem::is_directory(path, ec)) {
+    why = "it is a directory";
+    return false;
+  }
+  std::FILE* probe = std::fopen(path.c_str(), "ab");
+  if (probe == nullptr) {
+    why = std::strerror(errno);
+    return false;
+  }
+  std::fclose(probe);
+  if (!existed) std::filesystem::remove(path, ec);
+  return true;
+}
+
 std::string ExecutableDirectory() {
   char buffer[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -162,6 +191,18 @@ int main(int argc, char** argv) {
   }
   if (!options.script.empty() && !options.headless) {
     std::fprintf(stderr, "velmora: --script is played headless only; it is ignored while a window is open\n");
+  }
+  if (!options.screenshot.empty()) {
+    std::string why;
+    if (!CanWrite(options.screenshot, why)) {
+      std::fprintf(stderr, "velmora: cannot write the screenshot \"%s\": %s\n", options.screenshot.c_str(), why.c_str());
+      return 1;
+    }
+  }
+  if (!options.headless && !HasDisplay()) {
+    // Without a display SDL would open an invisible offscreen window that nobody can close.
+    std::fprintf(stderr, "velmora: no display (DISPLAY and WAYLAND_DISPLAY are unset); running headless instead\n");
+    options.headless = true;
   }
   Kiln::Application::SetExecutableDirectory(ExecutableDirectory());
   Velmora::RuntimeOptions runtimeOptions;

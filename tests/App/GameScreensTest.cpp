@@ -23,6 +23,7 @@
 #include "GameDriver.h"
 #include "Progression/CurrencyController.h"
 #include "Progression/LivesSystem.h"
+#include "UI/Screens/GiftCodePanel.h"
 #include "UI/Screens/MonetizationSettings.h"
 #include "UI/Screens/UILayout.h"
 #include "UI/Screens/UIGame.h"
@@ -165,7 +166,7 @@ TEST_F(GameScreensTest, BackClosesTheTopPopupAndOpensThePauseDuringALevel) {
   EXPECT_TRUE(GameController::IsGameActive());
 }
 
-TEST_F(GameScreensTest, MenuShowsTheNextLevelIgnoresASecondStorePressAndReportsTheMissingGiftPanel) {
+TEST_F(GameScreensTest, MenuShowsTheNextLevelIgnoresASecondStorePressAndOpensTheGiftPanel) {
   LevelController::Save()->MaxReachedLevelIndex = 4;
   UIController::DisablePage(menu);
   UIController::ShowPage(menu);
@@ -184,10 +185,15 @@ TEST_F(GameScreensTest, MenuShowsTheNextLevelIgnoresASecondStorePressAndReportsT
   EXPECT_TRUE(menu->levelMap->IsScrollEnabled());
 
   game->Step(30);
-  Kiln::LogCapture logs;
   ASSERT_TRUE(game->Tap(menu->giftButton.button.Get()));
+  EXPECT_NE(Sdk::GiftCodePanel::Instance(), nullptr) << "the gift button opens the gift code panel";
+  Sdk::GiftCodePanel::CloseCurrent();
+  game->Step(30);
+  Kiln::LogCapture logs;
+  menu->giftCodePanelPrefab = nullptr;
+  menu->OnGiftButton();
   EXPECT_TRUE(logs.Contains(Kiln::LogLevel::Error, "[Velmora][SDK] Gift button has no gift code panel prefab assigned."));
-  EXPECT_TRUE(UIController::IsDisplayed(menu));
+  EXPECT_EQ(Sdk::GiftCodePanel::Instance(), nullptr);
 }
 
 TEST_F(GameScreensTest, SettingsHideLinksWithoutMonetizationAndTogglesFollowTheVolumes) {

@@ -144,9 +144,9 @@ TEST_F(SampleEndToEnd, KilledRunsEndWithExactlyOneGrantForEveryProfile) {
 }
 
 TEST_F(SampleEndToEnd, BadArgumentsFailWithOneLineAndHelpSucceeds) {
-  EXPECT_EQ(RunSample("").exitCode, 1);
-  EXPECT_EQ(RunSample("--data-dir").exitCode, 1);
-  EXPECT_EQ(RunSample("--frobnicate").exitCode, 1);
+  EXPECT_EQ(RunSample("").exitCode, 2);
+  EXPECT_EQ(RunSample("--data-dir").exitCode, 2);
+  EXPECT_EQ(RunSample("--frobnicate").exitCode, 2);
   const RunResult help = RunSample("--help");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("usage: velmora-sample --data-dir DIR"), std::string::npos);

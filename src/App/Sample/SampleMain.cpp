@@ -55,7 +55,7 @@ void PrintEvent(const std::string& eventName, const std::string&) {
   std::fflush(stdout);
 }
 
-// 0: parsed; 1: bad arguments (reported); 2: --help printed.
+// 0: parsed; 2: bad usage (reported); 3: --help printed.
 int ParseArguments(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -68,32 +68,32 @@ int ParseArguments(int argc, char** argv, Options& options) {
     };
     if (arg == "--help" || arg == "-h") {
       std::fputs(Usage, stdout);
-      return 2;
+      return 3;
     } else if (arg == "--data-dir") {
       const char* v = value("--data-dir");
-      if (!v) return 1;
+      if (!v) return 2;
       options.dataDir = v;
     } else if (arg == "--sdk-profile") {
       const char* v = value("--sdk-profile");
-      if (!v) return 1;
+      if (!v) return 2;
       options.profilePath = v;
     } else if (arg == "--max-seconds") {
       const char* v = value("--max-seconds");
-      if (!v) return 1;
+      if (!v) return 2;
       char* end = nullptr;
       options.maxSeconds = std::strtod(v, &end);
       if (end == v || *end != '\0' || options.maxSeconds <= 0) {
         std::fprintf(stderr, "velmora-sample: --max-seconds must be a positive number\n");
-        return 1;
+        return 2;
       }
     } else {
       std::fprintf(stderr, "velmora-sample: unknown argument %s (see --help)\n", arg.c_str());
-      return 1;
+      return 2;
     }
   }
   if (options.dataDir.empty()) {
     std::fprintf(stderr, "velmora-sample: --data-dir is required (see --help)\n");
-    return 1;
+    return 2;
   }
   return 0;
 }
@@ -111,7 +111,7 @@ bool Settled(const SampleKilnBootstrap& bootstrap, int& quietFrames) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (int parsed = ParseArguments(argc, argv, options); parsed != 0) return parsed == 2 ? 0 : 1;
+  if (int parsed = ParseArguments(argc, argv, options); parsed != 0) return parsed == 3 ? 0 : 2;
 
   Kiln::AppOptions appOptions;
   appOptions.headless = true;
@@ -134,15 +134,22 @@ int main(int argc, char** argv) {
   while (!app.HasQuit()) {
     app.Step();
     if ((settled = Settled(*bootstrap, quietFrames))) break;
+    // The bootstrap gave up and said why: there is nothing left to wait for.
+    if (bootstrap->HasFailed()) break;
     if (std::chrono::steady_clock::now() > deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 
   const int coins = SampleSnapshotProvider::Coins();
+  const bool failed = bootstrap->HasFailed();
   app.Shutdown();
   // The emulator goes before the engine: its thread is joined while everything it may call still exists.
   OrvaneSdkKiln::ResetForColdStart();
   OrvaneSDK::SetNativeHostSdkFactory(nullptr);
+  if (!settled && failed) {
+    std::fprintf(stderr, "velmora-sample: the SDK bootstrap failed (see the log above)\n");
+    return 1;
+  }
   if (!settled) {
     std::fprintf(stderr, "velmora-sample: no purchase was handled within %.0f s\n", options.maxSeconds);
     return 1;

@@ -121,11 +121,15 @@ Kiln::Routine SampleKilnBootstrap::LoadConfiguration() {
     co_await Kiln::NextFrame();
     if (read.request->IsDone()) {
       if (read.request->IsSuccess()) InitializeWith(read.request->Text());
-      else Kiln::Log::Error("[OrvaneSDK] config load failed: " + read.request->Error());
+      else {
+        Kiln::Log::Error("[OrvaneSDK] config load failed: " + read.request->Error());
+        failed = true;
+      }
       co_return;
     }
     if (Kiln::Time::RealtimeSinceStartup() > deadline) {
       Kiln::Log::Error("[OrvaneSDK] config load timed out; aborting bootstrap");
+      failed = true;
       co_return;
     }
   }
@@ -134,6 +138,7 @@ Kiln::Routine SampleKilnBootstrap::LoadConfiguration() {
 void SampleKilnBootstrap::InitializeWith(const std::string& configJson) {
   if (!OrvaneSdkKiln::Initialize(configJson)) {
     Kiln::Log::Error("[OrvaneSDK] initialization failed; check orsdk_direct_config.json");
+    failed = true;
     return;
   }
   initialized = true;

@@ -44,6 +44,9 @@ class SampleKilnBootstrap final : public Kiln::Component {
   int FinishedPurchases() const { return finishedPurchases; }
   // True once initialization succeeded.
   bool IsInitialized() const { return initialized; }
+  // True once the bootstrap gave up (configuration unreadable or late, initialization refused); the reason
+  // has been logged.
+  bool HasFailed() const { return failed; }
 
   // Binds the dispatcher and starts the configuration load.
   void Awake() override;
@@ -68,6 +71,7 @@ class SampleKilnBootstrap final : public Kiln::Component {
   std::set<std::string> processedGrantKeys;
   int finishedPurchases = 0;
   bool initialized = false;
+  bool failed = false;
 };
 
 }  // namespace OrvaneSDK::Samples
