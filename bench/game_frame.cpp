@@ -2,7 +2,7 @@
 // on their last screw:
 // - GamePageFrame30Planks: the whole game scene with the in-game page over the board (UI, tweens, timer,
 //   the board's per-frame work, physics and drawing);
-// - BoardFrame30Planks: the same board and drawing without any UI (the stage runner's set-up);
+// - BoardFrame30Planks: the same board, camera fit and drawing without any UI;
 // - PhysicsStep30Planks: the physics step alone.
 // Target: the in-game frame under 3 ms and at most 1.5 times the board frame without UI.
 
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "App/AppRuntime.h"
+#include "App/BoardCamera.h"
 #include "App/GameScene.h"
 #include "Engine/App.h"
 #include "Engine/GameObject.h"
@@ -32,7 +33,9 @@
 #include "Game/LevelController.h"
 #include "Game/PlankBehavior.h"
 #include "Game/StageLoader.h"
+#include "Game/PlanksSkinData.h"
 #include "UI/Screens/UIGame.h"
+#include "UI/Screens/UILayout.h"
 
 namespace {
 
@@ -110,7 +113,6 @@ struct BoardWithStage {
     std::string error;
     if (!BoardAssets::TryLoadShippedSettings(Kiln::Application::AssetsPath(), settings, error)) std::abort();
     GameController::SetData(settings);
-    runtime->GetRender().Camera().SetSize(6.0f);
     Kiln::GameObject* root = Kiln::GameObject::Create("Level Controller");
     root->AddComponent<InputController>();
     root->AddComponent<LevelController>()->Init(settings->boardData, std::make_shared<LevelDatabase>());
@@ -120,6 +122,13 @@ struct BoardWithStage {
     zone->SetSize({80, 4});
     zone->SetIsTrigger(true);
     catcher->AddComponent<PlanksCatcherBehavior>();
+    // The game's own camera fit, so the board covers the same pixels as in the game.
+    UILayout::LoadShipped();
+    auto* camera = root->AddComponent<BoardCamera>();
+    camera->fit.boardSize = settings->boardData->boardSize;
+    camera->fit.topBand = UILayout::Value("board.topBand", 430.0f);
+    camera->fit.bottomBand = UILayout::Value("board.bottomBand", 300.0f);
+    camera->Apply();
     LevelController::PlayStage(stage);
     Loosen(runtime->GetApp());
   }
