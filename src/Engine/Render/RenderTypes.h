@@ -2,8 +2,8 @@
 // Small value types shared by the drawing API: colours, screen points, rectangles and circles.
 //
 // Screen space is the output in pixels: origin at the top-left corner, x to the right, y downwards.
-// Coordinates are floats so that shapes keep sub-pixel placement; a pixel is covered when its centre
-// (x + 0.5, y + 0.5) lies inside the shape.
+// Coordinates are floats so that shapes keep sub-pixel placement: pixel (x, y) is the square from (x, y) to
+// (x + 1, y + 1), and a shape covers each pixel by the part of that square it overlaps.
 
 #include <cstdint>
 #include <string_view>

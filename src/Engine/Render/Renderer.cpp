@@ -418,23 +418,31 @@ void Renderer::ClearTransform() {
 
 // ---- Shapes ----
 
-void Renderer::FillShape(const ScreenShape& shape, const Color& color, std::span<const ScreenShape* const> masks,
-                         MaskMode mode) {
-  if (color.IsInvisible()) return;
-  if (mode == MaskMode::KeepInside && masks.empty()) return;
-  Command command;
+// A fill of shape in color with this moment's clip, transform and anti-aliasing; false when nothing would show.
+bool Renderer::StartFill(Command& command, const ScreenShape& shape, const Color& color) const {
+  if (color.IsInvisible()) return false;
   command.kind = Command::Kind::Fill;
   command.clip = ClipPixels();
-  if (command.clip.w <= 0 || command.clip.h <= 0) return;
+  if (command.clip.w <= 0 || command.clip.h <= 0) return false;
   command.color = color;
   command.color.a = std::min(1.0f, color.a);
-  command.mode = masks.empty() ? MaskMode::None : mode;
   command.antiAliased = antiAliasing;
   command.shape = transformSet ? shape.Transformed(transform) : shape;
-  if (command.mode != MaskMode::None) {
-    command.masks.reserve(masks.size());
-    for (const ScreenShape* m : masks) command.masks.push_back(transformSet ? m->Transformed(transform) : *m);
-  }
+  return true;
+}
+
+void Renderer::AddMasks(std::vector<ScreenShape>& into, std::span<const ScreenShape* const> masks) const {
+  into.reserve(into.size() + masks.size());
+  for (const ScreenShape* m : masks) into.push_back(transformSet ? m->Transformed(transform) : *m);
+}
+
+void Renderer::FillShape(const ScreenShape& shape, const Color& color, std::span<const ScreenShape* const> masks,
+                         MaskMode mode) {
+  if (mode == MaskMode::KeepInside && masks.empty()) return;
+  Command command;
+  if (!StartFill(command, shape, color)) return;
+  command.mode = masks.empty() ? MaskMode::None : mode;
+  if (command.mode != MaskMode::None) AddMasks(command.masks, masks);
   Record(std::move(command));
 }
 
@@ -444,39 +452,24 @@ void Renderer::FillShapeMasked(const ScreenShape& shape, const Color& color,
     FillShape(shape, color, cutOut, MaskMode::CutOut);
     return;
   }
-  if (color.IsInvisible()) return;
   Command command;
-  command.kind = Command::Kind::Fill;
-  command.clip = ClipPixels();
-  if (command.clip.w <= 0 || command.clip.h <= 0) return;
-  command.color = color;
-  command.color.a = std::min(1.0f, color.a);
+  if (!StartFill(command, shape, color)) return;
   command.mode = cutOut.empty() ? MaskMode::None : MaskMode::CutOut;
-  command.antiAliased = antiAliasing;
-  command.shape = transformSet ? shape.Transformed(transform) : shape;
-  for (const ScreenShape* m : keepInside) command.keep.push_back(transformSet ? m->Transformed(transform) : *m);
-  for (const ScreenShape* m : cutOut) command.masks.push_back(transformSet ? m->Transformed(transform) : *m);
+  AddMasks(command.keep, keepInside);
+  AddMasks(command.masks, cutOut);
   Record(std::move(command));
 }
 
 void Renderer::FillShapeTextured(const ScreenShape& shape, const Texture& texture, const ScreenAffine& screenFromTexture,
                                  const Color& tint, std::span<const ScreenShape* const> cutOut) {
-  if (tint.IsInvisible()) return;
   Command command;
-  command.kind = Command::Kind::Blit;
-  command.clip = ClipPixels();
-  if (command.clip.w <= 0 || command.clip.h <= 0) return;
-  command.color = tint;
-  command.color.a = std::min(1.0f, tint.a);
-  command.pixels = texture.Pixels();
-  command.textureSerial = texture.Serial();
-  command.textureWidth = texture.Width();
-  command.textureHeight = texture.Height();
-  command.src = RectF{0.0f, 0.0f, static_cast<float>(texture.Width()), static_cast<float>(texture.Height())};
-  command.screenFromTexture = transformSet ? screenFromTexture.Then(transform) : screenFromTexture;
+  const RectF whole{0.0f, 0.0f, static_cast<float>(texture.Width()), static_cast<float>(texture.Height())};
+  if (!StartBlit(command, texture, whole, transformSet ? screenFromTexture.Then(transform) : screenFromTexture, tint)) {
+    return;
+  }
   command.shaped = true;
   command.shape = transformSet ? shape.Transformed(transform) : shape;
-  for (const ScreenShape* m : cutOut) command.masks.push_back(transformSet ? m->Transformed(transform) : *m);
+  AddMasks(command.masks, cutOut);
   Record(std::move(command));
 }
 
@@ -589,12 +582,12 @@ void Renderer::DrawTexture(const Texture& texture, const RectF* src, const RectF
   BlitTexture(texture, s, place, tint);
 }
 
-void Renderer::BlitTexture(const Texture& texture, const RectF& src, const ScreenAffine& screenFromTexture,
-                           const Color& tint) {
-  Command command;
+bool Renderer::StartBlit(Command& command, const Texture& texture, const RectF& src,
+                         const ScreenAffine& screenFromTexture, const Color& tint) const {
+  if (tint.IsInvisible()) return false;
   command.kind = Command::Kind::Blit;
   command.clip = ClipPixels();
-  if (command.clip.w <= 0 || command.clip.h <= 0) return;
+  if (command.clip.w <= 0 || command.clip.h <= 0) return false;
   command.color = tint;
   command.color.a = std::min(1.0f, tint.a);
   command.pixels = texture.Pixels();
@@ -603,7 +596,13 @@ void Renderer::BlitTexture(const Texture& texture, const RectF& src, const Scree
   command.textureHeight = texture.Height();
   command.src = src;
   command.screenFromTexture = screenFromTexture;
-  Record(std::move(command));
+  return true;
+}
+
+void Renderer::BlitTexture(const Texture& texture, const RectF& src, const ScreenAffine& screenFromTexture,
+                           const Color& tint) {
+  Command command;
+  if (StartBlit(command, texture, src, screenFromTexture, tint)) Record(std::move(command));
 }
 
 namespace {

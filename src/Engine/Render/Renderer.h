@@ -193,6 +193,10 @@ class Renderer {
   void ExecuteBlit(const Command& command);
   void FillSpans(const Color& color);
   void BlitTexture(const Texture& texture, const RectF& src, const ScreenAffine& screenFromTexture, const Color& tint);
+  bool StartFill(Command& command, const ScreenShape& shape, const Color& color) const;
+  void AddMasks(std::vector<ScreenShape>& into, std::span<const ScreenShape* const> masks) const;
+  bool StartBlit(Command& command, const Texture& texture, const RectF& src, const ScreenAffine& screenFromTexture,
+                 const Color& tint) const;
   void Present();
   CachedText* FindOrBuildText(std::string_view text, const TextStyle& style, float wrapWidth);
   void DropStaleText();
