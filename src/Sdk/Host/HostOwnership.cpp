@@ -262,5 +262,8 @@ bool HostOwnership::TryBind(const std::string& accountHash, std::string& error) 
 }
 
 KILN_STATIC_RESET("HostOwnership", Kiln::ResetScope::Session, &HostOwnership::UnloadStatic, &HostOwnership::StaticStateText)
+// The binding file's path set for checks is a test injection: it outlives a reboot, and only tests reset it.
+KILN_STATIC_RESET("HostOwnership path for checks", Kiln::ResetScope::Process, [] { HostOwnership::ResetForChecks(); },
+                  [] { return Kiln::ResetStateText(HostOwnership::BindingPath()); })
 
 }  // namespace Velmora::Sdk

@@ -24,6 +24,7 @@
 #include "Engine/GameObject.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/SceneManager.h"
+#include "Engine/StaticReset.h"
 #include "Framework/InitModule.h"
 #include "Framework/Initializer.h"
 #include "Framework/LoadingScreen.h"
@@ -60,25 +61,9 @@ class TestSaveModule final : public Brindle::InitModule {
   void CreateComponent(Brindle::Initializer&) override { SaveController::Init(0.0f, false, 0.0f); }
 };
 
-inline void ResetHostStatics() {
-  SdkBridge::ResetForTests();
-  OrvaneSDK::OrvaneSdkKiln::ResetForTests();
-  OrvaneSDK::KilnMainThreadDispatcher::ResetForTests();
-  SdkHost::UnloadStatic();
-  HostOwnership::ResetForChecks();
-  AccountScope::Clear();
-  SdkHostConfig::UnloadStatic();
-  HostDiagnostics::UnloadStatic();
-  SdkHostErrorPanel::UnloadStatic();
-  SaveController::UnloadStatic();
-  CurrencyController::UnloadStatic();
-  LivesSystem::UnloadStatic();
-}
-
 class HostBootTest : public ::testing::Test {
  public:
   void SetUp() override {
-    ResetHostStatics();
     env = std::make_unique<Kiln::Testing::TestAppEnvironment>();
     assetsDir = (std::filesystem::path(env->DataDir()) / "assets").string();
     std::filesystem::create_directories(std::filesystem::path(assetsDir) / "config");
@@ -92,18 +77,18 @@ class HostBootTest : public ::testing::Test {
     Kiln::Application::SetAssetsPath(assetsDir);
     WriteConfig(ShippedConfig());
     WriteProfile("{}");
-    Brindle::Screen::ResetStatic();
     RegisterScenes();
   }
 
   void TearDown() override {
     if (!::testing::Test::HasFailure()) ExpectNoSecretsWritten();
-    ResetHostStatics();
+    // Services and the SDK's native side go before the app, so the SDK's threads stop while the engine runs.
+    Kiln::StaticReset::Reset(Kiln::ResetScope::Session);
+    Kiln::StaticReset::Reset(Kiln::ResetScope::Process);
     renderer.reset();
     env.reset();
     Kiln::Application::SetAssetsPath(originalAssets);
     Velmora::Sdk::HostSdkEmulator::ConfigureDefaults("", "");
-    Brindle::Screen::ResetStatic();
   }
 
   static std::string ReadText(const std::string& path) {

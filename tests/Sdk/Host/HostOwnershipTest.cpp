@@ -58,7 +58,6 @@ class HostOwnershipTest : public Testing::SaveFixture {
   }
   void TearDown() override {
     HostOwnership::AccountDataClearer = [](std::string& error) { return HostSaveStore::ClearActiveAccountData(error); };
-    HostOwnership::ResetForChecks();
     SaveFixture::TearDown();
   }
   OwnershipResolution ResolveInNewSession(const std::string& hash) {

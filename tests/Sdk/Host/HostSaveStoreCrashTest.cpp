@@ -202,10 +202,6 @@ class HostSaveStoreCrashTest : public Testing::SaveFixture {
     SaveController::UnloadStatic();
     snapshot = HostSaveDocument::FromContainers(NewContainers(), 60.0f, 638700000000000000).ToJson();
   }
-  void TearDown() override {
-    HostOwnership::ResetForChecks();
-    SaveFixture::TearDown();
-  }
 
   // Puts the old save back as the only file of the data directory.
   void RestoreOldSave() {

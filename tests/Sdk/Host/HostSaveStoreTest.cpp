@@ -177,15 +177,11 @@ class HostSaveStoreSnapshotTest : public Testing::ProgressionTest {
   void SetUp() override {
     ProgressionTest::SetUp();
     HostOwnership::SetBindingPathForChecks(Serializer::PathOf(HostOwnership::DefaultFileName));
-    HostSaveStore::ResetSession();
     SdkHost::SetSessionForTests(1, true);
     CurrencyController::Init(*CoinsDatabase(100));
   }
   void TearDown() override {
     HostAtomicFile::WriteFailureInjector = nullptr;
-    HostOwnership::ResetForChecks();
-    HostSaveStore::ResetSession();
-    SdkHost::UnloadStatic();
     ProgressionTest::TearDown();
   }
   static int32_t Coins() { return CurrencyController::Get(CurrencyType::Coins); }

@@ -82,7 +82,6 @@ class SdkHostConfigLoadTest : public Kiln::Testing::TestApp {
  protected:
   void SetUp() override {
     TestApp::SetUp();
-    SdkHostConfig::UnloadStatic();
     original = Kiln::Application::AssetsPath();
     assets = (std::filesystem::path(env->DataDir()) / "assets").string();
     std::filesystem::create_directories(std::filesystem::path(assets) / "config");
@@ -91,7 +90,6 @@ class SdkHostConfigLoadTest : public Kiln::Testing::TestApp {
   }
   void TearDown() override {
     Kiln::Application::SetAssetsPath(original);
-    SdkHostConfig::UnloadStatic();
     TestApp::TearDown();
   }
   void Write(const std::string& text) {
