@@ -41,7 +41,6 @@ class CommerceTest : public Velmora::Testing::ProgressionTest {
  protected:
   void SetUp() override {
     ProgressionTest::SetUp();
-    ResetCommerce();
     Serializer::SetPersistentDataPath(DataDir());
     CurrencyController::Init(*CoinsDatabase(100));
     assetsDir = (std::filesystem::path(DataDir()) / "assets").string();
@@ -59,24 +58,15 @@ class CommerceTest : public Velmora::Testing::ProgressionTest {
     runner = Kiln::GameObject::Create("Catalog Runner")->AddComponent<CatalogRunner>();
   }
   void TearDown() override {
-    ResetCommerce();
+    // Services and the SDK's native side go before the app, so the SDK's threads stop while the engine runs.
+    Kiln::StaticReset::Reset(Kiln::ResetScope::Session);
+    Kiln::StaticReset::Reset(Kiln::ResetScope::Process);
     OrvaneSDK::SetNativeHostSdkFactory(nullptr);
     FakeNative().reset();
     Kiln::Application::SetAssetsPath(originalAssets);
     Serializer::SetPersistentDataPath("");
     ProgressionTest::TearDown();
   }
-  static void ResetCommerce() {
-    StoreCatalogService::UnloadStatic();
-    PurchaseService::UnloadStatic();
-    HostJournal::ResetForChecks();
-    SdkBridge::ResetForTests();
-    OrvaneSDK::OrvaneSdkKiln::ResetForTests();
-    OrvaneSDK::KilnMainThreadDispatcher::ResetForTests();
-    SdkHost::UnloadStatic();
-    AccountScope::Clear();
-  }
-
   std::string FallbackPath() const { return (std::filesystem::path(assetsDir) / "config" / "store_fallback.json").string(); }
   static void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;

@@ -14,15 +14,8 @@ namespace {
 
 class RedeemServiceTest : public CommerceTest {
  protected:
-  void SetUp() override {
-    CommerceTest::SetUp();
-    RedeemService::UnloadStatic();
-    RedeemService::ResetProcessState();
-  }
   void TearDown() override {
     HostAtomicFile::WriteFailureInjector = nullptr;
-    RedeemService::UnloadStatic();
-    RedeemService::ResetProcessState();
     CommerceTest::TearDown();
   }
   static std::string Result(bool ok, const std::string& key, const std::string& extra = "",
