@@ -24,7 +24,6 @@ class EmulatorScreensTest : public Kiln::Testing::TestApp {
  protected:
   void SetUp() override {
     TestApp::SetUp();
-    Brindle::Screen::ResetStatic();
     const std::string profile = (std::filesystem::path(env->DataDir()) / "profile.json").string();
     std::ofstream(profile) << R"({"accounts":[{"userId":"desk","displayName":"Desktop Player"}],
       "login":"interactive","terms":{"mode":"manual","version":"2026-01"},"purchaseConfirmation":"manual",
@@ -46,7 +45,6 @@ class EmulatorScreensTest : public Kiln::Testing::TestApp {
     Sdk::HostSdkEmulator::ConfigureDefaults("", "");
     renderer.reset();
     TestApp::TearDown();
-    Brindle::Screen::ResetStatic();
   }
   bool WaitForScreen(EmulatorPromptKind kind) {
     for (int i = 0; i < 1000; ++i) {

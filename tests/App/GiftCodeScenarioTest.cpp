@@ -15,6 +15,7 @@
 #include "App/GameDriver.h"
 #include "Base/HostAtomicFile.h"
 #include "Engine/Application.h"
+#include "Engine/StaticReset.h"
 #include "Engine/Transform.h"
 #include "Framework/UI/Button.h"
 #include "Framework/UI/Graphic.h"
@@ -57,11 +58,11 @@ class GiftCodeScenarioTest : public ::testing::Test {
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "data");
     WriteProfile("emulator-player-1");
-    RedeemService::ResetProcessState();
+    Kiln::StaticReset::ResetAll();
   }
   void TearDown() override {
     Sdk::HostAtomicFile::WriteFailureInjector = nullptr;
-    RedeemService::ResetProcessState();
+    Kiln::StaticReset::ResetAll();
     if (std::getenv("VELMORA_KEEP_SHOTS") == nullptr) std::filesystem::remove_all(root);
   }
   // The shipped profile with short delays, one more code, and the given player signed in.

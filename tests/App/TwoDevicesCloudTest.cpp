@@ -21,6 +21,7 @@
 
 #include "Base/RecordJson.h"
 #include "Engine/Log.h"
+#include "Engine/StaticReset.h"
 #include "Game/LevelSave.h"
 #include "Progression/Currency.h"
 #include "Save/GlobalSave.h"
@@ -58,10 +59,10 @@ class TwoDevicesCloudTest : public ::testing::Test {
     WriteProfile("player.json", "");
     WriteProfile("other.json", R"("accounts":[{"userId":"other-player","displayName":"Someone Else"}],)");
     Kiln::Log::SetConsoleEnabled(false);
+    Kiln::StaticReset::ResetAll();
   }
   void TearDown() override {
-    SaveController::UnloadStatic();
-    Serializer::SetPersistentDataPath("");
+    Kiln::StaticReset::ResetAll();
     std::error_code ignored;
     fs::remove_all(root, ignored);
   }
