@@ -4,6 +4,7 @@
 #include <string>
 
 #include "App/BoardCamera.h"
+#include "App/BoardEffects.h"
 #include "App/GameInitModules.h"
 #include "Sdk/Host/SdkInitModule.h"
 #include "Engine/Application.h"
@@ -217,6 +218,8 @@ int64_t GameScene::Run(const RuntimeOptions& options, int64_t maxFrames) {
   int64_t ran = 0;
   {
     AppRuntime runtime(options);
+    // The board's sounds and particles (a refused move's knock among them) reach the player.
+    BoardEffects effects;
     Register();
     Start(runtime);
     ran = runtime.Run(maxFrames);
