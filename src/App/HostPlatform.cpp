@@ -11,6 +11,7 @@
 #include "Engine/GameObject.h"
 #include "Engine/Log.h"
 #include "Engine/Object.h"
+#include "Sdk/Client/KilnMainThreadDispatcher.h"
 #include "Sdk/Emulator/HostSdkEmulator.h"
 #include "Sdk/Host/SdkBridge.h"
 #include "Sdk/Host/SdkHost.h"
@@ -63,8 +64,15 @@ int quitListener = 0;
 
 // On quit the host has already told the SDK (pause, stop, destroy). Give the SDK a moment to finish what that
 // started, then let it go while the engine still runs, so nothing it sends afterwards finds the game gone.
+// The main loop has stopped by now, so the queue is drained here meanwhile: an SDK thread waiting for the main
+// thread (a cloud snapshot asked during start-up) is answered instead of holding the quit for its time limit.
 void ReleaseSdkOnQuit() {
-  if (std::shared_ptr<Sdk::HostSdkEmulator> emulator = Sdk::HostSdkEmulator::Active()) emulator->WaitIdle(300);
+  if (std::shared_ptr<Sdk::HostSdkEmulator> emulator = Sdk::HostSdkEmulator::Active()) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (!emulator->WaitIdle(1) && std::chrono::steady_clock::now() < until) {
+      OrvaneSDK::KilnMainThreadDispatcher::Drain();
+    }
+  }
   Sdk::SdkBridge::ResetForColdStart();
 }
 
