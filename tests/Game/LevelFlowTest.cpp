@@ -57,7 +57,6 @@ class LevelFlowTest : public BoardFixture {
   }
   void TearDown() override {
     GameScreens::Set(nullptr);
-    ProgressCheckpoint::UnloadStatic();
     BoardFixture::TearDown();
   }
   // A stage of `planks` bars, each on one screw of its own at the board's top.

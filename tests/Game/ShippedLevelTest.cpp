@@ -38,7 +38,6 @@ namespace {
 class ShippedLevelTest : public Kiln::Testing::TestApp {
  protected:
   void SetUp() override {
-    Brindle::Tween::UnloadStatic();
     TestApp::SetUp();
     const std::string assets = Kiln::Application::AssetsPath();
     std::string error;
@@ -49,10 +48,6 @@ class ShippedLevelTest : public Kiln::Testing::TestApp {
   void TearDown() override {
     rig.reset();
     TestApp::TearDown();
-    LevelController::UnloadStatic();
-    ScrewBehavior::UnloadStatic();
-    GameController::UnloadStatic();
-    Brindle::Tween::UnloadStatic();
   }
 
   std::shared_ptr<GameData> settings;
