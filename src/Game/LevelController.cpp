@@ -11,6 +11,7 @@
 #include "Framework/AudioController.h"
 #include "Framework/Tween.h"
 #include "Game/BoardLayers.h"
+#include "Game/BoardTransition.h"
 #include "Game/BaseHoleBehavior.h"
 #include "Game/GameController.h"
 #include "Game/GameScreens.h"
@@ -106,6 +107,7 @@ bool LevelController::LoadLevel(int levelIndex, std::function<void()> onLevelLoa
   level = chosen;
   stage = level->stages.front();
   stageLoader->LoadStage(stage);
+  BoardTransition::PlayIntro(*stageLoader);
   destroyedPlanksCounter = 0;
   InitTimer();
   if (IGameScreens* screens = GameScreens::Get()) screens->LevelStarted(levelIndex + 1, static_cast<int>(level->stages.size()));
@@ -153,6 +155,7 @@ void LevelController::ReloadStage() {
 void LevelController::BuildCurrentStage() {
   if (stageLoader == nullptr) return;
   stageLoader->LoadStage(stage);
+  BoardTransition::PlayIntro(*stageLoader);
   if (IGameScreens* screens = GameScreens::Get()) screens->SetActiveStage(stageId);
   InitTimer();
 }
