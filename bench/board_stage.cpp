@@ -55,7 +55,7 @@ struct Board {
     GameController::SetData(settings);
     Kiln::GameObject* root = Kiln::GameObject::Create("Level Controller");
     root->AddComponent<InputController>();
-    root->AddComponent<LevelController>()->Init(settings->boardData, levels);
+    root->AddComponent<LevelController>()->Init(settings->boardData, levels, error);
     Kiln::GameObject* catcher = Kiln::GameObject::Create("Planks Catcher");
     catcher->GetTransform().SetPosition({0, -40, 0});
     auto* zone = catcher->AddComponent<Kiln::BoxCollider2D>();

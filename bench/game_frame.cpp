@@ -115,7 +115,7 @@ struct BoardWithStage {
     GameController::SetData(settings);
     Kiln::GameObject* root = Kiln::GameObject::Create("Level Controller");
     root->AddComponent<InputController>();
-    root->AddComponent<LevelController>()->Init(settings->boardData, std::make_shared<LevelDatabase>());
+    root->AddComponent<LevelController>()->Init(settings->boardData, std::make_shared<LevelDatabase>(), error);
     Kiln::GameObject* catcher = Kiln::GameObject::Create("Planks Catcher");
     catcher->GetTransform().SetPosition({0, -40, 0});
     auto* zone = catcher->AddComponent<Kiln::BoxCollider2D>();

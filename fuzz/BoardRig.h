@@ -36,7 +36,7 @@ inline void PlayStages(const std::shared_ptr<PlanksSkinData>& skin, const LevelD
   Kiln::GameObject* root = Kiln::GameObject::Create("Level Controller");
   auto* controller = root->AddComponent<LevelController>();
   std::string error;
-  Check(controller->Init(skin, std::make_shared<LevelDatabase>(), &error), "the level controller starts", error);
+  Check(controller->Init(skin, std::make_shared<LevelDatabase>(), error), "the level controller starts", error);
   Kiln::GameObject* catcher = Kiln::GameObject::Create("Planks Catcher");
   catcher->GetTransform().SetPosition({0, -12, 0});
   auto* zone = catcher->AddComponent<Kiln::BoxCollider2D>();

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PlayerPrefs::ResetStatic();
   const std::string value = PlayerPrefs::GetString("fuzz.key", "absent");
   PlayerPrefs::SetString("fuzz.marker", value);
-  Velmora::Fuzz::Check(PlayerPrefs::Save(), "a store that was read can be saved");
+  std::string error;
+  Velmora::Fuzz::Check(PlayerPrefs::Save(error), "a store that was read can be saved");
   PlayerPrefs::ResetStatic();
   Velmora::Fuzz::Check(PlayerPrefs::GetString("fuzz.marker", "") == value, "saved preferences read back");
   Velmora::Fuzz::Check(PlayerPrefs::GetString("fuzz.key", "absent") == value, "read values survive a save");

@@ -54,7 +54,7 @@ AppRuntime::AppRuntime(const RuntimeOptions& options) : headless(options.headles
 
   if (!headless) {
     std::string error;
-    if (render->OpenWindow(options.width, options.height, &error)) {
+    if (render->OpenWindow(options.width, options.height, error)) {
       app->SetPlatformSource(std::make_unique<Kiln::SdlPlatformSource>(options.width, options.height));
       Brindle::SdlTextInput::Install();
     } else {

@@ -89,7 +89,7 @@ int StageRunner::Run(const std::string& levelFile, int levelNumber, const Runtim
   root->AddComponent<InputController>();
   root->AddComponent<Brindle::ParticlesController>()->Init();
   LevelController* controller = root->AddComponent<LevelController>();
-  if (!controller->Init(settings->boardData, levels, &error)) {
+  if (!controller->Init(settings->boardData, levels, error)) {
     std::fprintf(stderr, "velmora: board skin: %s\n", error.c_str());
     return 1;
   }

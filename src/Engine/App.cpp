@@ -270,7 +270,8 @@ void App::Shutdown() {
   quit = true;
   World::NotifyQuit();
   Application::NotifyQuit();
-  PlayerPrefs::Save();  // a failure is logged there; quitting goes on either way
+  std::string error;
+  PlayerPrefs::Save(error);  // a failure is logged there; quitting goes on either way
   World::DestroyAll();
   Routines::ResetStatic();
   Application::SetPlaying(false);

@@ -307,7 +307,7 @@ void PlayerPrefs::DeleteAll() {
   S().values.clear();
 }
 
-bool PlayerPrefs::Save(std::string* error) {
+bool PlayerPrefs::Save(std::string& error) {
   PrefsState& s = S();
   if (!s.loaded || !s.dirty) return true;
   std::string text = Serialize(s.values);
@@ -315,7 +315,7 @@ bool PlayerPrefs::Save(std::string* error) {
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   if (!DurableFileStore::Current().TryWrite(PrefsPath(), bytes, writeError)) {
     Log::Error("[Kiln] preferences could not be saved: " + writeError);
-    if (error != nullptr) *error = writeError;
+    error = writeError;
     return false;
   }
   s.dirty = false;

@@ -35,7 +35,7 @@ class PlayerPrefs {
   // Removes every key.
   static void DeleteAll();
   // Writes the store to disk when it changed; false (with the error logged and in error) on failure.
-  static bool Save(std::string* error = nullptr);
+  static bool Save(std::string& error);
   // Forgets the in-memory store so the next use reads the file again (tests, data directory changes).
   static void ResetStatic();
 };

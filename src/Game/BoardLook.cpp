@@ -64,7 +64,8 @@ std::shared_ptr<const Kiln::Texture> BoardLook::WoodGrain() {
         p[3] = 255;
       }
     }
-    return std::shared_ptr<const Kiln::Texture>(Kiln::Texture::FromRgba(GrainSize, GrainSize, rgba));
+    std::string error;
+    return std::shared_ptr<const Kiln::Texture>(Kiln::Texture::FromRgba(GrainSize, GrainSize, rgba, error));
   }();
   return grain;
 }

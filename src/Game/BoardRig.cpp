@@ -42,7 +42,7 @@ bool BoardRig::TryCreate(std::shared_ptr<GameData> settings, std::unique_ptr<Boa
   GameController::SetData(settings);
   Kiln::GameObject* root = Kiln::GameObject::Create("Level Controller");
   root->AddComponent<InputController>();
-  if (!root->AddComponent<LevelController>()->Init(settings->boardData, nullptr, &error)) return false;
+  if (!root->AddComponent<LevelController>()->Init(settings->boardData, nullptr, error)) return false;
   Kiln::GameObject* catcher = Kiln::GameObject::Create("Planks Catcher");
   catcher->GetTransform().SetPosition({0.0f, CatcherY, 0.0f});
   auto* zone = catcher->AddComponent<Kiln::BoxCollider2D>();

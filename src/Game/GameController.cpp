@@ -47,14 +47,14 @@ void GameController::Configure(std::shared_ptr<const GameData> settings, std::sh
 void GameController::Awake() {
   if (!configured || initialised) return;
   std::string error;
-  if (!Initialise(data, configuredLevels, &error)) {
+  if (!Initialise(data, configuredLevels, error)) {
     Kiln::Log::Error("[Game Controller]: the board cannot be built, no level can be played: " + error);
   }
   configuredLevels.reset();
 }
 
 bool GameController::Initialise(std::shared_ptr<const GameData> settings, std::shared_ptr<const LevelDatabase> levels,
-                                std::string* error) {
+                                std::string& error) {
   if (initialised) return true;
   initialised = true;
   gameController = this;

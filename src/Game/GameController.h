@@ -46,7 +46,7 @@ class GameController final : public Kiln::Component {
   // settings and the level catalogue (the map too). False with a reason when the board skin cannot be loaded
   // (the menu still opens; no level can be played). Runs once.
   bool Initialise(std::shared_ptr<const GameData> data, std::shared_ptr<const LevelDatabase> levels,
-                  std::string* error = nullptr);
+                  std::string& error);
   // Runs the configured start-up.
   void Awake() override;
   // The scene has started: the first-level tutorial, or the main menu; then the loading screen may hide.

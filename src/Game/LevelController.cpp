@@ -62,7 +62,7 @@ std::shared_ptr<LevelSave> FetchLevelSave() {
 }  // namespace
 
 bool LevelController::Init(std::shared_ptr<const PlanksSkinData> boardData,
-                           std::shared_ptr<const LevelDatabase> levels, std::string* error) {
+                           std::shared_ptr<const LevelDatabase> levels, std::string& error) {
   levelSave = FetchLevelSave();
   database = levels != nullptr ? std::move(levels) : std::make_shared<LevelDatabase>();
   RaycastController* raycast = GetComponent<RaycastController>();
@@ -79,7 +79,7 @@ bool LevelController::Init(std::shared_ptr<const PlanksSkinData> boardData,
   // A level with a plank the skin cannot build would be played with that plank missing: refuse the pair.
   std::string reason;
   if (boardData != nullptr && !BoardAssets::TryCheckAgainstSkin(*database, *boardData, reason)) {
-    if (error != nullptr) *error = reason;
+    error = reason;
     return false;
   }
   return skinManager->LoadSkin(std::move(boardData), error);

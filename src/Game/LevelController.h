@@ -36,7 +36,7 @@ class LevelController final : public Kiln::Component {
   // object, makes the skin manager and stage loader and loads the skin. False with a reason when the skin
   // cannot be loaded.
   bool Init(std::shared_ptr<const PlanksSkinData> boardData, std::shared_ptr<const LevelDatabase> database,
-            std::string* error = nullptr);
+            std::string& error);
 
   // Seconds between two passes of the obstructed-holes check (game time).
   static constexpr float ObstructedCheckSeconds = 0.5f;

@@ -428,7 +428,7 @@ int ReportPng(const std::string& file, const std::string& png, std::ostream& out
     rows.push_back({score.par, score.deadEnds, score.planks, static_cast<int>(levels.GetLevel(l)->stages.size())});
   }
 
-  std::unique_ptr<Kiln::Renderer> r = Kiln::Renderer::CreateHeadless(Width, Height, &error);
+  std::unique_ptr<Kiln::Renderer> r = Kiln::Renderer::CreateHeadless(Width, Height, error);
   if (r == nullptr) {
     err << "velmora-tool: level: " << error << "\n";
     return 1;
@@ -457,7 +457,7 @@ int ReportPng(const std::string& file, const std::string& png, std::ostream& out
   Label(*r, "level  (a dark mark under a bar: more than one stage)", {Left, Height - 36, plotWidth, 28}, 20,
         Kiln::HorizontalAlign::Center);
   r->EndFrame();
-  if (!r->SavePng(png, &error)) {
+  if (!r->SavePng(png, error)) {
     err << "velmora-tool: level: " << error << "\n";
     return 1;
   }

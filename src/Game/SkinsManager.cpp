@@ -17,7 +17,7 @@ SkinsManager::SkinsManager() = default;
 
 SkinsManager::~SkinsManager() { UnloadSkin(); }
 
-bool SkinsManager::LoadSkin(std::shared_ptr<const PlanksSkinData> skin, std::string* error) {
+bool SkinsManager::LoadSkin(std::shared_ptr<const PlanksSkinData> skin, std::string& error) {
   UnloadSkin();
   if (skin == nullptr) return false;
   std::map<PlankType, std::unique_ptr<Brindle::ObjectPool>> pools;
@@ -25,7 +25,7 @@ bool SkinsManager::LoadSkin(std::shared_ptr<const PlanksSkinData> skin, std::str
     if (pools.count(entry.type) != 0) {
       std::string text = "The skin lists plank type " + std::string(PlankTypeName(entry.type)) + " twice";
       Kiln::Log::Error(text);
-      if (error != nullptr) *error = text;
+      error = text;
       return false;
     }
     pools.emplace(entry.type, std::make_unique<Brindle::ObjectPool>(entry.prefab));

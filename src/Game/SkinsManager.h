@@ -31,7 +31,7 @@ class SkinsManager {
 
   // Makes the pools of a skin. Returns false with a reason when the skin lists one plank type twice (nothing
   // is loaded then).
-  bool LoadSkin(std::shared_ptr<const PlanksSkinData> data, std::string* error = nullptr);
+  bool LoadSkin(std::shared_ptr<const PlanksSkinData> data, std::string& error);
   // Destroys every pool and forgets the skin.
   void UnloadSkin();
   // The loaded skin, or nullptr.

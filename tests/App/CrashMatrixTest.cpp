@@ -45,7 +45,8 @@ std::vector<DurableFile> Files(const std::string& dir) {
       {"preferences",
        [](int seq) {
          Kiln::PlayerPrefs::SetInt("seq", seq);
-         return Kiln::PlayerPrefs::Save();
+         std::string error;
+         return Kiln::PlayerPrefs::Save(error);
        },
        [] {
          Kiln::PlayerPrefs::ResetStatic();

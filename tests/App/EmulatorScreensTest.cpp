@@ -36,7 +36,7 @@ class EmulatorScreensTest : public Kiln::Testing::TestApp {
                          R"({"googleWebClientId":"c","directGameCenter":{"baseUrl":"https://g","appId":"a","appSecret":"s"}})");
     screens = EmulatorScreens::Install();
     std::string error;
-    renderer = Kiln::Renderer::CreateHeadless(540, 960, &error);
+    renderer = Kiln::Renderer::CreateHeadless(540, 960, error);
     ASSERT_NE(renderer, nullptr) << error;
   }
   void TearDown() override {
@@ -60,7 +60,8 @@ class EmulatorScreensTest : public Kiln::Testing::TestApp {
     Brindle::Canvas::DrawAll(*renderer);
     Kiln::FrameImage image = renderer->Capture();
     if (const char* folder = std::getenv("VELMORA_TEST_SCREENSHOTS")) {
-      renderer->SavePng((std::filesystem::path(folder) / (name + ".png")).string());
+      std::string error;
+      renderer->SavePng((std::filesystem::path(folder) / (name + ".png")).string(), error);
     }
     renderer->EndFrame();
     return image;

@@ -48,7 +48,7 @@ TEST(PolygonDecomposerTest, OutlinesSplitIntoFewConvexPiecesThatCoverTheSameArea
     }
     std::vector<Outline> pieces;
     std::string error;
-    ASSERT_TRUE(PolygonDecomposer::Decompose(outline, pieces, &error)) << error;
+    ASSERT_TRUE(PolygonDecomposer::Decompose(outline, pieces, error)) << error;
     EXPECT_LE(pieces.size(), c.maxPieces);
     float area = 0.0f;
     for (const Outline& piece : pieces) {
@@ -76,7 +76,7 @@ TEST(PolygonDecomposerTest, BadOutlinesAreRefusedWithAReason) {
     SCOPED_TRACE(c.name);
     std::vector<Outline> pieces;
     std::string error;
-    EXPECT_FALSE(PolygonDecomposer::Decompose(c.outline, pieces, &error));
+    EXPECT_FALSE(PolygonDecomposer::Decompose(c.outline, pieces, error));
     EXPECT_EQ(error, c.error);
     EXPECT_TRUE(pieces.empty());
   }

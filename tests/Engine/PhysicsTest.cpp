@@ -128,7 +128,8 @@ TEST_F(PhysicsTest, TriggerEnterAndExitReachBothObjectsOncePerPassAfterTheStep) 
   GameObject* plank = GameObject::Create("plank");
   plank->AddComponent<Rigidbody2D>();
   auto* shape = plank->AddComponent<PolygonCollider2D>();
-  ASSERT_TRUE(shape->SetPath({{0, 0}, {1, 0}, {1, 0.2f}, {0.2f, 0.2f}, {0.2f, 1}, {0, 1}}));
+  std::string error;
+  ASSERT_TRUE(shape->SetPath({{0, 0}, {1, 0}, {1, 0.2f}, {0.2f, 0.2f}, {0.2f, 1}, {0, 1}}, error)) << error;
   EXPECT_EQ(shape->PieceCount(), 2u);
   plank->AddComponent<TriggerRecorder>(&log);
 

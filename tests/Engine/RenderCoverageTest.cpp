@@ -113,7 +113,7 @@ FrameImage Render(Renderer& renderer, const std::vector<SceneShape>& scene) {
 
 TEST(RenderCoverageTest, EdgesMatchASixteenTimesSupersampledReference) {
   std::string error;
-  auto renderer = Renderer::CreateHeadless(Width, Height, &error);
+  auto renderer = Renderer::CreateHeadless(Width, Height, error);
   ASSERT_NE(renderer, nullptr) << error;
   const std::vector<SceneShape> scene = Scene();
   const FrameImage image = Render(*renderer, scene);
@@ -144,12 +144,12 @@ TEST(RenderCoverageTest, EdgesMatchASixteenTimesSupersampledReference) {
 TEST(RenderCoverageTest, AWindowAndAHeadlessRunDrawTheSamePixels) {
   ::setenv("SDL_VIDEODRIVER", "dummy", 0);
   std::string error;
-  auto headless = Renderer::CreateHeadless(Width, Height, &error);
+  auto headless = Renderer::CreateHeadless(Width, Height, error);
   ASSERT_NE(headless, nullptr) << error;
   WindowOptions options;
   options.width = Width;
   options.height = Height;
-  auto windowed = Renderer::CreateWindowed(options, &error);
+  auto windowed = Renderer::CreateWindowed(options, error);
   ASSERT_NE(windowed, nullptr) << error;
   std::vector<SceneShape> scene = Scene();
   scene.push_back({[](Renderer& r) {
@@ -170,7 +170,7 @@ TEST(RenderCoverageTest, AWindowAndAHeadlessRunDrawTheSamePixels) {
 // start from a clear (so drawing again would blend twice), is.
 TEST(RenderCoverageTest, AStillFrameIsNotDrawnAgainButAnyChangeIs) {
   std::string error;
-  auto renderer = Renderer::CreateHeadless(64, 64, &error);
+  auto renderer = Renderer::CreateHeadless(64, 64, error);
   ASSERT_NE(renderer, nullptr) << error;
   auto frame = [&](float x) {
     renderer->BeginFrame(Black);
@@ -212,7 +212,7 @@ TEST(RenderCoverageTest, AStillWindowPresentsAgainOnlyWhenUncovered) {
   options.width = 64;
   options.height = 64;
   std::string error;
-  auto renderer = Renderer::CreateWindowed(options, &error);
+  auto renderer = Renderer::CreateWindowed(options, error);
   ASSERT_NE(renderer, nullptr) << error;
   auto frame = [&] {
     renderer->BeginFrame(Black);

@@ -25,7 +25,7 @@ class RenderDrawingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    renderer = Renderer::CreateHeadless(200, 100, &error);
+    renderer = Renderer::CreateHeadless(200, 100, error);
     ASSERT_NE(renderer, nullptr) << error;
     renderer->BeginFrame(Background);
   }
@@ -160,7 +160,7 @@ TEST_F(RenderDrawingTest, RoundedSpriteNineSliceKeepsCornersRoundAtAnySize) {
 
 TEST_F(RenderDrawingTest, TextureSizeMismatchIsRefusedWithAReason) {
   std::string error;
-  EXPECT_EQ(Texture::FromRgba(*renderer, 4, 4, std::vector<uint8_t>(10), &error), nullptr);
+  EXPECT_EQ(Texture::FromRgba(*renderer, 4, 4, std::vector<uint8_t>(10), error), nullptr);
   EXPECT_NE(error.find("does not match"), std::string::npos);
 }
 
@@ -169,7 +169,7 @@ TEST_F(RenderDrawingTest, PngCaptureHoldsTheFrame) {
   renderer->EndFrame();
   auto path = std::filesystem::temp_directory_path() / ("velmora-render-" + std::to_string(::getpid()) + ".png");
   std::string error;
-  ASSERT_TRUE(renderer->SavePng(path.string(), &error)) << error;
+  ASSERT_TRUE(renderer->SavePng(path.string(), error)) << error;
   SDL_Surface* loaded = IMG_Load(path.string().c_str());
   ASSERT_NE(loaded, nullptr) << IMG_GetError();
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
@@ -182,7 +182,7 @@ TEST_F(RenderDrawingTest, PngCaptureHoldsTheFrame) {
   SDL_FreeSurface(rgba);
   SDL_FreeSurface(loaded);
   std::filesystem::remove(path);
-  EXPECT_FALSE(renderer->SavePng("/nonexistent-dir/x.png", &error));
+  EXPECT_FALSE(renderer->SavePng("/nonexistent-dir/x.png", error));
   EXPECT_FALSE(error.empty());
 }
 
@@ -191,7 +191,7 @@ TEST_F(RenderDrawingTest, WindowedRendererDrawsWithTheDummyDriver) {
   options.width = 120;
   options.height = 200;
   std::string error;
-  auto windowed = Renderer::CreateWindowed(options, &error);
+  auto windowed = Renderer::CreateWindowed(options, error);
   ASSERT_NE(windowed, nullptr) << error;
   EXPECT_EQ(windowed->Width(), 120);
   windowed->BeginFrame(Background);

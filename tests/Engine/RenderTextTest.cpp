@@ -85,8 +85,9 @@ TEST(RenderTextTest, RichTagsAreParsedAndUnknownOnesStayText) {
 class RenderTextDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    renderer = Renderer::CreateHeadless(400, 200);
-    ASSERT_NE(renderer, nullptr);
+    std::string error;
+    renderer = Renderer::CreateHeadless(400, 200, error);
+    ASSERT_NE(renderer, nullptr) << error;
     renderer->BeginFrame(Background);
   }
   std::unique_ptr<Renderer> renderer;

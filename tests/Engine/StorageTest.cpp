@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "Engine/Application.h"
 #include "Engine/PlayerPrefs.h"
@@ -18,6 +19,7 @@ class StorageTest : public Testing::TestApp {
 };
 
 TEST_F(StorageTest, PrefsSurviveReopenWithTypesAndOddText) {
+  std::string error;
   const std::string odd = "line\n\"quoted\" \\ tab\t \x01 caf\xc3\xa9 \xf0\x9f\x94\xa9";
   PlayerPrefs::SetString("text", odd);
   PlayerPrefs::SetInt("level", -2147483647 - 1);
@@ -25,7 +27,7 @@ TEST_F(StorageTest, PrefsSurviveReopenWithTypesAndOddText) {
   PlayerPrefs::SetFloat("nan", std::nanf(""));
   PlayerPrefs::SetInt("gone", 1);
   PlayerPrefs::DeleteKey("gone");
-  ASSERT_TRUE(PlayerPrefs::Save());
+  ASSERT_TRUE(PlayerPrefs::Save(error)) << error;
 
   PlayerPrefs::ResetStatic();  // as after a crash: only the file is left
   EXPECT_EQ(PlayerPrefs::GetString("text"), odd);
@@ -44,6 +46,7 @@ TEST_F(StorageTest, PrefsSurviveReopenWithTypesAndOddText) {
 }
 
 TEST_F(StorageTest, DamagedPrefsFileStartsEmptyAndIsKept) {
+  std::string error;
   const char* damaged[] = {"{\"version\":1,\"ints\":{\"a\":1", "not json", "{\"ints\":{\"a\":1.5}}",
                            "{\"ints\":{\"a\":99999999999}}", ""};
   for (const char* text : damaged) {
@@ -55,17 +58,18 @@ TEST_F(StorageTest, DamagedPrefsFileStartsEmptyAndIsKept) {
     EXPECT_TRUE(Logs().ContainsFragment(LogLevel::Error, "[Kiln] preferences file is damaged; starting empty"));
     EXPECT_TRUE(std::filesystem::exists(PrefsFile() + ".corrupt"));
     PlayerPrefs::SetInt("a", 2);
-    ASSERT_TRUE(PlayerPrefs::Save());
+    ASSERT_TRUE(PlayerPrefs::Save(error)) << error;
     PlayerPrefs::ResetStatic();
     EXPECT_EQ(PlayerPrefs::GetInt("a"), 2) << "the next save writes a sound file";
   }
 }
 
 TEST_F(StorageTest, PrefsGoThroughTheCrashSafeStoreAndFallBackToItsBackup) {
+  std::string error;
   PlayerPrefs::SetInt("coins", 10);
-  ASSERT_TRUE(PlayerPrefs::Save());
+  ASSERT_TRUE(PlayerPrefs::Save(error)) << error;
   PlayerPrefs::SetInt("coins", 20);
-  ASSERT_TRUE(PlayerPrefs::Save());
+  ASSERT_TRUE(PlayerPrefs::Save(error)) << error;
   // The previous file is kept beside the new one.
   ASSERT_TRUE(std::filesystem::exists(PrefsFile() + ".bak"));
 
@@ -78,9 +82,9 @@ TEST_F(StorageTest, PrefsGoThroughTheCrashSafeStoreAndFallBackToItsBackup) {
   // A main file that reads but does not parse is set aside and the backup is used instead of nothing.
   std::filesystem::remove(PrefsFile());
   PlayerPrefs::SetInt("coins", 30);
-  ASSERT_TRUE(PlayerPrefs::Save());
+  ASSERT_TRUE(PlayerPrefs::Save(error)) << error;
   PlayerPrefs::SetInt("coins", 40);
-  ASSERT_TRUE(PlayerPrefs::Save());
+  ASSERT_TRUE(PlayerPrefs::Save(error)) << error;
   { std::ofstream(PrefsFile(), std::ios::binary | std::ios::trunc) << "{\"version\":1,\"ints\":{\"coi"; }
   PlayerPrefs::ResetStatic();
   Logs().Clear();

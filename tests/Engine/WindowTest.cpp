@@ -75,7 +75,7 @@ class WindowTest : public ::testing::Test {
     render = std::make_unique<RenderSystem>(*app);
     if (headless) return;
     std::string error;
-    ASSERT_TRUE(render->OpenWindow(540, 960, &error)) << error;
+    ASSERT_TRUE(render->OpenWindow(540, 960, error)) << error;
     app->SetPlatformSource(std::make_unique<SdlPlatformSource>(540, 960));
   }
   void Stop() {

@@ -59,7 +59,8 @@ class InputFieldTest : public Kiln::Testing::TestApp {
     rect->SetSizeDelta({600, 100});
   }
   Kiln::FrameImage Draw() {
-    auto renderer = Kiln::Renderer::CreateHeadless(540, 960);
+    std::string error;
+    auto renderer = Kiln::Renderer::CreateHeadless(540, 960, error);
     renderer->BeginFrame(Kiln::Color::FromBytes(0, 0, 0));
     Canvas::DrawAll(*renderer);
     return renderer->Capture();

@@ -65,7 +65,8 @@ class UITest : public Kiln::Testing::TestApp {
 
   // The canvases drawn on a fresh 540 × 960 black frame.
   Kiln::FrameImage Draw() {
-    auto renderer = Kiln::Renderer::CreateHeadless(540, 960);
+    std::string error;
+    auto renderer = Kiln::Renderer::CreateHeadless(540, 960, error);
     renderer->BeginFrame(Kiln::Color::FromBytes(0, 0, 0));
     Canvas::DrawAll(*renderer);
     return renderer->Capture();

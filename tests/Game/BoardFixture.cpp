@@ -42,7 +42,7 @@ void BoardFixture::SetUp() {
   ASSERT_TRUE(BoardAssets::TryParseSkin(SkinJson, skin, error)) << error;
   root = Kiln::GameObject::Create("Level Controller");
   controller = root->AddComponent<LevelController>();
-  ASSERT_TRUE(controller->Init(skin, std::make_shared<LevelDatabase>(), &error)) << error;
+  ASSERT_TRUE(controller->Init(skin, std::make_shared<LevelDatabase>(), error)) << error;
   Kiln::GameObject* catcher = Kiln::GameObject::Create("Planks Catcher");
   catcher->GetTransform().SetPosition({0, -12, 0});
   auto* zone = catcher->AddComponent<Kiln::BoxCollider2D>();

@@ -152,7 +152,7 @@ TEST(LevelCatalogueLoadTest, ACatalogueUsingAPlankTheSkinLacksIsRefusedInOneLine
                      {"stages": [{"holePositions": [], "planksData": [{"plankType": 13, "position": [0, 0]}]}]}]})",
       *levels, error)) << error;
   auto* controller = Kiln::GameObject::Create("Level Controller")->AddComponent<LevelController>();
-  EXPECT_FALSE(controller->Init(skin, levels, &error));
+  EXPECT_FALSE(controller->Init(skin, levels, error));
   EXPECT_EQ(error, "levels[1].stages[0].planksData[0].plankType: the skin has no plank Custom_shape_Dot");
   LevelController::UnloadStatic();
   GameController::UnloadStatic();

@@ -9,7 +9,7 @@ void PolygonCollider2D::SetPieces(std::vector<std::vector<Vector2>> value) {
   ShapeChanged();
 }
 
-bool PolygonCollider2D::SetPath(const std::vector<Vector2>& outline, std::string* error) {
+bool PolygonCollider2D::SetPath(const std::vector<Vector2>& outline, std::string& error) {
   std::vector<std::vector<Vector2>> decomposed;
   if (!PolygonDecomposer::Decompose(outline, decomposed, error)) return false;
   SetPieces(std::move(decomposed));

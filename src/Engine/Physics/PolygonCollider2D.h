@@ -19,7 +19,7 @@ class PolygonCollider2D final : public Collider2D {
   void SetPieces(std::vector<std::vector<Vector2>> pieces);
   // Sets a simple polygon outline (any winding) and splits it into convex pieces. On failure the collider
   // keeps its previous shape and error gets the reason.
-  bool SetPath(const std::vector<Vector2>& outline, std::string* error = nullptr);
+  bool SetPath(const std::vector<Vector2>& outline, std::string& error);
   // The convex pieces in use, in the object's local space.
   const std::vector<std::vector<Vector2>>& Pieces() const { return pieces; }
 

@@ -134,9 +134,9 @@ float PolygonDecomposer::SignedArea2(const std::vector<Vector2>& polygon) {
 }
 
 bool PolygonDecomposer::Decompose(const std::vector<Vector2>& outline, std::vector<std::vector<Vector2>>& pieces,
-                                  std::string* error) {
-  auto fail = [error](const char* text) {
-    if (error != nullptr) *error = text;
+                                  std::string& error) {
+  auto fail = [&error](const char* text) {
+    error = text;
     return false;
   };
   float eps = Tolerance(outline);

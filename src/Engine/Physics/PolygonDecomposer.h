@@ -26,7 +26,7 @@ class PolygonDecomposer {
   // Returns false with a readable reason in error when the outline has fewer than three distinct corners,
   // no area, or crosses itself.
   static bool Decompose(const std::vector<Vector2>& outline, std::vector<std::vector<Vector2>>& pieces,
-                        std::string* error);
+                        std::string& error);
   // The convex hull of points, counter-clockwise, with corners closer than weldDistance merged and collinear
   // corners dropped. Fewer than three points means the points have no area.
   static std::vector<Vector2> ConvexHull(const std::vector<Vector2>& points, float weldDistance);

@@ -24,13 +24,13 @@ RenderSystem::RenderSystem(App& owner) : app(owner) {
   camera.SetViewport(options.width, options.height);
   if (options.headless) {
     std::string error;
-    renderer = Renderer::CreateHeadless(options.width, options.height, &error);
+    renderer = Renderer::CreateHeadless(options.width, options.height, error);
     if (!renderer) Log::Error("[Render] " + error);
   }
   app.SetWindowFactory([this](const AppOptions& o) {
     if (renderer) return true;
     std::string error;
-    if (OpenWindow(o.width, o.height, &error)) return true;
+    if (OpenWindow(o.width, o.height, error)) return true;
     Log::Error("[Render] " + error);
     return false;
   });
@@ -52,7 +52,7 @@ RenderSystem::~RenderSystem() {
 
 RenderSystem* RenderSystem::Current() { return current; }
 
-bool RenderSystem::OpenWindow(int width, int height, std::string* error) {
+bool RenderSystem::OpenWindow(int width, int height, std::string& error) {
   WindowOptions options;
   options.width = width;
   options.height = height;
@@ -129,10 +129,10 @@ bool RenderSystem::WriteScreenshot(const std::string& path, std::string& error) 
     error = "no renderer";
     return false;
   }
-  if (renderer->IsHeadless()) return renderer->SavePng(path, &error);
+  if (renderer->IsHeadless()) return renderer->SavePng(path, error);
   // A presented window frame cannot be read back reliably; draw the same state again and read it first.
   DrawScene();
-  bool saved = renderer->SavePng(path, &error);
+  bool saved = renderer->SavePng(path, error);
   renderer->EndFrame();
   return saved;
 }

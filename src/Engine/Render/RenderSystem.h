@@ -48,7 +48,7 @@ class RenderSystem {
   void SetClearColor(const Color& value) { clearColor = value; }
   const Color& ClearColor() const { return clearColor; }
   // Makes the windowed renderer now (the App's window factory does this). False with error on failure.
-  bool OpenWindow(int width, int height, std::string* error = nullptr);
+  bool OpenWindow(int width, int height, std::string& error);
 
   // Adds a screen layer; layers draw by ascending order, then in the order added. Returns an id.
   int AddScreenLayer(int order, LayerDrawer drawer);

@@ -149,10 +149,10 @@ int FrameImage::CountPixelsNot(const RectF& rect, const Color& color, int tolera
 
 Renderer::Renderer() : frame(std::make_unique<Frame>()) {}
 
-std::unique_ptr<Renderer> Renderer::CreateHeadless(int width, int height, std::string* error) {
+std::unique_ptr<Renderer> Renderer::CreateHeadless(int width, int height, std::string& error) {
   if (width <= 0 || height <= 0) {
-    if (error) *error = "headless output size must be positive, got " + std::to_string(width) + "x" +
-                        std::to_string(height);
+    error = "headless output size must be positive, got " + std::to_string(width) + "x" +
+            std::to_string(height);
     return nullptr;
   }
   std::unique_ptr<Renderer> result(new Renderer());
@@ -160,14 +160,14 @@ std::unique_ptr<Renderer> Renderer::CreateHeadless(int width, int height, std::s
   return result;
 }
 
-std::unique_ptr<Renderer> Renderer::CreateWindowed(const WindowOptions& options, std::string* error) {
+std::unique_ptr<Renderer> Renderer::CreateWindowed(const WindowOptions& options, std::string& error) {
   if (options.width <= 0 || options.height <= 0) {
-    if (error) *error = "window size must be positive, got " + std::to_string(options.width) + "x" +
-                        std::to_string(options.height);
+    error = "window size must be positive, got " + std::to_string(options.width) + "x" +
+            std::to_string(options.height);
     return nullptr;
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (error) *error = std::string("cannot start video: ") + SDL_GetError();
+    error = std::string("cannot start video: ") + SDL_GetError();
     return nullptr;
   }
   std::unique_ptr<Renderer> result(new Renderer());
@@ -175,7 +175,7 @@ std::unique_ptr<Renderer> Renderer::CreateWindowed(const WindowOptions& options,
   result->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     options.width, options.height, flags);
   if (result->window == nullptr) {
-    if (error) *error = std::string("cannot create window: ") + SDL_GetError();
+    error = std::string("cannot create window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
@@ -187,7 +187,7 @@ std::unique_ptr<Renderer> Renderer::CreateWindowed(const WindowOptions& options,
     result->presenter = SDL_CreateRenderer(result->window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (result->presenter == nullptr) {
-    if (error) *error = std::string("cannot create renderer: ") + SDL_GetError();
+    error = std::string("cannot create renderer: ") + SDL_GetError();
     return nullptr;  // the destructor closes the window and video
   }
   SDL_RendererInfo info;
@@ -219,14 +219,14 @@ Renderer::~Renderer() {
   }
 }
 
-bool Renderer::ResizeFrame(int width, int height, std::string* error) {
+bool Renderer::ResizeFrame(int width, int height, std::string& error) {
   width = std::max(1, width);
   height = std::max(1, height);
   if (presenter != nullptr) {
     if (frameTexture) SDL_DestroyTexture(frameTexture);
     frameTexture = SDL_CreateTexture(presenter, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (frameTexture == nullptr) {
-      if (error) *error = std::string("cannot create the frame texture: ") + SDL_GetError();
+      error = std::string("cannot create the frame texture: ") + SDL_GetError();
       return false;
     }
   }
@@ -267,7 +267,7 @@ int Renderer::Height() const {
 void Renderer::BeginFrame(const Color& clearColor) {
   if (presenter != nullptr && (Width() != frame->width || Height() != frame->height)) {
     std::string error;
-    if (!ResizeFrame(Width(), Height(), &error)) Log::Error("[Render] " + error);
+    if (!ResizeFrame(Width(), Height(), error)) Log::Error("[Render] " + error);
   }
   // A frame begun over a half-drawn one leaves the pixels holding neither.
   if (frame->executed > 0) frame->shownValid = false;
@@ -353,12 +353,12 @@ FrameImage Renderer::Capture() {
   return image;
 }
 
-bool Renderer::SavePng(const std::string& path, std::string* error) {
+bool Renderer::SavePng(const std::string& path, std::string& error) {
   Flush();
   SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormatFrom(frame->pixels.data(), frame->width, frame->height, 32,
                                                          frame->width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (shot == nullptr) {
-    if (error) *error = std::string("cannot wrap frame pixels: ") + SDL_GetError();
+    error = std::string("cannot wrap frame pixels: ") + SDL_GetError();
     return false;
   }
   // Written beside the target and renamed, so a reader never sees half a file.
@@ -366,7 +366,7 @@ bool Renderer::SavePng(const std::string& path, std::string* error) {
   int saved = IMG_SavePNG(shot, temporary.c_str());
   SDL_FreeSurface(shot);
   if (saved != 0) {
-    if (error) *error = "cannot write " + path + ": " + IMG_GetError();
+    error = "cannot write " + path + ": " + IMG_GetError();
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
     return false;
@@ -374,7 +374,7 @@ bool Renderer::SavePng(const std::string& path, std::string* error) {
   std::error_code ec;
   std::filesystem::rename(temporary, path, ec);
   if (ec) {
-    if (error) *error = "cannot write " + path + ": " + ec.message();
+    error = "cannot write " + path + ": " + ec.message();
     std::filesystem::remove(temporary, ec);
     return false;
   }
@@ -806,7 +806,8 @@ const Texture& Renderer::RoundedSprite() {
         p[3] = static_cast<uint8_t>(std::nearbyint(alpha));  // default rounding: halves to even
       }
     }
-    roundedSprite = Texture::FromRgba(Size, Size, rgba);
+    std::string error;
+    roundedSprite = Texture::FromRgba(Size, Size, rgba, error);
   }
   return *roundedSprite;
 }

@@ -66,9 +66,9 @@ struct FrameImage {
 class Renderer {
  public:
   // A renderer drawing into an offscreen surface of width × height pixels. nullptr and error on failure.
-  static std::unique_ptr<Renderer> CreateHeadless(int width, int height, std::string* error = nullptr);
+  static std::unique_ptr<Renderer> CreateHeadless(int width, int height, std::string& error);
   // A window with its renderer. nullptr and error on failure (for example no display).
-  static std::unique_ptr<Renderer> CreateWindowed(const WindowOptions& options, std::string* error = nullptr);
+  static std::unique_ptr<Renderer> CreateWindowed(const WindowOptions& options, std::string& error);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -104,7 +104,7 @@ class Renderer {
 
   // Writes the current frame (what has been drawn so far) as a PNG file. False and error when it cannot be
   // read or written.
-  bool SavePng(const std::string& path, std::string* error = nullptr);
+  bool SavePng(const std::string& path, std::string& error);
   // The current frame's pixels: everything drawn so far, in a window or headless alike.
   FrameImage Capture();
 
@@ -184,7 +184,7 @@ class Renderer {
   struct Frame;
   Renderer();
   static int WatchWindowEvents(void* self, SDL_Event* event);
-  bool ResizeFrame(int width, int height, std::string* error);
+  bool ResizeFrame(int width, int height, std::string& error);
   PixelRect ClipPixels() const;
   void Record(Command command);
   void Flush();

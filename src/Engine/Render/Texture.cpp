@@ -15,14 +15,14 @@ Texture::Texture(int width, int height, std::vector<uint32_t> argb)
       serial(NextSerial()) {}
 
 std::unique_ptr<Texture> Texture::FromRgba(Renderer&, int width, int height, const std::vector<uint8_t>& rgba,
-                                           std::string* error) {
+                                           std::string& error) {
   return FromRgba(width, height, rgba, error);
 }
 
-std::unique_ptr<Texture> Texture::FromRgba(int width, int height, const std::vector<uint8_t>& rgba, std::string* error) {
+std::unique_ptr<Texture> Texture::FromRgba(int width, int height, const std::vector<uint8_t>& rgba, std::string& error) {
   if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * height * 4) {
-    if (error) *error = "texture size " + std::to_string(width) + "x" + std::to_string(height) +
-                        " does not match " + std::to_string(rgba.size()) + " bytes of pixels";
+    error = "texture size " + std::to_string(width) + "x" + std::to_string(height) +
+            " does not match " + std::to_string(rgba.size()) + " bytes of pixels";
     return nullptr;
   }
   std::vector<uint32_t> argb(static_cast<size_t>(width) * height);

@@ -18,9 +18,9 @@ class Texture {
   // Takes width × height pixels, 4 bytes each (R, G, B, A, straight alpha). Returns nullptr and sets error
   // when the size does not match the pixel count.
   static std::unique_ptr<Texture> FromRgba(Renderer& renderer, int width, int height,
-                                           const std::vector<uint8_t>& rgba, std::string* error = nullptr);
+                                           const std::vector<uint8_t>& rgba, std::string& error);
   static std::unique_ptr<Texture> FromRgba(int width, int height, const std::vector<uint8_t>& rgba,
-                                           std::string* error = nullptr);
+                                           std::string& error);
   // Takes premultiplied pixels 0xAARRGGBB (what the renderer's frame holds), width × height of them.
   static std::unique_ptr<Texture> FromPremultiplied(int width, int height, std::vector<uint32_t> argb);
   Texture(const Texture&) = delete;

@@ -25,7 +25,7 @@ void RawImage::Draw(Kiln::Renderer& renderer, const Kiln::RectF& screenRect, flo
   }
   if (!texture || uploadedTo != &renderer) {
     std::string error;
-    texture = Kiln::Texture::FromRgba(renderer, width, height, pixels, &error);
+    texture = Kiln::Texture::FromRgba(renderer, width, height, pixels, error);
     uploadedTo = &renderer;
     if (!texture) {
       Kiln::Log::Error("[UI] Raw image texture failed: " + error);

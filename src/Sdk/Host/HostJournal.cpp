@@ -305,7 +305,7 @@ void HostJournal::MigrateLegacyPrefs() {
     if (TryPersist(next, error)) {
       cache = next;
       Kiln::PlayerPrefs::DeleteKey(LegacyPrefsKey);
-      Kiln::PlayerPrefs::Save();
+      Kiln::PlayerPrefs::Save(error);
     } else {
       *cache = std::move(data);
       Kiln::Log::Error("[Velmora][SDK] journal migration deferred: " + error);

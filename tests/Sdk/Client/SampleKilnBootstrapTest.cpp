@@ -92,7 +92,8 @@ TEST_F(FullDiskSampleTest, GrantCountsOnlyOnceItIsOnDisk) {
 TEST_F(SampleTest, KeysHoldingTheListSeparatorAreGrantedOnce) {
   PlayerPrefs::SetString("orsdk_sample.processedTransactions", "old-1;old\\2;;old-1");
   PlayerPrefs::SetString("orsdk_sample.processedGrants", "g\\1;g2");
-  PlayerPrefs::Save();
+  std::string error;
+  PlayerPrefs::Save(error);
   PlayerPrefs::ResetStatic();
   EXPECT_EQ(SampleSnapshotProvider::ProcessedTransactions(), (std::vector<std::string>{"old-1", "old\\2"}));
 

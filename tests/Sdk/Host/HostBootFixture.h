@@ -169,7 +169,7 @@ class HostBootTest : public ::testing::Test {
   Kiln::FrameImage Draw(const std::string& name = "") {
     if (!renderer) {
       std::string error;
-      renderer = Kiln::Renderer::CreateHeadless(540, 960, &error);
+      renderer = Kiln::Renderer::CreateHeadless(540, 960, error);
       EXPECT_NE(renderer, nullptr) << error;
     }
     renderer->BeginFrame(Backdrop);
@@ -177,7 +177,8 @@ class HostBootTest : public ::testing::Test {
     Kiln::FrameImage image = renderer->Capture();
     const char* folder = std::getenv("VELMORA_TEST_SCREENSHOTS");
     if (folder != nullptr && *folder != '\0' && !name.empty()) {
-      renderer->SavePng((std::filesystem::path(folder) / (name + ".png")).string());
+      std::string error;
+      renderer->SavePng((std::filesystem::path(folder) / (name + ".png")).string(), error);
     }
     renderer->EndFrame();
     return image;

@@ -18,7 +18,7 @@ class ToastRenderTest : public Kiln::Testing::TestApp {
   void SetUp() override {
     TestApp::SetUp();
     std::string error;
-    renderer = Kiln::Renderer::CreateHeadless(540, 960, &error);
+    renderer = Kiln::Renderer::CreateHeadless(540, 960, error);
     ASSERT_NE(renderer, nullptr) << error;
   }
   void TearDown() override {

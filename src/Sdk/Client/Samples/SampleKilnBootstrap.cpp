@@ -96,7 +96,8 @@ bool SampleKilnBootstrap::ApplyStoreCatalogSnapshot(const std::string& remoteJso
   std::string chosen;
   if (IsCatalog(remoteJson)) {
     Kiln::PlayerPrefs::SetString(StoreCatalogCacheKey, remoteJson);
-    Kiln::PlayerPrefs::Save();
+    std::string error;
+    Kiln::PlayerPrefs::Save(error);
     chosen = remoteJson;
   } else {
     const std::string cached = Kiln::PlayerPrefs::GetString(StoreCatalogCacheKey, "");
@@ -181,7 +182,8 @@ void SampleKilnBootstrap::HandlePurchase(const std::string& eventName, const std
     Kiln::Log::Info("[OrvaneSDK] refresh projection: " + result.ProjectionJson.value_or(""));
   }
   processedGrantKeys.insert(grantKey);
-  Kiln::PlayerPrefs::Save();
+  std::string error;
+  Kiln::PlayerPrefs::Save(error);
   OrvaneSdkKiln::FinishPurchase(result.TransactionKey, true);
   ++finishedPurchases;
   OrvaneSdkKiln::SaveCloudNow("purchase_result");

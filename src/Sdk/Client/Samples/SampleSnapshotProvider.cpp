@@ -237,7 +237,7 @@ void SampleSnapshotProvider::ApplySnapshot(const std::string& dataJson) {
 
   StoreList(root, TransactionsName);
   StoreList(root, GrantsName);
-  PlayerPrefs::Save();
+  PlayerPrefs::Save(error);
 }
 
 bool SampleSnapshotProvider::HasPersistableData(const std::string& dataJson) {
@@ -253,7 +253,8 @@ bool SampleSnapshotProvider::ApplyDirectReward(const std::string& transactionKey
   std::vector<std::string> processed = ReadList(TransactionsName);
   // Already granted, but handled only once that grant is on disk: a key still waiting for a save that failed
   // must not finish the order.
-  if (std::find(processed.begin(), processed.end(), transactionKey) != processed.end()) return PlayerPrefs::Save();
+  std::string error;
+  if (std::find(processed.begin(), processed.end(), transactionKey) != processed.end()) return PlayerPrefs::Save(error);
 
   // What the grant changes, so a failed save can put it back: the order then stays unfinished, and its next
   // delivery grants it again instead of finding a key that never reached the disk.
@@ -263,7 +264,6 @@ bool SampleSnapshotProvider::ApplyDirectReward(const std::string& transactionKey
       SavedPref::Take(Key(ListFormatName), true)};
 
   JsonValue reward;
-  std::string error;
   int32_t gold = 0;
   if (Velmora::Sdk::MiniJson::TryParse(std::string_view(rewardJson), reward, error) && reward.IsObject() &&
       TruncateToInt(reward.Find("gold"), gold) && gold > 0) {
@@ -275,13 +275,16 @@ bool SampleSnapshotProvider::ApplyDirectReward(const std::string& transactionKey
   }
   processed.push_back(transactionKey);
   WriteList(TransactionsName, processed);
-  if (PlayerPrefs::Save()) return true;
+  if (PlayerPrefs::Save(error)) return true;
 
   for (const SavedPref& pref : before) pref.Restore();
   return false;
 }
 
-void SampleSnapshotProvider::MarkDirty() { PlayerPrefs::Save(); }
+void SampleSnapshotProvider::MarkDirty() {
+  std::string error;
+  PlayerPrefs::Save(error);
+}
 
 int32_t SampleSnapshotProvider::Coins() { return PlayerPrefs::GetInt(Key("coins"), BaselineCoins); }
 
