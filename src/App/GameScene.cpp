@@ -59,6 +59,7 @@
 #include "UI/Screens/UIMainMenu.h"
 #include "UI/Screens/UIPause.h"
 #include "UI/Screens/UISettings.h"
+#include "UI/Screens/UIStore.h"
 #include "UI/Services/Overlay/Overlay.h"
 #include "UI/Services/Toast/Toast.h"
 
@@ -191,7 +192,7 @@ void GameScene::BuildGame() {
   UIGame::Build(uiT);
   UIComplete::Build(uiT);
   UIGameOver::Build(uiT);
-  UIStore::Build(uiT);
+  Brindle::UIStore::Build(uiT);
   UIPause::Build(uiT);
   UISettings::Build(uiT);
   ScreenWidgets::BuildAddLivesPanel(uiT);

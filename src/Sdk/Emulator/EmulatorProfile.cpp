@@ -147,6 +147,9 @@ bool ParseProducts(const JsonValue& root, EmulatorProfile& profile, std::string&
         !reader.Bool("enabled", product.enabled) || !reader.Bool("pending", product.pending)) {
       return false;
     }
+    std::string serverReward;
+    if (!reader.Json("serverReward", serverReward)) return false;
+    if (item.Find("serverReward") != nullptr) product.serverRewardJson = serverReward;
     if (product.id.empty()) return reader.Fail("id", "is required");
     if (product.rewardJson.empty()) return reader.Fail("reward", "is required");
     if (profile.FindProduct(product.id) != nullptr) {

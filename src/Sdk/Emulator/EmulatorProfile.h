@@ -11,7 +11,8 @@
 //   builtinUi         bool: installBuiltinUi's answer                                    default true
 //   payments          bool: canUsePayments's answer                                      default true
 //   products          [{ "id", "price" (localized text), "priceUsd", "reward" (JSON value), "layout",
-//                        "description", "enabled", "pending" (bool: PurchasePending before verification) }]
+//                        "description", "enabled", "pending" (bool: PurchasePending before verification),
+//                        "serverReward" (JSON value the verification carries; default: the reward) }]
 //   catalogRevision   int ≥ 0                                                            default 1
 //   giftCodes         { code: { "outcome": "success" | "used" | "expired" | "invalid" | "timeout" | "error",
 //                              "reward": JSON value, "errorCode": text, "message": text } }
@@ -48,6 +49,9 @@ struct EmulatorProduct {
   std::string price;        // localized price text, e.g. "$0.99"
   std::string priceUsd;     // catalog price without sign, e.g. "0.99" ("" allowed)
   std::string rewardJson;   // canonical JSON text of the reward value
+  // The reward the verification carries as rewardJson (canonical JSON text); the game adds it to the offer's
+  // own reward. Absent: the product's reward is sent.
+  std::optional<std::string> serverRewardJson;
   std::string layout = "medium";
   std::string description;  // "" when none
   bool enabled = true;

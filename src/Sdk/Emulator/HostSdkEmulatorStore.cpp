@@ -151,7 +151,7 @@ EmulatorPurchaseRecord& HostSdkEmulator::RecordOrderLocked(const std::string& pr
   record.transactionKey = "emu-txn-" + NewRandomHexId();
   record.productId = productId;
   record.clientPurchaseId = clientPurchaseId;
-  record.rewardJson = product != nullptr ? product->rewardJson : "{}";
+  record.rewardJson = product == nullptr ? "{}" : product->serverRewardJson.value_or(product->rewardJson);
   record.userId = state.signedInUserId;
   record.verified = false;
   state.purchases.push_back(record);

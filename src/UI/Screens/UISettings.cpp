@@ -354,33 +354,6 @@ UISettings* UISettings::Build(Kiln::Transform& root) {
   return page;
 }
 
-// ---- UIStore ----------------------------------------------------------------------------------------------
-
-void UIStore::Init() {
-  if (closeButton) closeButton->AddListener([this] {
-    PlayButtonSound();
-    Brindle::UIController::HidePage(this);
-  });
-}
-
-UIStore* UIStore::Build(Kiln::Transform& root) {
-  Brindle::RectTransform* pageRect = UIKit::MakeStretched(root, PageName);
-  Kiln::GameObject& pageObject = pageRect->GetGameObject();
-  auto* canvas = pageObject.AddComponent<Brindle::Canvas>();
-  canvas->overrideSorting = true;
-  canvas->sortingOrder = static_cast<int>(UILayout::Value("order.store", 45));
-  auto* page = pageObject.AddComponent<UIStore>();
-  UIKit::MakeBackdrop(pageObject.GetTransform(), "Background", UILayout::Color("pageDim"));
-  Brindle::Image* panel = UIKit::MakePanel(pageObject.GetTransform(), "Panel", "store.panel", UILayout::Color("panel"), true);
-  panel->raycastTarget = true;
-  UIKit::MakeLabel(panel->GetTransform(), "Title", "store.title", "STORE", 84.0f, UILayout::Color("title"));
-  UIKit::MakeLabel(panel->GetTransform(), "Icon", "store.icon", UIKit::Icon("store"), 240.0f, {1, 1, 1, 1});
-  Brindle::Text* text = UIKit::MakeLabel(panel->GetTransform(), "Text", "store.text",
-                                         "Coin packs are on their way.\nCome back soon!", 48.0f, UILayout::Color("text"));
-  text->wordWrap = true;
-  page->closeButton = UIKit::MakeIconButton(panel->GetTransform(), "Close Button", "popup.close", "close", "red");
-  return page;
-}
 
 KILN_STATIC_RESET("LinkOpener", Kiln::ResetScope::Process, &LinkOpener::UnloadStatic,
                   [] { return Kiln::ResetStateText(static_cast<bool>(LinkHandler()), Selected() != nullptr); })

@@ -154,13 +154,5 @@ class UISettings final : public Brindle::UIPage {
   Brindle::TweenCase slideCase;
 };
 
-// Today's store page: the store screen replaces it. It says that coin packs are on their way.
-class UIStore final : public Brindle::UIPage {
- public:
-  static constexpr const char* PageName = "UIStore";
-  Kiln::ObjectPtr<Brindle::Button> closeButton;
-  static UIStore* Build(Kiln::Transform& root);
-  void Init() override;
-};
 
 }  // namespace Velmora
