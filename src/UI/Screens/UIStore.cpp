@@ -28,6 +28,7 @@
 #include "Sdk/Commerce/RewardTable.h"
 #include "Sdk/Commerce/StoreCatalogParser.h"
 #include "Sdk/Commerce/StoreCatalogService.h"
+#include "Sdk/Host/HostProjection.h"
 #include "Sdk/Host/SdkBridge.h"
 #include "Sdk/Host/SdkHost.h"
 #include "UI/Screens/CurrencyUIPanelSimple.h"
@@ -394,6 +395,11 @@ void UIStore::Init() {
     Velmora::Sdk::StoreCatalogService::AddChanged(Velmora::Sdk::SimpleCallback::Bind<&UIStore::OnCatalogChanged>(this));
     Velmora::Sdk::PurchaseService::AddStateChanged(
         Velmora::Sdk::SimpleCallback::Bind<&UIStore::OnPurchaseStateChanged>(this));
+    // A cloud snapshot applied while the store exists redraws its coins.
+    Kiln::ObjectPtr<UIStore> self = this;
+    currencyPanelRefresh = Velmora::Sdk::HostProjection::AddCurrencyPanelRefresh([self] {
+      if (UIStore* page = self.Get()) page->RefreshCurrencyPanels();
+    });
   }
   Rebuild();
 }
@@ -405,6 +411,8 @@ void UIStore::OnDestroy() {
         Velmora::Sdk::SimpleCallback::Bind<&UIStore::OnCatalogChanged>(this));
     Velmora::Sdk::PurchaseService::RemoveStateChanged(
         Velmora::Sdk::SimpleCallback::Bind<&UIStore::OnPurchaseStateChanged>(this));
+    Velmora::Sdk::HostProjection::RemoveCurrencyPanelRefresh(currencyPanelRefresh);
+    currencyPanelRefresh = 0;
   }
   KillAppearAnimations();
 }

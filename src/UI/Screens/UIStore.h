@@ -168,6 +168,8 @@ class UIStore final : public UIPage {
   bool subscribed = false;
   bool initialised = false;
   float contentHeight = 0;
+  // The redraw a cloud snapshot's apply calls (0 while none is registered).
+  int currencyPanelRefresh = 0;
 };
 
 }  // namespace Brindle
