@@ -1,5 +1,9 @@
 // velmora-exactly-once: the long run of the exactly-once property check.
-//   velmora-exactly-once [--sequences N] [--seed S] [--operations K] [--verbose]
+//   velmora-exactly-once [--sequences N] [--seed S] [--operations K] [--jobs J] [--shard K/N] [--seconds T]
+//                        [--progress T] [--verbose]
+// --jobs runs J driver processes side by side; --shard K/N runs the K-th of N disjoint parts of the sequences
+// (for runs on several machines or at different times); --seconds stops starting sequences after T seconds and
+// reports those that ran; --progress writes each driver's count every T seconds.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,38 +11,62 @@
 
 #include "Support/ExactlyOnce/ExactlyOnceHarness.h"
 
+namespace {
+
+[[noreturn]] void Usage(const std::string& problem) {
+  std::fprintf(stderr, "velmora-exactly-once: %s\n", problem.c_str());
+  std::exit(2);
+}
+
+long long Number(const char* text, const char* name, long long low, long long high) {
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || value < low || value > high) {
+    Usage(std::string(name) + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+  }
+  return value;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   Velmora::Testing::ExactlyOnceOptions options;
   options.sequences = 1000000;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](const char* name) -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "velmora-exactly-once: %s needs a value\n", name);
-        std::exit(2);
-      }
+      if (i + 1 >= argc) Usage(std::string(name) + " needs a value");
       return argv[++i];
     };
-    if (arg == "--sequences") options.sequences = std::atoi(value("--sequences"));
+    if (arg == "--sequences") options.sequences = static_cast<int>(Number(value("--sequences"), "--sequences", 0, 2000000000));
     else if (arg == "--seed") options.seed = std::strtoull(value("--seed"), nullptr, 10);
-    else if (arg == "--operations") options.operationsPerSequence = std::atoi(value("--operations"));
-    else if (arg == "--verbose") options.verbose = true;
+    else if (arg == "--operations") options.operationsPerSequence = static_cast<int>(Number(value("--operations"), "--operations", 1, 100000));
+    else if (arg == "--jobs") options.workers = static_cast<int>(Number(value("--jobs"), "--jobs", 1, 256));
+    else if (arg == "--seconds") options.secondsBudget = static_cast<double>(Number(value("--seconds"), "--seconds", 1, 864000));
+    else if (arg == "--progress") options.progressSeconds = static_cast<double>(Number(value("--progress"), "--progress", 1, 864000));
+    else if (arg == "--shard") {
+      const std::string text = value("--shard");
+      const size_t slash = text.find('/');
+      if (slash == std::string::npos) Usage("--shard takes K/N, for example 0/4");
+      options.shards = static_cast<int>(Number(text.substr(slash + 1).c_str(), "the N of --shard", 1, 1000000));
+      options.shard = static_cast<int>(Number(text.substr(0, slash).c_str(), "the K of --shard", 0, options.shards - 1));
+    } else if (arg == "--verbose") options.verbose = true;
     else if (arg == "--help") {
-      std::printf("usage: velmora-exactly-once [--sequences N] [--seed S] [--operations K] [--verbose]\n");
+      std::printf("usage: velmora-exactly-once [--sequences N] [--seed S] [--operations K] [--jobs J] [--shard K/N] "
+                  "[--seconds T] [--progress T] [--verbose]\n");
       return 0;
     } else {
-      std::fprintf(stderr, "velmora-exactly-once: unknown argument %s\n", arg.c_str());
-      return 2;
+      Usage("unknown argument " + arg);
     }
   }
   const Velmora::Testing::ExactlyOnceReport report = Velmora::Testing::RunExactlyOnce(options);
   std::printf("%d sequences, %d operations, %d kills (%d during a verification), %d restarts, %d granted, "
               "%d kept for manual handling, %d child processes, %d gifts granted (%d resolved after a kill, "
-              "%d kills in a gift answer), %.1f s, %.3f ms per sequence\n",
+              "%d kills in a gift answer), %.1f s, %.3f ms per sequence%s\n",
               report.sequences, report.operations, report.kills, report.killsDuringVerification, report.restarts,
               report.granted, report.keptForManual, report.childProcesses, report.redeemsGranted,
               report.redeemsRecovered, report.killsDuringRedeem, report.seconds,
-              report.MillisecondsPerSequence());
+              report.MillisecondsPerSequence(), report.stoppedAtBudget ? " (stopped at the time budget)" : "");
   if (!report.failure.empty()) {
     std::fprintf(stderr, "velmora-exactly-once: %s\n", report.failure.c_str());
     return 1;

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "Base/Sha256.h"
 #include "Engine/Application.h"
 #include "Engine/Log.h"
 #include "Progression/CurrencyController.h"
@@ -771,11 +773,23 @@ std::string WorkRoot(const ExactlyOnceOptions& options) {
 
 namespace {
 
-// One driver's share: sequences first, first + step, first + 2 step, ... of the run.
-ExactlyOnceReport RunShare(const ExactlyOnceOptions& options, int first, int step) {
+// One driver's share: sequences first, first + step, first + 2 step, ... of the run, until the budget ends.
+ExactlyOnceReport RunShare(const ExactlyOnceOptions& options, int first, int step, Clock::time_point started) {
   ExactlyOnceReport report;
   const fs::path root = fs::path(WorkRoot(options)) / ("velmora-exactly-once-" + std::to_string(::getpid()));
+  auto lastProgress = Clock::now();
   for (int i = first; i < options.sequences; i += step) {
+    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    if (options.secondsBudget > 0 && elapsed >= options.secondsBudget) {
+      report.stoppedAtBudget = true;
+      break;
+    }
+    if (options.progressSeconds > 0 &&
+        std::chrono::duration<double>(Clock::now() - lastProgress).count() >= options.progressSeconds) {
+      lastProgress = Clock::now();
+      std::fprintf(stderr, "exactly-once driver %d: %d sequences, %d kills, %.0f s\n", first, report.sequences,
+                   report.kills, elapsed);
+    }
     const uint64_t seed = std::mt19937_64(options.seed + static_cast<uint64_t>(i))();
     const fs::path dir = root / "data";
     std::error_code ec;
@@ -803,7 +817,7 @@ std::string Encode(const ExactlyOnceReport& r) {
   std::ostringstream out;
   out << r.sequences << ' ' << r.operations << ' ' << r.kills << ' ' << r.killsDuringVerification << ' '
       << r.restarts << ' ' << r.granted << ' ' << r.keptForManual << ' ' << r.childProcesses << ' ' << r.redeemsGranted
-      << ' ' << r.redeemsRecovered << ' ' << r.killsDuringRedeem << ' ' << r.failure;
+      << ' ' << r.redeemsRecovered << ' ' << r.killsDuringRedeem << ' ' << r.stoppedAtBudget << ' ' << r.failure;
   return out.str();
 }
 
@@ -811,7 +825,8 @@ void AddDecoded(const std::string& text, ExactlyOnceReport& total) {
   std::istringstream in(text);
   ExactlyOnceReport r;
   in >> r.sequences >> r.operations >> r.kills >> r.killsDuringVerification >> r.restarts >> r.granted >>
-      r.keptForManual >> r.childProcesses >> r.redeemsGranted >> r.redeemsRecovered >> r.killsDuringRedeem;
+      r.keptForManual >> r.childProcesses >> r.redeemsGranted >> r.redeemsRecovered >> r.killsDuringRedeem >>
+      r.stoppedAtBudget;
   std::getline(in, r.failure);
   if (!r.failure.empty() && r.failure[0] == ' ') r.failure.erase(0, 1);
   total.sequences += r.sequences;
@@ -825,6 +840,7 @@ void AddDecoded(const std::string& text, ExactlyOnceReport& total) {
   total.redeemsGranted += r.redeemsGranted;
   total.redeemsRecovered += r.redeemsRecovered;
   total.killsDuringRedeem += r.killsDuringRedeem;
+  total.stoppedAtBudget = total.stoppedAtBudget || r.stoppedAtBudget;
   if (total.failure.empty()) total.failure = r.failure;
 }
 
@@ -832,10 +848,16 @@ void AddDecoded(const std::string& text, ExactlyOnceReport& total) {
 
 ExactlyOnceReport RunExactlyOnce(const ExactlyOnceOptions& options) {
   const auto started = Clock::now();
-  const int workers = std::max(1, std::min(options.workers, options.sequences));
+  const int shards = std::max(1, options.shards);
+  const int shard = std::clamp(options.shard, 0, shards - 1);
+  const int inShard = options.sequences > shard ? (options.sequences - shard + shards - 1) / shards : 0;
+  const int workers = std::max(1, std::min(options.workers, inShard));
+  // The crypto library sets itself up on first use; done here once, every child inherits it instead of
+  // repeating it. It is no game state, so each child still starts like a fresh process.
+  (void)Sdk::Sha256::HashHex(std::string_view("warm-up"));
   ExactlyOnceReport total;
   if (workers == 1) {
-    total = RunShare(options, 0, 1);
+    total = RunShare(options, shard, shards, started);
   } else {
     std::vector<std::pair<pid_t, int>> drivers;
     for (int w = 0; w < workers; ++w) {
@@ -845,7 +867,7 @@ ExactlyOnceReport RunExactlyOnce(const ExactlyOnceOptions& options) {
       const pid_t pid = ::fork();
       if (pid == 0) {
         ::close(fds[0]);
-        WriteLine(fds[1], Encode(RunShare(options, w, workers)));
+        WriteLine(fds[1], Encode(RunShare(options, shard + w * shards, shards * workers, started)));
         ::_exit(0);
       }
       ::close(fds[1]);

@@ -43,6 +43,14 @@ struct ExactlyOnceOptions {
   // Driver processes running sequences side by side (each with its own child and data directory); the work is
   // mostly waiting on the child, so a few drivers per core keep it busy.
   int workers = 4;
+  // This run's share of the sequences when several runs split one range: shard `shard` of `shards` runs the
+  // sequences whose index modulo shards is shard (each index has its own seed, so shards never repeat one).
+  int shard = 0;
+  int shards = 1;
+  // Stops starting sequences after this many seconds of wall time (0: no limit); the report counts those run.
+  double secondsBudget = 0;
+  // Every this many seconds each driver writes its progress to stderr (0: never).
+  double progressSeconds = 0;
 };
 
 struct ExactlyOnceReport {
@@ -58,6 +66,8 @@ struct ExactlyOnceReport {
   int redeemsRecovered = 0;   // of those, resolved after a kill cut their answer short
   int killsDuringRedeem = 0;  // kills while a gift answer was being handled
   double seconds = 0;
+  // The run stopped at its time budget before every sequence had run.
+  bool stoppedAtBudget = false;
   // Empty when every sequence held; else the first violation with its seed and sequence.
   std::string failure;
   double MillisecondsPerSequence() const { return sequences > 0 ? seconds * 1000.0 / sequences : 0; }
