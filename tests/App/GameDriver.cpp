@@ -13,6 +13,8 @@
 #include "Engine/Physics/Rigidbody2D.h"
 #include "Framework/LoadingScreen.h"
 #include "Framework/UI/Button.h"
+#include "Framework/UI/EventSystem.h"
+#include "Framework/UI/Graphic.h"
 #include "Framework/UI/RectTransform.h"
 #include "Game/BaseHoleBehavior.h"
 #include "Game/GameController.h"
@@ -89,6 +91,46 @@ void GameDriver::TapWorld(Kiln::Vector3 world) {
   tap.position = world;
   Script().Append({tap});
   Step(2);
+}
+
+void GameDriver::Drag(Kiln::Vector2 from, Kiln::Vector2 to, int frames) {
+  frames = std::max(1, frames);
+  std::vector<Command> commands;
+  Command press;
+  press.kind = Command::Kind::Press;
+  press.position = {from.x, from.y, 0.0f};
+  commands.push_back(press);
+  for (int i = 1; i <= frames; ++i) {
+    Command wait;
+    wait.kind = Command::Kind::Wait;
+    wait.amount = 1;
+    commands.push_back(wait);
+    const float t = static_cast<float>(i) / static_cast<float>(frames);
+    Command move;
+    move.kind = Command::Kind::Move;
+    move.position = {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, 0.0f};
+    commands.push_back(move);
+  }
+  Command wait;
+  wait.kind = Command::Kind::Wait;
+  wait.amount = 1;
+  commands.push_back(wait);
+  Command release;
+  release.kind = Command::Kind::Release;
+  release.position = {to.x, to.y, 0.0f};
+  commands.push_back(release);
+  Script().Append(commands);
+  Step(frames + 3);
+}
+
+bool GameDriver::Reachable(Brindle::Button* button) {
+  if (button == nullptr) return false;
+  const Kiln::RectF r = button->GetComponent<Brindle::RectTransform>()->ScreenRect();
+  Brindle::Graphic* hit = Brindle::EventSystem::Raycast({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
+  for (Kiln::Transform* t = hit != nullptr ? &hit->GetTransform() : nullptr; t != nullptr; t = t->Parent()) {
+    if (t == &button->GetTransform()) return true;
+  }
+  return false;
 }
 
 bool GameDriver::Tap(Brindle::Button* button) {

@@ -44,6 +44,11 @@ class GameDriver {
   // Taps the centre of a button's drawn rectangle (false when it is not drawn and clickable).
   bool Tap(Brindle::Button* button);
   void TapScreen(Kiln::Vector2 point);
+  // A finger put down at from, moved to to in `frames` even steps (one a frame) and lifted there.
+  void Drag(Kiln::Vector2 from, Kiln::Vector2 to, int frames = 12);
+  // True when a tap at the centre of the button's drawn rectangle would land on the button (nothing drawn
+  // over it, not clipped away by a scroll view).
+  static bool Reachable(Brindle::Button* button);
   void TapWorld(Kiln::Vector3 world);
   // Writes a PNG of the next frame and returns its path.
   std::string Screenshot(const std::string& name);

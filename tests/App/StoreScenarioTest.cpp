@@ -17,8 +17,11 @@
 
 #include "App/GameDriver.h"
 #include "Framework/UI/Button.h"
+#include "Framework/UI/RectTransform.h"
+#include "Framework/UI/ScrollRect.h"
 #include "Framework/UI/UIController.h"
 #include "Progression/CurrencyController.h"
+#include "Sdk/Commerce/PurchaseService.h"
 #include "Sdk/Commerce/StoreCatalogService.h"
 #include "Sdk/Host/HostJournal.h"
 #include "Sdk/Host/SdkToast.h"
@@ -167,6 +170,77 @@ TEST_F(StoreScenarioTest, ARefusedCatalogShowsTheShippedOneAndACachedRevisionOut
   ASSERT_NE(store, nullptr);
   Wait(game, [] { return false; }, 1);
   EXPECT_EQ(Sdk::StoreCatalogService::Describe(), "cache:5:3");
+}
+
+// A catalog longer than the page: the view scrolls by drag, what is scrolled out of it cannot be tapped, a drag
+// that starts on a price button buys nothing, and a card brought into view is bought by a plain tap.
+TEST_F(StoreScenarioTest, ALongCatalogScrollsByDragAndOnlyWhatIsInViewTakesTaps) {
+  std::string products;
+  for (int i = 1; i <= 9; ++i) {
+    const char* layout = i % 3 == 0 ? "big" : i % 3 == 1 ? "small" : "medium";
+    products += std::string(products.empty() ? "" : ",") + R"({"id":"velmora.coins.pack)" + std::to_string(i) +
+                R"(","priceUsd":")" + std::to_string(i) + R"(.99","reward":{"coins":)" + std::to_string(i * 1000) +
+                R"(},"serverReward":{},"layout":")" + layout + R"(","description":"Pack )" + std::to_string(i) + R"("})";
+  }
+  const std::string profile = (root / "long.json").string();
+  std::ofstream(profile) << R"({"accounts":[{"userId":"store-player","displayName":"Store Player"}],)"
+                         << R"("terms":{"mode":"auto","version":"1"},"products":[)" << products
+                         << R"(],"delaysMs":{"purchase":30,"verify":200,"catalog":10}})";
+  for (const auto& [width, height] : {std::pair{1080, 2400}, std::pair{1536, 2048}, std::pair{540, 960}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    GameDriver game(DataDir(), width, height, profile);
+    ASSERT_TRUE(Wait(game, [] { return Sdk::StoreCatalogService::GetVisibleOffers().size() == 9; }));
+    Brindle::UIStore* store = OpenStore(game);
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(store->SpawnedCards().size(), 9u);
+    Brindle::ScrollRect* scroll = store->scrollRect.Get();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->MaxOffset(), 0.0f);
+    EXPECT_EQ(scroll->ScrollOffset(), 0.0f);
+    game.Screenshot("store-long-top-" + std::to_string(width) + "x" + std::to_string(height));
+
+    Sdk::StoreOfferCard* first = store->SpawnedCards().front();
+    Sdk::StoreOfferCard* last = store->SpawnedCards().back();
+    EXPECT_TRUE(GameDriver::Reachable(first->purchaseButton.Get()));
+    EXPECT_FALSE(GameDriver::Reachable(last->purchaseButton.Get()));
+    const Kiln::RectF view = scroll->GetComponent<Brindle::RectTransform>()->ScreenRect();
+
+    // A drag that begins on a price button scrolls and buys nothing.
+    const Kiln::RectF buy = first->purchaseButton->GetComponent<Brindle::RectTransform>()->ScreenRect();
+    const Kiln::Vector2 start{buy.x + buy.w * 0.5f, buy.y + buy.h * 0.5f};
+    game.Drag(start, {start.x, start.y - view.h * 0.3f});
+    game.Step(2);
+    EXPECT_GT(scroll->ScrollOffset(), 0.0f);
+    EXPECT_FALSE(Sdk::PurchaseService::IsBusy());
+    EXPECT_TRUE(Sdk::HostJournal::All("purchase").empty());
+
+    // Fling to the end: the content stops at its range, and the last card comes into view.
+    for (int i = 0; i < 6 && scroll->ScrollOffset() < scroll->MaxOffset(); ++i) {
+      game.Drag({view.x + view.w * 0.5f, view.y + view.h * 0.85f}, {view.x + view.w * 0.5f, view.y + view.h * 0.15f}, 6);
+      game.Step(60);
+    }
+    EXPECT_FLOAT_EQ(scroll->ScrollOffset(), scroll->MaxOffset());
+    EXPECT_EQ(scroll->Velocity(), 0.0f);
+    EXPECT_TRUE(GameDriver::Reachable(last->purchaseButton.Get()));
+    EXPECT_FALSE(GameDriver::Reachable(first->purchaseButton.Get()));
+    game.Screenshot("store-long-end-" + std::to_string(width) + "x" + std::to_string(height));
+
+    // A plain tap on the card brought into view buys it.
+    if (width == 540) {
+      const int before = Coins();
+      ASSERT_TRUE(game.Tap(last->purchaseButton.Get()));
+      EXPECT_TRUE(last->IsBusy());
+      ASSERT_TRUE(Wait(game, [&] { return Coins() == before + 9000; }));
+    }
+    // Dragged down past the top, it rests at the top.
+    game.Drag({view.x + view.w * 0.5f, view.y + view.h * 0.1f}, {view.x + view.w * 0.5f, view.y + view.h * 0.9f}, 4);
+    game.Step(120);
+    for (int i = 0; i < 8 && scroll->ScrollOffset() > 0.0f; ++i) {
+      game.Drag({view.x + view.w * 0.5f, view.y + view.h * 0.1f}, {view.x + view.w * 0.5f, view.y + view.h * 0.9f}, 4);
+      game.Step(60);
+    }
+    EXPECT_EQ(scroll->ScrollOffset(), 0.0f);
+  }
 }
 
 }  // namespace

@@ -103,10 +103,18 @@ void Canvas::DrawAll(Kiln::Renderer& renderer) {
   for (Canvas* layer : Layers()) {
     const float scale = layer->ScaleFactor();
     UITree::ForEachInLayer(layer->GetGameObject(), [&](Kiln::GameObject& object) {
+      // Under a mask (a scroll view's viewport) graphics are drawn only inside it; wholly outside, not at all.
+      Kiln::RectF clip;
+      const bool clipped = UITree::ClipRect(object, clip);
       for (Graphic* graphic : object.GetComponents<Graphic>()) {
         if (!graphic->Enabled()) continue;
         const auto* rect = object.GetComponent<RectTransform>();
         if (rect == nullptr) continue;
+        if (clipped) {
+          const Kiln::RectF shown = UITree::Intersect(clip, rect->ScreenRect());
+          if (shown.w <= 0.0f || shown.h <= 0.0f) continue;
+          renderer.SetClip(clip);
+        }
         renderer.SetTransform(rect->ScreenTurn());
         // An input field draws its own label: one scrolled line with its selection and caret.
         InputField* field = InputField::OwnerOfLabel(graphic);
@@ -116,6 +124,7 @@ void Canvas::DrawAll(Kiln::Renderer& renderer) {
           graphic->Draw(renderer, rect->ScreenRect(), UITree::InheritedAlpha(object), scale);
         }
         renderer.ClearTransform();
+        if (clipped) renderer.ClearClip();
       }
     });
   }

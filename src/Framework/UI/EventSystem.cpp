@@ -1,5 +1,7 @@
 #include "Framework/UI/EventSystem.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "Engine/App.h"
@@ -10,8 +12,10 @@
 #include "Framework/UI/Graphic.h"
 #include "Framework/UI/GraphicRaycaster.h"
 #include "Framework/UI/IPointerClickHandler.h"
+#include "Framework/UI/IPointerDragHandler.h"
 #include "Framework/UI/InputField.h"
 #include "Framework/UI/RectTransform.h"
+#include "Framework/UI/Screen.h"
 #include "Framework/UI/TextInputQueue.h"
 #include "Framework/UI/UITree.h"
 #include "Engine/StaticReset.h"
@@ -26,6 +30,10 @@ struct EventState {
   bool pressConsumed = false;
   Kiln::ObjectPtr<Kiln::Component> pressHandler;
   Kiln::ObjectPtr<InputField> focused;
+  // The drag handler above what the press landed on, where the press began, and whether it became a drag.
+  Kiln::ObjectPtr<Kiln::Component> dragHandler;
+  Kiln::Vector2 pressPoint;
+  bool dragging = false;
 };
 
 EventState& State() {
@@ -40,16 +48,56 @@ bool CanvasHitsPresses(const Canvas& layer) {
   return false;
 }
 
-// The clickable handler of a hit object: on the object or its nearest ancestor with one.
-Kiln::Component* HandlerOf(Graphic* hit) {
+// The handler of kind Handler for a hit object: on the object or its nearest ancestor with one.
+template <class Handler>
+Kiln::Component* NearestHandler(Graphic* hit) {
   if (hit == nullptr) return nullptr;
   for (Kiln::Transform* t = &hit->GetTransform(); t != nullptr; t = t->Parent()) {
     for (const auto& component : t->GetGameObject().Components()) {
       if (component->IsDestroyPending() || !component->Enabled()) continue;
-      if (dynamic_cast<IPointerClickHandler*>(component.get()) != nullptr) return component.get();
+      if (dynamic_cast<Handler*>(component.get()) != nullptr) return component.get();
     }
   }
   return nullptr;
+}
+
+Kiln::Component* HandlerOf(Graphic* hit) { return NearestHandler<IPointerClickHandler>(hit); }
+
+// How far a held pointer moves before the press becomes a drag: a few millimetres on any screen, so a tap
+// with a trembling finger still clicks.
+float DragThresholdPixels() {
+  const float shorter = static_cast<float>(std::min(Screen::Width(), Screen::Height()));
+  return std::max(8.0f, shorter * 0.015f);
+}
+
+// The drag step: a held press that moved far enough starts a drag on its drag handler and stops being a tap;
+// a drag follows the pointer until it is released.
+void ProcessDrag(EventState& state) {
+  auto* drag = dynamic_cast<IPointerDragHandler*>(state.dragHandler.Get());
+  if (drag == nullptr) {
+    state.dragging = false;
+    return;
+  }
+  const Kiln::Vector2 at = Kiln::Input::PointerPosition();
+  const bool released = Kiln::Input::PointerReleasedThisFrame() || !Kiln::Input::PointerHeld();
+  if (!state.dragging) {
+    if (released) {
+      state.dragHandler = nullptr;
+      return;
+    }
+    if (std::hypot(at.x - state.pressPoint.x, at.y - state.pressPoint.y) < DragThresholdPixels()) return;
+    state.dragging = true;
+    if (auto* pressed = dynamic_cast<IPointerClickHandler*>(state.pressHandler.Get())) pressed->OnPointerPressChanged(false);
+    state.pressHandler = nullptr;
+    drag->OnBeginDrag(state.pressPoint);
+  }
+  if (released) {
+    state.dragging = false;
+    state.dragHandler = nullptr;
+    drag->OnEndDrag(at);
+    return;
+  }
+  drag->OnDrag(at);
 }
 
 }  // namespace
@@ -74,7 +122,11 @@ Graphic* EventSystem::Raycast(Kiln::Vector2 screenPoint) {
         if (!graphic->Enabled() || !graphic->raycastTarget) continue;
         const auto* rect = object.GetComponent<RectTransform>();
         if (rect == nullptr || !UITree::BlocksRaycasts(object)) continue;
-        if (rect->ScreenContains(screenPoint)) top = graphic;
+        if (!rect->ScreenContains(screenPoint)) continue;
+        // What a mask hides (a card scrolled out of its view) cannot be pressed either.
+        Kiln::RectF clip;
+        if (UITree::ClipRect(object, clip) && !clip.Contains({screenPoint.x, screenPoint.y})) continue;
+        top = graphic;
       }
     });
     if (top != nullptr) return top;
@@ -105,6 +157,12 @@ void EventSystem::ProcessPointer() {
     state.pressConsumed = hit != nullptr;
     Kiln::Component* handler = HandlerOf(hit);
     state.pressHandler = handler;
+    if (state.dragging) {
+      if (auto* drag = dynamic_cast<IPointerDragHandler*>(state.dragHandler.Get())) drag->OnEndDrag(state.pressPoint);
+    }
+    state.dragHandler = NearestHandler<IPointerDragHandler>(hit);
+    state.pressPoint = Kiln::Input::PointerPosition();
+    state.dragging = false;
     if (auto* pressedHandler = dynamic_cast<IPointerClickHandler*>(handler)) pressedHandler->OnPointerPressChanged(true);
     auto* input = dynamic_cast<InputField*>(handler);
     SetFocus(input != nullptr && input->IsClickable() ? input : nullptr);
@@ -112,6 +170,7 @@ void EventSystem::ProcessPointer() {
   // Typed text goes to the focused input; with no focus it is dropped.
   const std::vector<TextInputEvent> typed = TextInputQueue::Drain();
   if (InputField* input = state.focused.Get(); input != nullptr && !typed.empty()) input->HandleInput(typed);
+  ProcessDrag(state);
   Kiln::Component* pressed = state.pressHandler.Get();
   if (pressed == nullptr) return;
   Kiln::Component* over = HandlerOf(Raycast(Kiln::Input::PointerPosition()));
@@ -130,6 +189,6 @@ void EventSystem::ProcessPointer() {
 void EventSystem::ResetStatic() { State() = EventState{}; }
 
 KILN_STATIC_RESET("EventSystem", Kiln::ResetScope::Process, &EventSystem::ResetStatic,
-                  [] { return Kiln::ResetStateText(State().hookedAppId, State().pressConsumed, State().pressHandler.Get() != nullptr, State().focused.Get() != nullptr); })
+                  [] { return Kiln::ResetStateText(State().hookedAppId, State().pressConsumed, State().pressHandler.Get() != nullptr, State().focused.Get() != nullptr, State().dragHandler.Get() != nullptr, State().dragging); })
 
 }  // namespace Brindle

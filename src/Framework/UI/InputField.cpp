@@ -12,6 +12,7 @@
 #include "Framework/UI/EventSystem.h"
 #include "Framework/UI/Graphic.h"
 #include "Framework/UI/Text.h"
+#include "Framework/UI/UITree.h"
 
 namespace Brindle {
 
@@ -47,12 +48,6 @@ std::vector<InputField*>& Registry() {
 float PrefixWidth(const std::string& text, size_t bytes, float fontSize) {
   if (bytes == 0) return 0.0f;
   return Kiln::TextEngine::AdvanceWidth(std::string_view(text).substr(0, bytes), fontSize);
-}
-
-Kiln::RectF Intersect(const Kiln::RectF& a, const Kiln::RectF& b) {
-  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  const float x1 = std::min(a.Right(), b.Right()), y1 = std::min(a.Bottom(), b.Bottom());
-  return Kiln::RectF{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
 }  // namespace
@@ -123,7 +118,7 @@ void InputField::DrawLabel(Kiln::Renderer& renderer, const Kiln::RectF& screenRe
   const Kiln::RectF previousClip = renderer.Clip();
   const Kiln::RectF screen{0, 0, static_cast<float>(renderer.Width()), static_cast<float>(renderer.Height())};
   const bool clipped = renderer.Transform().IsIdentity();
-  if (clipped) renderer.SetClip(Intersect(previousClip, box));
+  if (clipped) renderer.SetClip(UITree::Intersect(previousClip, box));
 
   if (focused && SelectionStart() != SelectionEnd() && !selectionColor.IsInvisible()) {
     const float x0 = PrefixWidth(text, SelectionStart(), style.fontSize);

@@ -1,8 +1,12 @@
 #include "Framework/UI/UITree.h"
 
+#include <algorithm>
+
 #include "Engine/GameObject.h"
 #include "Framework/UI/Canvas.h"
 #include "Framework/UI/CanvasGroup.h"
+#include "Framework/UI/RectMask.h"
+#include "Framework/UI/RectTransform.h"
 
 namespace Brindle {
 
@@ -56,6 +60,26 @@ bool UITree::Interactable(const Kiln::GameObject& object) {
     }
   }
   return true;
+}
+
+bool UITree::ClipRect(const Kiln::GameObject& object, Kiln::RectF& clip) {
+  bool clipped = false;
+  for (const Kiln::Transform* t = &object.GetTransform(); t != nullptr; t = t->Parent()) {
+    const Kiln::GameObject& owner = t->GetGameObject();
+    const RectMask* mask = owner.GetComponent<RectMask>();
+    if (mask == nullptr || !mask->Enabled()) continue;
+    const auto* rect = owner.GetComponent<RectTransform>();
+    if (rect == nullptr) continue;
+    clip = clipped ? Intersect(clip, rect->ScreenRect()) : rect->ScreenRect();
+    clipped = true;
+  }
+  return clipped;
+}
+
+Kiln::RectF UITree::Intersect(const Kiln::RectF& a, const Kiln::RectF& b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.Right(), b.Right()), y1 = std::min(a.Bottom(), b.Bottom());
+  return Kiln::RectF{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
 void UITree::ForEachInLayer(Kiln::GameObject& layerRoot, const std::function<void(Kiln::GameObject&)>& visit) {

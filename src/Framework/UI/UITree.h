@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "Engine/Render/RenderTypes.h"
+
 namespace Kiln {
 class GameObject;
 }
@@ -22,6 +24,11 @@ class UITree {
   static bool BlocksRaycasts(const Kiln::GameObject& object);
   // False when a canvas group on the object or above it is not interactable.
   static bool Interactable(const Kiln::GameObject& object);
+  // The screen rectangle (pixels) the object's graphics are limited to: the intersection of the drawn
+  // rectangles of every enabled RectMask on the object and above it. False when no mask limits it.
+  static bool ClipRect(const Kiln::GameObject& object, Kiln::RectF& clip);
+  // The overlap of two screen rectangles (empty, at the nearer corner, when they do not meet).
+  static Kiln::RectF Intersect(const Kiln::RectF& a, const Kiln::RectF& b);
   // Calls visit for the layer's root and every active object drawn with it, in drawing order (parents
   // before children, siblings in order); subtrees of disabled or overriding nested canvases are skipped.
   static void ForEachInLayer(Kiln::GameObject& layerRoot, const std::function<void(Kiln::GameObject&)>& visit);

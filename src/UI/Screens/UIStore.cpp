@@ -17,6 +17,7 @@
 #include "Framework/UI/Canvas.h"
 #include "Framework/UI/Image.h"
 #include "Framework/UI/RectTransform.h"
+#include "Framework/UI/ScrollRect.h"
 #include "Framework/UI/Text.h"
 #include "Framework/UI/UIController.h"
 #include "Progression/CurrencyController.h"
@@ -358,8 +359,12 @@ UIStore* UIStore::Build(Kiln::Transform& root) {
     closeRect->SetAnchoredPosition({-36.0f - 60.0f, -30.0f - 60.0f});
   }
 
-  // The list of cards.
-  RectTransform* viewport = UIKit::MakeStretched(s, "Viewport");
+  // The list of cards, scrolled by dragging anywhere in its view (a clear backing catches drags between
+  // cards) and clipped to it, so a card scrolled past the header is neither drawn over it nor tapped there.
+  Image* viewBacking = UIKit::MakePanel(s, "Viewport", "", Rgb(0, 0, 0, 0), false);
+  viewBacking->raycastTarget = true;
+  RectTransform* viewport = &viewBacking->Rect();
+  viewport->Stretch();
   viewport->SetOffsetMin({0.0f, 40.0f});
   viewport->SetOffsetMax({0.0f, -370.0f});
   RectTransform* content = UIKit::MakeRect(viewport->GetTransform(), "Content", "");
@@ -368,6 +373,9 @@ UIStore* UIStore::Build(Kiln::Transform& root) {
   content->SetAnchoredPosition({0.0f, 0.0f});
   content->SetSizeDelta({0.0f, 0.0f});
   page->content = content;
+  auto* scroll = viewport->GetGameObject().AddComponent<ScrollRect>();
+  scroll->content = content;
+  page->scrollRect = scroll;
   page->freeOfferView = BuildFreeOffer(content->GetTransform());
   page->smallCardTemplate = [](Kiln::Transform& parent) { return BuildCard(parent, SmallStyle); };
   page->mediumCardTemplate = [](Kiln::Transform& parent) { return BuildCard(parent, MediumStyle); };
@@ -500,7 +508,8 @@ void UIStore::PlayShowAnimation() {
         Tween::DoScale(closeButton->GetTransform(), 1.0f, 0.3f).SetDelay(0.2f).SetEasing(Ease::Type::BackOut));
   }
   ResizeContent();
-  content->SetAnchoredPosition({0.0f, 0.0f});  // scrolled to the top
+  if (scrollRect) scrollRect->ScrollToTop();
+  else content->SetAnchoredPosition({0.0f, 0.0f});
   if (children.empty()) UIController::OnPageOpened(this);
 }
 

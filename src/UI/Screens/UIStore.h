@@ -28,6 +28,7 @@ namespace Brindle {
 class Button;
 class Image;
 class RectTransform;
+class ScrollRect;
 class Text;
 }  // namespace Brindle
 
@@ -125,6 +126,8 @@ class UIStore final : public UIPage {
   Kiln::ObjectPtr<Velmora::CurrencyUIPanelSimple> coinsUI;
   VerticalLayout layout;
   Kiln::ObjectPtr<RectTransform> content;
+  // Scrolls content inside its viewport by drag.
+  Kiln::ObjectPtr<ScrollRect> scrollRect;
   Kiln::ObjectPtr<Button> closeButton;
   CardTemplate smallCardTemplate;
   CardTemplate mediumCardTemplate;
