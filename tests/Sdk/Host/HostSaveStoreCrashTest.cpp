@@ -272,16 +272,21 @@ TEST_F(HostSaveStoreCrashTest, KilledAtAnyStepTheSaveIsWhollyOldOrWhollyNew) {
   const auto applyUs =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - timingStart).count() / 3;
   std::mt19937 rng(20261224);
-  std::uniform_int_distribution<int> delayUs(0, static_cast<int>(std::clamp<int64_t>(applyUs, 1000, 1000000)));
+  // The window the kill moments are drawn from follows the machine: a child that finished before its kill
+  // narrows it, a killed one widens it again, so a machine that speeds up or slows down under other load
+  // still gets most children killed somewhere inside their run.
+  double windowUs = static_cast<double>(std::clamp<int64_t>(applyUs, 1000, 1000000));
   int randomKills = 0;
   int sawOld = 0;
   int sawNew = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 400 && std::chrono::steady_clock::now() - start < std::chrono::seconds(15); ++i) {
     RestoreOldSave();
-    const int status = RunChild(KillPoint::Random, delayUs(rng));
+    const int delay = std::uniform_int_distribution<int>(0, static_cast<int>(windowUs))(rng);
+    const int status = RunChild(KillPoint::Random, delay);
     ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "status " << status;
     randomKills += WIFSIGNALED(status) ? 1 : 0;
+    windowUs = std::clamp(WIFSIGNALED(status) ? windowUs * 1.05 : windowUs * 0.85, 200.0, 1000000.0);
     const ContainerSet found = OnDisk();
     ASSERT_TRUE(found == oldSet || found == newSet) << "kill " << i << " left a mix";
     (found == newSet ? sawNew : sawOld)++;
