@@ -205,6 +205,54 @@ TEST(RenderCoverageTest, AStillFrameIsNotDrawnAgainButAnyChangeIs) {
   EXPECT_EQ(renderer->FramesDrawn(), drawn + 1);
 }
 
+// A frame whose first calls equal the last frame's starts from a copy of what they drew: every frame of a
+// sequence (the still part kept, grown, changed; a frame read half-drawn; one forced in full) has exactly
+// the pixels of the same frame drawn alone on a fresh renderer.
+TEST(RenderCoverageTest, AFrameThatChangesAfterItsStillPartHasThePixelsOfOneDrawnAlone) {
+  struct Step {
+    Color board;      // the first, still part
+    int stillCircles;  // more still calls after the board
+    float moving;     // x of the part that moves
+    bool readHalfway;  // Capture after the still part, before the rest is recorded
+    bool redraw;       // RedrawNextFrame before the frame
+  };
+  const Color wood = Color::FromBytes(150, 100, 60);
+  const std::vector<Step> steps = {
+      {wood, 2, 20.0f, false, false}, {wood, 2, 24.5f, false, false}, {wood, 2, 30.25f, false, false},
+      {wood, 4, 30.25f, false, false}, {wood, 4, 36.0f, false, false}, {wood, 4, 40.0f, true, false},
+      {wood, 1, 44.0f, false, false},  {White, 1, 44.0f, false, false}, {White, 1, 48.0f, false, true},
+      {wood, 3, 20.0f, false, false},
+  };
+  auto draw = [](Renderer& r, const Step& step, bool readHalfway) {
+    r.BeginFrame(Black);
+    r.FillRoundedRect(RectF{4.5f, 4.5f, 90.0f, 60.0f}, 8.0f, step.board);
+    const ScreenShape hole = ScreenShape::Circle(PointF{70.3f, 40.2f}, 6.0f);
+    const ScreenShape* holes[] = {&hole};
+    r.FillShape(ScreenShape::Rect(RectF{50.5f, 20.5f, 40.0f, 40.0f}), Color::FromBytes(40, 90, 200, 200), holes,
+                MaskMode::CutOut);
+    for (int i = 0; i < step.stillCircles; ++i) {
+      r.FillCircle(PointF{12.0f + 9.0f * static_cast<float>(i), 56.0f}, 4.0f, Color::FromBytes(220, 220, 230, 180));
+    }
+    if (readHalfway) (void)r.Capture();
+    r.FillShape(ScreenShape::Polygon({{step.moving, 10.0f}, {step.moving + 30.0f, 22.0f}, {step.moving + 5.0f, 50.0f}}),
+                Color::FromBytes(240, 200, 30, 230));
+    r.FillCircle(PointF{step.moving + 8.0f, 30.0f}, 7.5f, Color::FromBytes(230, 70, 60));
+    r.EndFrame();
+  };
+  std::string error;
+  auto renderer = Renderer::CreateHeadless(100, 70, error);
+  ASSERT_NE(renderer, nullptr) << error;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    if (steps[i].redraw) renderer->RedrawNextFrame();
+    draw(*renderer, steps[i], steps[i].readHalfway);
+    auto alone = Renderer::CreateHeadless(100, 70, error);
+    ASSERT_NE(alone, nullptr) << error;
+    draw(*alone, steps[i], false);
+    EXPECT_EQ(renderer->Capture().rgba, alone->Capture().rgba);
+  }
+}
+
 // In a window a still frame is not uploaded or presented again, unless the window lost its contents.
 TEST(RenderCoverageTest, AStillWindowPresentsAgainOnlyWhenUncovered) {
   ::setenv("SDL_VIDEODRIVER", "dummy", 0);

@@ -101,7 +101,29 @@ struct Renderer::Frame {
   size_t executed = 0;            // how many of them are already drawn (a read in the middle of a frame)
   std::vector<Command> shown;     // calls whose result the pixels hold, when shownValid
   bool shownValid = false;
+  // The pixels after the first snapshotCommands calls of shown, when snapshotValid: the part of the frame
+  // that stayed the same (a board under moving planks) is copied back instead of drawn again.
+  std::vector<uint32_t> snapshot;
+  size_t snapshotCommands = 0;
+  bool snapshotValid = false;
 };
+
+namespace {
+
+// How many calls at the start of a and b are equal.
+template <typename Commands>
+size_t CommonPrefix(const Commands& a, const Commands& b) {
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// A restored snapshot costs a copy of the whole frame, so it pays only when it stands for more than the
+// clear that starts every frame.
+constexpr size_t SnapshotMinimumCommands = 2;
+
+}  // namespace
 
 // ---- FrameImage ----
 
@@ -234,6 +256,7 @@ bool Renderer::ResizeFrame(int width, int height, std::string& error) {
   frame->height = height;
   frame->pixels.assign(static_cast<size_t>(width) * height, 0xFF000000u);
   frame->shownValid = false;
+  frame->snapshotValid = false;
   frame->executed = 0;
   presentationStale = true;
   return true;
@@ -287,7 +310,7 @@ void Renderer::EndFrame() {
   const bool startsClean = !f.recorded.empty() && f.recorded.front().kind == Command::Kind::Clear;
   const bool unchanged = startsClean && f.executed == 0 && f.shownValid && f.recorded == f.shown;
   if (!unchanged) {
-    Flush();
+    Flush(true);
     f.shown.swap(f.recorded);
     f.shownValid = startsClean;
     ++framesDrawn;
@@ -300,7 +323,10 @@ void Renderer::EndFrame() {
   DropStaleText();
 }
 
-void Renderer::RedrawNextFrame() { frame->shownValid = false; }
+void Renderer::RedrawNextFrame() {
+  frame->shownValid = false;
+  frame->snapshotValid = false;
+}
 
 void Renderer::Present() {
   SDL_UpdateTexture(frameTexture, nullptr, frame->pixels.data(), frame->width * 4);
@@ -312,11 +338,37 @@ void Renderer::Present() {
 
 void Renderer::Record(Command command) { frame->recorded.push_back(std::move(command)); }
 
-void Renderer::Flush() {
+void Renderer::Flush(bool wholeFrame) {
   Frame& f = *frame;
   if (f.executed == f.recorded.size()) return;
+  size_t snapshotAt = 0;  // a new snapshot after this many calls; 0: none
+  if (f.executed == 0) {
+    // The calls this frame shares with the last one drawn, from its clear on, give the same pixels: when the
+    // snapshot lies within them it is copied back and drawing starts after it.
+    const bool startsClean = f.recorded.front().kind == Command::Kind::Clear;
+    const size_t shared = startsClean ? CommonPrefix(f.recorded, f.shown) : 0;
+    if (f.snapshotValid && shared >= f.snapshotCommands) {
+      std::copy(f.snapshot.begin(), f.snapshot.end(), f.pixels.begin());
+      f.executed = f.snapshotCommands;
+    } else {
+      f.snapshotValid = false;
+    }
+    // What stayed the same from the last frame to this one is likely to stay for the next: keep it, when
+    // it reaches further than the snapshot held (a frame read half-drawn does not know its end yet).
+    if (wholeFrame && shared >= SnapshotMinimumCommands && shared < f.recorded.size() &&
+        (!f.snapshotValid || shared > f.snapshotCommands)) {
+      snapshotAt = shared;
+    }
+  }
   f.shownValid = false;
-  for (; f.executed < f.recorded.size(); ++f.executed) Execute(f.recorded[f.executed]);
+  for (; f.executed < f.recorded.size(); ++f.executed) {
+    if (f.executed == snapshotAt && snapshotAt > 0) {
+      f.snapshot = f.pixels;
+      f.snapshotCommands = snapshotAt;
+      f.snapshotValid = true;
+    }
+    Execute(f.recorded[f.executed]);
+  }
 }
 
 void Renderer::Execute(const Command& command) {

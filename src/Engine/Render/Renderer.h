@@ -11,7 +11,8 @@
 //
 // A still screen costs almost nothing: the calls of a frame are recorded and carried out at EndFrame (or
 // when the frame is read), and a frame whose calls equal the previous frame's is neither drawn again nor
-// uploaded nor presented — its pixels are already there.
+// uploaded nor presented — its pixels are already there. A frame that changed only after its first calls (planks
+// moving over a still board) starts from a copy of the pixels those calls made last time.
 //
 // Ownership: the caller owns the Renderer; the text cache it makes dies with it.
 // Threading: main thread only.
@@ -99,7 +100,7 @@ class Renderer {
   // The window's contents were lost (uncovered, restored): the next EndFrame presents again even when the
   // frame did not change.
   void InvalidatePresentation() { presentationStale = true; }
-  // The next frame is drawn in full even when it equals the previous one (benchmarks, tests).
+  // The next frame is drawn in full, every call of it, even when it equals the previous one (benchmarks, tests).
   void RedrawNextFrame();
 
   // Writes the current frame (what has been drawn so far) as a PNG file. False and error when it cannot be
@@ -187,7 +188,9 @@ class Renderer {
   bool ResizeFrame(int width, int height, std::string& error);
   PixelRect ClipPixels() const;
   void Record(Command command);
-  void Flush();
+  // Draws the recorded calls not drawn yet; wholeFrame: the frame has ended, so what it shares with the last
+  // one is known.
+  void Flush(bool wholeFrame = false);
   void Execute(const Command& command);
   void ExecuteFill(const Command& command);
   void ExecuteBlit(const Command& command);
