@@ -6,21 +6,28 @@
 // toast are kept in the data directory's shots folder (VELMORA_KEEP_SHOTS keeps them after the test).
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "App/GameDriver.h"
+#include "Base/HostAtomicFile.h"
 #include "Framework/UI/Button.h"
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/ScrollRect.h"
 #include "Framework/UI/UIController.h"
 #include "Progression/CurrencyController.h"
+#include "Save/SaveController.h"
+#include "Sdk/Emulator/EmulatorState.h"
 #include "Sdk/Commerce/PurchaseService.h"
 #include "Sdk/Commerce/StoreCatalogService.h"
 #include "Sdk/Host/HostJournal.h"
@@ -241,6 +248,178 @@ TEST_F(StoreScenarioTest, ALongCatalogScrollsByDragAndOnlyWhatIsInViewTakesTaps)
     }
     EXPECT_EQ(scroll->ScrollOffset(), 0.0f);
   }
+}
+
+// Where a purchase's grant is cut short by a SIGKILL of the game: before the save holding its coins and key
+// is in place (the grant never reached the disk), or after it, before the journal entry is cleared and the
+// order finished.
+struct KillPoint {
+  const char* name;
+  const char* file;  // the file whose replace the kill lands on
+  bool coinsOnDisk;  // whether the grant reached the disk before the kill
+};
+
+// A child process (forked before this process touches any game state, so it starts like a fresh game) buys
+// the small pack by taps; when the grant's write of `file` is about to replace the old file, the child says
+// so on the pipe and waits, and this process kills it with SIGKILL.
+pid_t BuyUntilKillPoint(const std::string& dataDir, const std::string& profile, const KillPoint& point, int& fromChild) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid != 0) {
+    ::close(fds[1]);
+    fromChild = fds[0];
+    return pid;
+  }
+  ::close(fds[0]);
+  const int out = fds[1];
+  auto say = [out](const std::string& line) {
+    const std::string text = line + "\n";
+    if (::write(out, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::_exit(4);
+  };
+  GameDriver game(dataDir, 540, 960, profile);
+  const int before = CurrencyController::Get(CurrencyType::Coins);
+  say("coins " + std::to_string(before));
+  const std::string file = point.file;
+  const std::thread::id main = std::this_thread::get_id();
+  Sdk::HostAtomicFile::StepInjector = [&, main](Sdk::HostAtomicFile::Step step, const std::string& path) {
+    const bool ours = std::this_thread::get_id() == main && step == Sdk::HostAtomicFile::Step::Rename &&
+                      std::filesystem::path(path).filename() == file;
+    // The grant has put the coins in memory: this write is its own (or, for the journal, the one after it).
+    if (ours && CurrencyController::Get(CurrencyType::Coins) == before + 500) {
+      say("at-kill-point");
+      for (;;) ::pause();
+    }
+    return Sdk::HostAtomicFile::StepFault{};
+  };
+  auto* menu = Brindle::UIController::GetPage<UIMainMenu>();
+  if (menu == nullptr || !game.Tap(menu->storeButton.button.Get())) ::_exit(2);
+  auto* store = Brindle::UIController::GetPage<Brindle::UIStore>();
+  game.StepUntil([&] { return store != nullptr && store->IsPageDisplayed() && !store->SpawnedCards().empty(); }, 120);
+  game.Step(30);
+  Sdk::StoreOfferCard* small = nullptr;
+  for (Sdk::StoreOfferCard* card : store->SpawnedCards()) {
+    if (card->Offer() && card->Offer()->ProductId == "velmora.coins.small") small = card;
+  }
+  if (small == nullptr || !game.Tap(small->purchaseButton.Get())) ::_exit(2);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+    game.Step(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ::_exit(3);  // the kill point never came
+}
+
+// Reads one line from the child, waiting at most the given time ("" when none came).
+std::string ReadChildLine(int fd, std::string& buffer, int timeoutMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const size_t end = buffer.find('\n');
+    if (end != std::string::npos) {
+      std::string line = buffer.substr(0, end);
+      buffer.erase(0, end + 1);
+      return line;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return "";
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
+    char chunk[256];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n <= 0) return "";
+    buffer.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+// The game is killed (SIGKILL) in the middle of granting a verified purchase; at the next start the platform
+// delivers the unfinished order again, and the pack is paid exactly once: by that delivery when the kill
+// came before the grant reached the disk, by the killed run when it came after.
+TEST_F(StoreScenarioTest, AKillDuringTheGrantPaysThePackExactlyOnceAtTheNextStart) {
+  const KillPoint points[] = {
+      {"before the save is replaced", SaveController::SAVE_FILE_NAME, false},
+      {"after the save, before the journal entry is cleared", Sdk::HostJournal::DefaultFileName, true},
+  };
+  const std::string profile = WriteProfile("profile.json", "");
+  for (const KillPoint& point : points) {
+    SCOPED_TRACE(point.name);
+    fs::remove_all(DataDir());
+    fs::create_directories(DataDir());
+    int fromChild = -1;
+    const pid_t child = BuyUntilKillPoint(DataDir(), profile, point, fromChild);
+    ASSERT_GT(child, 0);
+    std::string buffer;
+    const std::string coinsLine = ReadChildLine(fromChild, buffer, 60000);
+    const std::string killLine = ReadChildLine(fromChild, buffer, 60000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(fromChild);
+    ASSERT_EQ(coinsLine.rfind("coins ", 0), 0u) << coinsLine;
+    ASSERT_EQ(killLine, "at-kill-point") << "child status " << status;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const int before = std::stoi(coinsLine.substr(6));
+    {
+      GameDriver game(DataDir(), 540, 960, profile);
+      EXPECT_EQ(Coins(), before + (point.coinsOnDisk ? 500 : 0));
+      // The order was never finished: the platform delivers it again after the bootstrap.
+      EXPECT_TRUE(Wait(game, [&] { return Coins() == before + 500 && Sdk::HostJournal::All("purchase").empty(); }));
+      Wait(game, [] { return false; }, 1);
+      EXPECT_EQ(Coins(), before + 500);
+    }
+    GameDriver again(DataDir(), 540, 960, profile);
+    Wait(again, [] { return false; }, 1);
+    EXPECT_EQ(Coins(), before + 500);
+  }
+}
+
+// The store belongs to the device: a pack paid while one player was signed in is verified after another has
+// signed in on the same device. Its coins go to nobody here (the order is kept for the platform's own
+// handling); the new player's wallet does not move.
+TEST_F(StoreScenarioTest, APurchaseBegunUnderOneAccountAndVerifiedUnderAnotherMovesNoCoins) {
+  const std::string accounts = R"({"accounts":[{"userId":"player-a","displayName":"Player A"},
+      {"userId":"player-b","displayName":"Player B"}],"terms":{"mode":"auto","version":"1"},"deviceStore":true,
+      "products":[{"id":"velmora.coins.small","priceUsd":"0.99","reward":{"coins":500},"serverReward":{},
+      "layout":"small","description":"Handful of coins"}],)";
+  const std::string underA = (root / "a.json").string();
+  std::ofstream(underA) << accounts << R"("activeAccount":"player-a","delaysMs":{"purchase":30,"verify":600000}})";
+  const std::string underB = (root / "b.json").string();
+  std::ofstream(underB) << accounts << R"("activeAccount":"player-b","delaysMs":{"purchase":30,"verify":50}})";
+  const std::string statePath = (fs::path(DataDir()) / "host-sdk-emulator" / Sdk::EmulatorState::FileName).string();
+  auto order = [&] {
+    Sdk::EmulatorState state;
+    std::string error;
+    bool usedBackup = false;
+    if (!Sdk::EmulatorState::TryLoad(statePath, state, error, usedBackup) || state.purchases.size() != 1) {
+      return std::optional<Sdk::EmulatorPurchaseRecord>();
+    }
+    return std::optional<Sdk::EmulatorPurchaseRecord>(state.purchases[0]);
+  };
+  {
+    GameDriver game(DataDir(), 540, 960, underA);
+    Brindle::UIStore* store = OpenStore(game);
+    ASSERT_NE(store, nullptr);
+    Sdk::StoreOfferCard* small = Card(store, "velmora.coins.small");
+    ASSERT_NE(small, nullptr);
+    ASSERT_TRUE(game.Tap(small->purchaseButton.Get()));
+    // Paid; the verification is still on its way when player A's session ends.
+    ASSERT_TRUE(Wait(game, [&] { return order().has_value(); }));
+    EXPECT_TRUE(small->IsBusy());
+    EXPECT_EQ(order()->userId, "player-a");
+    EXPECT_FALSE(order()->verified);
+  }
+  GameDriver game(DataDir(), 540, 960, underB);
+  const int walletOfB = Coins();
+  // The platform verifies the order and delivers it to the game, now signed in as player B.
+  ASSERT_TRUE(Wait(game, [&] { return order() && order()->finished; }));
+  EXPECT_TRUE(order()->verified);
+  EXPECT_FALSE(order()->localHandled);
+  Wait(game, [] { return false; }, 1);
+  EXPECT_EQ(Coins(), walletOfB);
+  Brindle::UIStore* store = OpenStore(game);
+  ASSERT_NE(store, nullptr);
+  game.Screenshot("store-after-verification-for-another-account");
+  EXPECT_EQ(Coins(), walletOfB);
 }
 
 }  // namespace

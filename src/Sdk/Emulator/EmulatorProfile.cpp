@@ -356,6 +356,7 @@ bool ParseProfile(const std::string& json, EmulatorProfile& profile, std::string
       !reader.Int("catalogRevision", result.catalogRevision, 0) || !ParseGiftCodes(root, result, error) ||
       !ParsePendingPurchases(root, result, error) || !ParseServerGrants(root, result, error) ||
       !reader.Bool("loseFinishAcknowledgement", result.loseFinishAcknowledgement) ||
+      !reader.Bool("deviceStore", result.deviceStore) ||
       !ParseDelays(root, result, error) || !ParseFailures(root, result, error) ||
       !reader.Text("stateFolder", result.stateFolder) || !reader.Text("cloudFolder", result.cloudFolder)) {
     if (error.empty()) error = "profile is invalid";

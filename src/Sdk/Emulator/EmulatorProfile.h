@@ -18,6 +18,8 @@
 //                              "reward": JSON value, "errorCode": text, "message": text } }
 //   pendingPurchases  [{ "id": text, "productId": text }]: started and verified once after the first bootstrap
 //   loseFinishAcknowledgement  bool: finished purchases are delivered again at every bootstrap
+//   deviceStore       bool: the store belongs to the device, so its open orders are verified and delivered
+//                     whoever is signed in (default false: only to the account that paid)
 //   delaysMs          { kind: ms from 0 to one day } for kinds init, bootstrapStep, purchase, verify, redeem, catalog,
 //                     cloudDebounce (default 500), cloudSave, telemetry; "default" applies to the others
 //   serverGrants      [{ "id": text, "productId": text, "reward": JSON value }]: granted by the server once per
@@ -115,6 +117,9 @@ class EmulatorProfile {
   std::vector<EmulatorServerGrant> serverGrants;
   bool manualPurchaseConfirmation = false;
   bool loseFinishAcknowledgement = false;
+  // The store's orders belong to the device's store account, not to the signed-in player: after a bootstrap
+  // every open order is verified and delivered, whoever is signed in now.
+  bool deviceStore = false;
   std::map<std::string, int64_t> delaysMs;
   EmulatorFailures failures;
   std::string stateFolder = "host-sdk-emulator";

@@ -211,7 +211,8 @@ void HostSdkEmulator::finishPurchase(const std::string& transactionKey, bool loc
   });
 }
 
-// After each bootstrap: orders the game never finished come again (as a real store redelivers them), so do
+// After each bootstrap: orders the game never finished come again (as a real store redelivers them; to the
+// account that paid, or to whoever is signed in when the store belongs to the device), so do
 // finished ones when the profile loses finish acknowledgements; orders paid but not yet verified when the last
 // run stopped are verified now; then the profile's own purchases start once. A profile purchase is recorded as
 // an order in the same state write that marks it started, so no kill can leave it started but lost.
@@ -226,7 +227,7 @@ void HostSdkEmulator::RecoverPurchases() {
     const std::string userId = state.signedInUserId;
     if (userId.empty()) return;
     for (const EmulatorPurchaseRecord& record : state.purchases) {
-      if (record.userId != userId) continue;
+      if (record.userId != userId && !profile.deviceStore) continue;
       if (!record.verified) toVerify.push_back(record.transactionKey);
       else if (!record.finished || (record.localHandled && profile.loseFinishAcknowledgement)) redeliver.push_back(record);
     }
