@@ -24,6 +24,7 @@
 #include "Framework/UI/InputField.h"
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/Screen.h"
+#include "Framework/UI/ScrollRect.h"
 #include "Framework/UI/Text.h"
 #include "Framework/UI/TextInputQueue.h"
 #include "Framework/UI/UIController.h"
@@ -209,6 +210,67 @@ class PopupPage final : public UIPage {
     UIController::OnPageClosed(this);
   }
 };
+
+TEST_F(UITest, AScrollViewClipsItsContentAndMovesItByDragWithoutClicking) {
+  // The view: pixels (0..540, 160..560). Its content is twice as tall: red over blue, each a button; the blue
+  // half starts below the view.
+  auto* view = AddBox<ScrollRect>(*canvasObject, "View", {0, 800}, {1080, 800});
+  Kiln::GameObject* content = Kiln::GameObject::Create("Content", &view->GetTransform());
+  auto* contentRect = RectTransform::Ensure(*content);
+  contentRect->SetAnchors({0, 1}, {1, 1});
+  contentRect->SetPivot({0.5f, 1});
+  contentRect->SetSizeDelta({0, 1600});
+  view->content = contentRect;
+  const Kiln::Color red = Kiln::Color::FromBytes(255, 0, 0), blue = Kiln::Color::FromBytes(0, 0, 255);
+  int clicks[2] = {0, 0};
+  Image* halves[2] = {AddBox<Image>(*content, "Red", {0, 800}, {1080, 800}), AddBox<Image>(*content, "Blue", {0, 0}, {1080, 800})};
+  for (int i = 0; i < 2; ++i) {
+    halves[i]->SetColor(i == 0 ? red : blue);
+    halves[i]->GetGameObject().AddComponent<Button>()->AddListener([&clicks, i] { ++clicks[i]; });
+  }
+  StepFrames(1);
+  EXPECT_FLOAT_EQ(view->MaxOffset(), 800.0f);
+
+  Kiln::FrameImage frame = Draw();
+  EXPECT_GT(frame.CountPixels(Kiln::RectF{0, 160, 540, 400}, red), 540 * 400 - 20);
+  EXPECT_EQ(frame.CountPixels(Kiln::RectF{0, 0, 540, 960}, blue), 0) << "drawn outside the view";
+  EXPECT_EQ(EventSystem::Raycast({270, 700}), nullptr) << "hit outside the view";
+
+  // A finger drags 200 pixels up, starting on the red button: the content follows (and runs on a little
+  // after the release), the button is not clicked.
+  std::string script = "press 270 500\n";
+  for (int y = 480; y >= 300; y -= 20) script += "wait 1\nmove 270 " + std::to_string(y) + "\n";
+  script += "wait 1\nrelease 270 300\n";
+  std::vector<Kiln::ScriptedInputSource::Command> commands;
+  std::string error;
+  ASSERT_TRUE(Kiln::ScriptedInputSource::TryParse(script, commands, error)) << error;
+  GetApp().SetPlatformSource(std::make_unique<Kiln::ScriptedInputSource>(commands));
+  StepFrames(13);
+  EXPECT_FALSE(view->IsDragging());
+  EXPECT_GE(view->ScrollOffset(), 399.0f);
+  const float released = view->ScrollOffset();
+  StepFrames(120);
+  EXPECT_GT(view->ScrollOffset(), released);
+  EXPECT_LE(view->ScrollOffset(), 800.0f);
+  EXPECT_EQ(view->Velocity(), 0.0f) << "the fling comes to rest";
+  EXPECT_EQ(clicks[0], 0);
+
+  frame = Draw();
+  const float blueTop = 560.0f - view->ScrollOffset() * 0.5f;
+  EXPECT_GT(frame.CountPixels(Kiln::RectF{0, blueTop + 2, 540, 560 - blueTop - 4}, blue), 0);
+  EXPECT_EQ(frame.CountPixels(Kiln::RectF{0, 562, 540, 398}, blue), 0) << "drawn below the view";
+  // A tap that does not move still clicks what is in view.
+  Tap(270, 540);
+  StepFrames(3);
+  EXPECT_EQ(clicks[1], 1);
+
+  // Dragged far past its start, the content stops at offset 0.
+  view->SetScrollOffset(100.0f);
+  ASSERT_TRUE(Kiln::ScriptedInputSource::TryParse("press 270 200\nwait 1\nmove 270 400\nwait 1\nmove 270 900\nwait 1\nrelease 270 900", commands, error));
+  GetApp().SetPlatformSource(std::make_unique<Kiln::ScriptedInputSource>(commands));
+  StepFrames(30);
+  EXPECT_EQ(view->ScrollOffset(), 0.0f);
+}
 
 TEST_F(UITest, PageControllerShowsHidesAndTracksPopups) {
   canvasObject->AddComponent<UIController>();
