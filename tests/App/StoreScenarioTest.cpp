@@ -256,7 +256,6 @@ TEST_F(StoreScenarioTest, ALongCatalogScrollsByDragAndOnlyWhatIsInViewTakesTaps)
 struct KillPoint {
   const char* name;
   const char* file;  // the file whose replace the kill lands on
-  bool coinsOnDisk;  // whether the grant reached the disk before the kill
 };
 
 // A child process (forked before this process touches any game state, so it starts like a fresh game) buys
@@ -337,8 +336,8 @@ std::string ReadChildLine(int fd, std::string& buffer, int timeoutMs) {
 // came before the grant reached the disk, by the killed run when it came after.
 TEST_F(StoreScenarioTest, AKillDuringTheGrantPaysThePackExactlyOnceAtTheNextStart) {
   const KillPoint points[] = {
-      {"before the save is replaced", SaveController::SAVE_FILE_NAME, false},
-      {"after the save, before the journal entry is cleared", Sdk::HostJournal::DefaultFileName, true},
+      {"before the save is replaced", SaveController::SAVE_FILE_NAME},
+      {"after the save, before the journal entry is cleared", Sdk::HostJournal::DefaultFileName},
   };
   const std::string profile = WriteProfile("profile.json", "");
   for (const KillPoint& point : points) {
@@ -361,8 +360,8 @@ TEST_F(StoreScenarioTest, AKillDuringTheGrantPaysThePackExactlyOnceAtTheNextStar
     const int before = std::stoi(coinsLine.substr(6));
     {
       GameDriver game(DataDir(), 540, 960, profile);
-      EXPECT_EQ(Coins(), before + (point.coinsOnDisk ? 500 : 0));
-      // The order was never finished: the platform delivers it again after the bootstrap.
+      // The order was never finished: the platform delivers it again after the bootstrap (perhaps already
+      // during the start-up).
       EXPECT_TRUE(Wait(game, [&] { return Coins() == before + 500 && Sdk::HostJournal::All("purchase").empty(); }));
       Wait(game, [] { return false; }, 1);
       EXPECT_EQ(Coins(), before + 500);
