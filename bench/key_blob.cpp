@@ -1,19 +1,32 @@
 // Encode and decode of a processed-key set of 10,000 keys of 32 hex digits: the work a purchase grant does
-// on every registration and a snapshot apply does once per set.
+// on every registration and a snapshot apply does once per set. The decode is shown beside a plain zlib
+// inflate of the same blob's gzip bytes into a buffer of the right size (the peer: what unpacking alone
+// costs) and beside its own first step, the Base64 decode. Target: the decode at most 1.5x the plain inflate.
+// The last line prints that ratio.
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
+#include <cstdio>
+#include <map>
 #include <random>
+#include <string>
+#include <vector>
 
-#include "Engine/Log.h"
+#include "Base/Base64.h"
 #include "Base/KeyBlob.h"
+#include "Engine/Log.h"
 
 namespace {
 
-Velmora::Sdk::KeySet MakeKeys(size_t count) {
+using Velmora::Sdk::Base64;
+using Velmora::Sdk::KeyBlob;
+using Velmora::Sdk::KeySet;
+
+KeySet MakeKeys(size_t count) {
   std::mt19937_64 rng(42);
   static const char digits[] = "0123456789abcdef";
-  Velmora::Sdk::KeySet keys;
+  KeySet keys;
   while (keys.size() < count) {
     std::string key(32, '0');
     for (char& c : key) c = digits[rng() % 16];
@@ -22,27 +35,93 @@ Velmora::Sdk::KeySet MakeKeys(size_t count) {
   return keys;
 }
 
+const KeySet& Keys() {
+  static const KeySet keys = MakeKeys(10000);
+  return keys;
+}
+
+const std::string& Blob() {
+  static const std::string blob = KeyBlob::Encode(Keys());
+  return blob;
+}
+
 void BM_KeyBlobEncode(benchmark::State& state) {
-  const Velmora::Sdk::KeySet keys = MakeKeys(10000);
-  size_t chars = 0;
   for (auto _ : state) {
-    std::string blob = Velmora::Sdk::KeyBlob::Encode(keys);
-    chars = blob.size();
+    std::string blob = KeyBlob::Encode(Keys());
     benchmark::DoNotOptimize(blob);
   }
-  state.counters["blob_chars"] = static_cast<double>(chars);
+  state.counters["blob_chars"] = static_cast<double>(Blob().size());
 }
-BENCHMARK(BM_KeyBlobEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyBlobEncode)->Unit(benchmark::kMicrosecond);
 
 void BM_KeyBlobDecode(benchmark::State& state) {
-  const std::string blob = Velmora::Sdk::KeyBlob::Encode(MakeKeys(10000));
   for (auto _ : state) {
-    Velmora::Sdk::KeySet keys = Velmora::Sdk::KeyBlob::Decode(blob);
+    KeySet keys = KeyBlob::Decode(Blob());
     benchmark::DoNotOptimize(keys);
   }
 }
-BENCHMARK(BM_KeyBlobDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyBlobDecode)->Unit(benchmark::kMicrosecond);
+
+void BM_Base64Decode(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<uint8_t> bytes = Base64::Decode(Blob());
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMicrosecond);
+
+// One inflate call over the whole gzip stream into an output buffer already of the content's size.
+void BM_PlainInflate(benchmark::State& state) {
+  const std::vector<uint8_t> gzip = Base64::Decode(Blob());
+  size_t contentBytes = 0;
+  for (const std::string& key : Keys()) contentBytes += key.size() + 1;
+  std::vector<uint8_t> out(contentBytes);
+  for (auto _ : state) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 31) != Z_OK) state.SkipWithError("inflateInit2 failed");
+    stream.next_in = const_cast<Bytef*>(gzip.data());
+    stream.avail_in = static_cast<uInt>(gzip.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int code = inflate(&stream, Z_FINISH);
+    inflateEnd(&stream);
+    if (code != Z_STREAM_END) state.SkipWithError("inflate did not finish");
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_PlainInflate)->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's time per iteration (the median under --benchmark_repetitions) so main can print the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations <= 0) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      nanos[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void PrintRatio() const {
+    const auto ours = nanos.find("BM_KeyBlobDecode");
+    const auto peer = nanos.find("BM_PlainInflate");
+    if (ours == nanos.end() || peer == nanos.end() || peer->second <= 0) return;
+    std::printf("ratio: key-blob decode / plain inflate = %.2fx (target <= 1.50x)\n", ours->second / peer->second);
+  }
+
+ private:
+  std::map<std::string, double> nanos;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  Kiln::Log::SetConsoleEnabled(false);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatio();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "Engine/Errors.h"
@@ -42,33 +44,49 @@ std::vector<uint8_t> Gzip::Decompress(const std::vector<uint8_t>& bytes, size_t 
   z_stream stream{};
   int code = inflateInit2(&stream, GzipWindowBits);
   if (code != Z_OK) throw Kiln::IoError("gzip init failed: " + ZlibText(stream, code));
-  std::vector<uint8_t> out;
-  uint8_t chunk[16384];
+  // Inflates straight into the result. Its first size is the length the trailer states (the last four bytes,
+  // modulo 4 GiB): right for every intact stream, so the content is written once without regrowing. The
+  // stated length is only a hint; it is capped by the limit and by deflate's largest ratio (about 1032:1),
+  // so a forged trailer cannot make a small stream reserve much memory.
+  size_t hint = 16384;
+  if (bytes.size() >= 18) {
+    const size_t n = bytes.size();
+    const size_t stated = uint32_t{bytes[n - 4]} | uint32_t{bytes[n - 3]} << 8 | uint32_t{bytes[n - 2]} << 16 |
+                          uint32_t{bytes[n - 1]} << 24;
+    hint = std::max<size_t>(1, std::min({stated, maxBytes, n * 1032}));
+  }
+  std::vector<uint8_t> out(hint);
+  size_t produced = 0;
   stream.next_in = const_cast<Bytef*>(bytes.data());
   stream.avail_in = static_cast<uInt>(bytes.size());
-  do {
-    stream.next_out = chunk;
-    stream.avail_out = sizeof(chunk);
+  const auto fail = [&](const std::string& text) {
+    inflateEnd(&stream);
+    throw Kiln::FormatError(text);
+  };
+  const auto tooLarge = [&] { return "gzip stream unpacks to more than " + std::to_string(maxBytes) + " bytes"; };
+  while (true) {
+    if (produced == out.size()) {
+      // Room for one byte past the limit is enough to see a stream that goes beyond it.
+      if (produced > maxBytes) fail(tooLarge());
+      const size_t ceiling = maxBytes == std::numeric_limits<size_t>::max() ? maxBytes : maxBytes + 1;
+      out.resize(std::min(std::max<size_t>(out.size() * 2, 16384), ceiling));
+    }
+    const size_t room = std::min<size_t>(out.size() - produced, std::numeric_limits<uInt>::max());
+    stream.next_out = out.data() + produced;
+    stream.avail_out = static_cast<uInt>(room);
     code = inflate(&stream, Z_NO_FLUSH);
-    if (code != Z_OK && code != Z_STREAM_END) {
-      std::string text = code == Z_BUF_ERROR ? "gzip stream is truncated" : "gzip stream is invalid: " + ZlibText(stream, code);
-      inflateEnd(&stream);
-      throw Kiln::FormatError(text);
+    produced += room - stream.avail_out;
+    if (code == Z_STREAM_END) break;
+    if (code != Z_OK) {
+      fail(code == Z_BUF_ERROR ? "gzip stream is truncated" : "gzip stream is invalid: " + ZlibText(stream, code));
     }
-    const size_t produced = sizeof(chunk) - stream.avail_out;
-    if (produced > maxBytes - out.size()) {
-      inflateEnd(&stream);
-      throw Kiln::FormatError("gzip stream unpacks to more than " + std::to_string(maxBytes) + " bytes");
-    }
-    out.insert(out.end(), chunk, chunk + produced);
-    if (code != Z_STREAM_END && stream.avail_in == 0 && stream.avail_out != 0) {
-      inflateEnd(&stream);
-      throw Kiln::FormatError("gzip stream is truncated");
-    }
-  } while (code != Z_STREAM_END);
-  size_t trailing = stream.avail_in;
+    if (stream.avail_in == 0 && stream.avail_out != 0) fail("gzip stream is truncated");
+  }
+  if (produced > maxBytes) fail(tooLarge());
+  const size_t trailing = stream.avail_in;
   inflateEnd(&stream);
   if (trailing != 0) throw Kiln::FormatError("gzip stream has trailing bytes");
+  out.resize(produced);
   return out;
 }
 

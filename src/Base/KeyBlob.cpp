@@ -1,5 +1,7 @@
 #include "Base/KeyBlob.h"
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -26,13 +28,16 @@ std::string KeyBlob::Encode(const KeySet& keys) {
 KeySet KeyBlob::Decode(std::string_view blob) {
   KeySet keys;
   if (blob.empty()) return keys;
-  std::vector<uint8_t> plain = Gzip::Decompress(Base64::Decode(blob), MaxDecodedBytes);
-  size_t start = 0;
-  for (size_t i = 0; i <= plain.size(); ++i) {
-    if (i == plain.size() || plain[i] == '\n') {
-      if (i > start) keys.emplace(reinterpret_cast<const char*>(plain.data()) + start, i - start);
-      start = i + 1;
-    }
+  const std::vector<uint8_t> plain = Gzip::Decompress(Base64::Decode(blob), MaxDecodedBytes);
+  const char* const begin = reinterpret_cast<const char*>(plain.data());
+  const char* const end = begin + plain.size();
+  // Sized once for every line, so the set never rehashes while it fills.
+  keys.reserve(static_cast<size_t>(std::count(begin, end, '\n')) + 1);
+  for (const char* start = begin; start < end;) {
+    const char* stop = static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
+    if (stop == nullptr) stop = end;
+    if (stop > start) keys.emplace(start, static_cast<size_t>(stop - start));
+    start = stop + 1;
   }
   return keys;
 }

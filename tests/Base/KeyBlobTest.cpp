@@ -25,7 +25,9 @@ TEST(Base64Test, MatchesTheStandardVectorsAndRejectsMalformedText) {
     EXPECT_EQ(Base64::Encode(BytesOf(plain)), encoded);
     EXPECT_EQ(TextOf(Base64::Decode(encoded)), plain);
   }
-  for (const char* bad : {"Zg=", "Zg=a", "Z===", "Zm9v!A==", "=Zm9", "Zm 9v"}) {
+  // Padding or a foreign byte (ASCII or not) in any group, the last one included.
+  for (const char* bad : {"Zg=", "Zg=a", "Z===", "Zm9v!A==", "=Zm9", "Zm 9v", "Zm==Zm9v", "Zm9vYm\xc3\xa9",
+                          "\x80m9vYmFy", "Zm9v\nmFy"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(Base64::Decode(bad), Kiln::FormatError);
   }
