@@ -42,6 +42,7 @@
 #include "Game/ProgressCheckpoint.h"
 #include "Game/RaycastController.h"
 #include "Game/TutorialController.h"
+#include "Framework/UI/TutorialOverlay.h"
 #include "Progression/CurrencyController.h"
 #include "Progression/LivesSystem.h"
 #include "Progression/PUController.h"
@@ -62,6 +63,7 @@
 #include "UI/Screens/UIStore.h"
 #include "UI/Services/Overlay/Overlay.h"
 #include "UI/Services/Toast/Toast.h"
+#include "UI/Tutorials/TutorialFactory.h"
 
 namespace Velmora {
 
@@ -170,7 +172,7 @@ void GameScene::BuildGame() {
     root->AddComponent<Brindle::PUController>()->database = database;
   }
   root->AddComponent<LevelController>();
-  root->AddComponent<TutorialController>();
+  auto* tutorials = root->AddComponent<Brindle::TutorialController>();
 
   Kiln::GameObject* catcher = Kiln::GameObject::Create(CatcherName);
   auto* zone = catcher->AddComponent<Kiln::BoxCollider2D>();
@@ -196,6 +198,10 @@ void GameScene::BuildGame() {
   UIPause::Build(uiT);
   UISettings::Build(uiT);
   ScreenWidgets::BuildAddLivesPanel(uiT);
+  tutorials->tutorialOverlay =
+      Brindle::TutorialOverlay::Build(uiT, static_cast<int>(UILayout::Value("order.tutorial", 42)), UILayout::Color("tutorialDim"),
+                                      UILayout::Size("tutorial.hand", {150.0f, 190.0f}));
+  Brindle::TutorialFactory::BuildShipped(root->GetTransform());
 
   auto* controller = root->AddComponent<GameController>();
   controller->uiController = ui->GetComponent<Brindle::UIController>();

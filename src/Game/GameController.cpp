@@ -65,7 +65,7 @@ bool GameController::Initialise(std::shared_ptr<const GameData> settings, std::s
   levelController = GetComponent<LevelController>();
   powerUpController = GetComponent<Brindle::PUController>();
   if (mapBehavior == nullptr) mapBehavior = GetComponent<Brindle::LevelMap>();
-  tutorialController = GetComponent<TutorialController>();
+  tutorialController = GetComponent<Brindle::TutorialController>();
 
   // The page controller first: pages and panels look it up as they are initialised.
   if (uiController != nullptr) Overlay::Init(uiController);
@@ -87,10 +87,9 @@ bool GameController::Initialise(std::shared_ptr<const GameData> settings, std::s
 }
 
 void GameController::Start() {
-  TutorialController* tutorials = tutorialController;
-  ITutorial* first = nullptr;
-  if (LevelController::DisplayedLevelIndex() == 0 && Data().showTutorial && tutorials != nullptr) {
-    first = tutorials->GetTutorial(TutorialID::FirstLevel);
+  Brindle::ITutorial* first = nullptr;
+  if (LevelController::DisplayedLevelIndex() == 0 && Data().showTutorial && tutorialController != nullptr) {
+    first = Brindle::TutorialController::GetTutorial(Brindle::TutorialID::FirstLevel);
   }
   if (first != nullptr && !first->IsFinished()) {
     first->StartTutorial();

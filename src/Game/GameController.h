@@ -19,6 +19,7 @@ class FloatingTextController;
 class LevelMap;
 class ParticlesController;
 class PUController;
+class TutorialController;
 class UIController;
 }  // namespace Brindle
 
@@ -26,7 +27,6 @@ namespace Velmora {
 
 class LevelController;
 class LevelDatabase;
-class TutorialController;
 
 class GameController final : public Kiln::Component {
  public:
@@ -101,7 +101,7 @@ class GameController final : public Kiln::Component {
   Brindle::ParticlesController* particlesController = nullptr;
   Brindle::FloatingTextController* floatingTextController = nullptr;
   Brindle::PUController* powerUpController = nullptr;
-  TutorialController* tutorialController = nullptr;
+  Brindle::TutorialController* tutorialController = nullptr;
 };
 
 }  // namespace Velmora

@@ -23,6 +23,9 @@
 #include "Game/PlankBehavior.h"
 #include "Game/ScrewBehavior.h"
 #include "Game/StageLoader.h"
+#include "Game/TutorialController.h"
+#include "Save/SaveController.h"
+#include "UI/Tutorials/TutorialBaseSave.h"
 
 namespace Velmora {
 
@@ -48,7 +51,7 @@ bool BoardCalm(const StageLoader& loader) {
 
 }  // namespace
 
-GameDriver::GameDriver(const std::string& dataDir, int width, int height, const std::string& sdkProfile) {
+GameDriver::GameDriver(const std::string& dataDir, int width, int height, const std::string& sdkProfile, FirstLesson lesson) {
   RuntimeOptions options;
   options.sdkProfile = sdkProfile;
   options.headless = true;
@@ -58,6 +61,12 @@ GameDriver::GameDriver(const std::string& dataDir, int width, int height, const 
   shotDir = (std::filesystem::path(dataDir) / "shots").string();
   std::filesystem::create_directories(shotDir);
   runtime = std::make_unique<AppRuntime>(options);
+  if (lesson == FirstLesson::Done) {
+    SaveController::OnSaveLoaded.Add([] {
+      const std::string name = Brindle::ITutorial::SaveName(Brindle::TutorialID::FirstLevel);
+      if (auto record = SaveController::GetSaveObject<Brindle::TutorialBaseSave>(name)) record->isFinished = true;
+    });
+  }
   GameScene::Register();
   GameScene::Start(*runtime);
   StepUntil([] { return GameController::Instance() != nullptr && !Brindle::LoadingScreen::IsShown(); }, 600);

@@ -26,9 +26,15 @@ namespace Velmora {
 
 class GameDriver {
  public:
+  // Whether the player has been through the first level's lesson. A player who has starts at the menu, as
+  // every scenario about something else wants; a new player's first launch goes straight into the lesson.
+  enum class FirstLesson { Done, NotYet };
+
   // Starts the game and runs until the loading screen has gone. sdkProfile: the host SDK stand-in's profile
-  // ("" for the shipped one).
-  GameDriver(const std::string& dataDir, int width = 540, int height = 960, const std::string& sdkProfile = "");
+  // ("" for the shipped one). With FirstLesson::Done the lesson's record reads finished whenever the save is
+  // loaded (until the driver ends; an in-process reboot starts a new player).
+  GameDriver(const std::string& dataDir, int width = 540, int height = 960, const std::string& sdkProfile = "",
+             FirstLesson lesson = FirstLesson::Done);
   ~GameDriver();
 
   void Step(int frames);

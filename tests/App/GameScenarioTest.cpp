@@ -110,7 +110,7 @@ TEST_F(GameScenarioTest, AWholeOfflineSessionAcrossARestart) {
     GameDriver game(DataDir());
     auto* menu = UIController::GetPage<UIMainMenu>();
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(UIController::IsDisplayed(menu)) << "no tutorial yet: the first launch opens the menu";
+    ASSERT_TRUE(UIController::IsDisplayed(menu)) << "a player past the first lesson starts at the menu";
     game.Step(40);
     ExpectFace(game.Screenshot("menu"), menu->playButton.Get(), "green", "main menu");
     EXPECT_EQ(menu->playButtonText->text, "LEVEL 1");

@@ -32,7 +32,9 @@
 #include "Sdk/Host/HostOwnership.h"
 #include "Sdk/Host/SdkHost.h"
 #include "Sdk/Host/SdkToast.h"
+#include "Game/TutorialController.h"
 #include "UI/Screens/GiftCodePanel.h"
+#include "UI/Screens/UIGame.h"
 #include "UI/Screens/UIMainMenu.h"
 #include "UI/Screens/UILayout.h"
 #include "UI/Screens/UISettings.h"
@@ -304,7 +306,11 @@ TEST_F(GiftCodeScenarioTest, SignOutClearsTheAccountAndTheNextPlayerStartsFresh)
   ASSERT_TRUE(game.Tap(row->GetGameObject().GetComponent<Brindle::Button>()));
   game.Step(1);
 
-  ASSERT_TRUE(MenuReady(game));
+  // A new player on this device: the first launch's lesson, not the old player's menu.
+  ASSERT_TRUE(Pump(game, [] {
+    Brindle::ITutorial* lesson = Brindle::TutorialController::GetTutorial(Brindle::TutorialID::FirstLevel);
+    return Sdk::SdkHost::IsReady() && UIController::IsDisplayed<UIGame>() && lesson != nullptr && lesson->IsActive();
+  }));
   EXPECT_FALSE(Sdk::HostLogoutFlow::IsRunning());
   EXPECT_NE(Sdk::AccountScope::CurrentAccountHash(), firstAccount);
   EXPECT_EQ(Sdk::AccountScope::CurrentAccountHash(), Sdk::AccountScope::Hash("emulator-player-2"));

@@ -25,7 +25,9 @@
 #include "Game/LevelSave.h"
 #include "Progression/Currency.h"
 #include "Save/GlobalSave.h"
+#include "Game/TutorialController.h"
 #include "Save/SaveController.h"
+#include "UI/Tutorials/TutorialBaseSave.h"
 #include "Save/Serializer.h"
 
 namespace Velmora {
@@ -121,6 +123,19 @@ class TwoDevicesCloudTest : public ::testing::Test {
     SaveController::UnloadStatic();
   }
 
+  // The device's save holds the first level's lesson as finished, so the game opens at the menu.
+  void PastFirstLesson(const std::string& device) {
+    fs::create_directories(root / device);
+    Serializer::SetPersistentDataPath((root / device).string());
+    SaveController::UnloadStatic();
+    SaveController::Init(0, false, 0);
+    SaveController::GetSaveObject<Brindle::TutorialBaseSave>(Brindle::ITutorial::SaveName(Brindle::TutorialID::FirstLevel))
+        ->isFinished = true;
+    std::string error;
+    ASSERT_TRUE(SaveController::TrySaveImmediate(error)) << error;
+    SaveController::UnloadStatic();
+  }
+
   // The emulator's cloud copy of an account (one file per account, named by its id in hexadecimal).
   std::string CloudCopy(const std::string& userId) {
     std::string hex;
@@ -142,6 +157,9 @@ class TwoDevicesCloudTest : public ::testing::Test {
 };
 
 TEST_F(TwoDevicesCloudTest, ProgressTravelsBothWaysAndNeverToAnotherAccount) {
+  // The player has had the first level's lesson on both devices (the lesson itself saves and uploads).
+  PastFirstLesson("A");
+  PastFirstLesson("B");
   Run("A", "player.json");
   Run("B", "player.json", "two-devices-b-before-restore.png");
 

@@ -20,6 +20,7 @@
 #include "Game/LevelController.h"
 #include "Progression/CurrencyController.h"
 #include "UI/Screens/CurrencyUIPanelSimple.h"
+#include "UI/Screens/MessageBox.h"
 #include "UI/Screens/SafeAreaRect.h"
 #include "UI/Screens/ScreenWidgets.h"
 #include "UI/Screens/UIKit.h"
@@ -252,7 +253,7 @@ void UIGame::Init() {
   if (replayButton) replayButton->AddListener([this] { ShowReplayPopup(); });
   if (pauseButtonFade) pauseButtonFade->SetAlpha(0.0f);
   if (replayButtonFade) replayButtonFade->SetAlpha(0.0f);
-  if (messageBox) messageBox->SetActive(false);
+  if (messageBox) messageBox->Init();
   if (replayPopup) replayPopup->Init();
   if (stagePanel) stagePanel->Clear();
   if (noMoreMovesIndicator) {
@@ -272,7 +273,7 @@ void UIGame::PlayShowAnimation() {
   replayFadeCase.Kill();
   if (pauseButtonFade) pauseFadeCase = Brindle::Tween::DoAlpha(*pauseButtonFade, 1.0f, ButtonFadeSeconds);
   if (replayButtonFade) replayFadeCase = Brindle::Tween::DoAlpha(*replayButtonFade, 1.0f, ButtonFadeSeconds);
-  if (messageBox) messageBox->SetActive(false);
+  if (messageBox) messageBox->Disable();
   if (levelNumberText) levelNumberText->GetGameObject().SetActive(true);
   if (TimerEnabled() && timerDisplay) timerDisplay->Show(LevelController::Timer());
   Brindle::UIController::OnPageOpened(this);
@@ -287,7 +288,7 @@ void UIGame::PlayHideAnimation() {
   if (replayButtonFade) {
     replayFadeCase = Brindle::Tween::DoAlpha(*replayButtonFade, 0.0f, ButtonFadeSeconds).OnComplete(closed);
   }
-  if (messageBox) messageBox->SetActive(false);
+  if (messageBox) messageBox->Disable();
   if (levelNumberText) levelNumberText->GetGameObject().SetActive(false);
   if (TimerEnabled() && timerDisplay) timerDisplay->Hide();
   if (IsNoMoreMovesIndicatorShown()) HideNoMoreMovesIndicator(true);
@@ -414,11 +415,13 @@ UIGame* UIGame::Build(Kiln::Transform& root) {
   UIKit::MakeLabel(noMoves->GetTransform(), "Hint", "game.noMovesHint", "Tap " + UIKit::Icon("restart") + " to restart the stage",
                    40.0f, UILayout::Color("buttonText"));
 
-  Brindle::Image* messageBox = UIKit::MakePanel(t, "Message Box", "game.message", UILayout::Color("panel"), true);
-  page->messageBox = &messageBox->GetGameObject();
-  page->messageText = UIKit::MakeLabel(messageBox->GetTransform(), "Text", "", "", 48.0f, UILayout::Color("text"));
-  page->messageText->Rect().Stretch();
-  page->messageText->wordWrap = true;
+  Brindle::Image* messagePanel = UIKit::MakePanel(t, "Message Box", "game.message", UILayout::Color("messagePanel"), true);
+  auto* messageBox = messagePanel->GetGameObject().AddComponent<MessageBox>();
+  messageBox->rect = &messagePanel->Rect();
+  messageBox->messageText = UIKit::MakeLabel(messagePanel->GetTransform(), "Text", "", "", 52.0f, UILayout::Color("messageText"));
+  messageBox->messageText->Rect().Stretch();
+  messageBox->messageText->wordWrap = true;
+  page->messageBox = messageBox;
 
   // The stage transition covers the whole page, outside the safe area too.
   Brindle::Image* wash = UIKit::MakeBackdrop(pageObject.GetTransform(), "Stage Complete", UILayout::Color("stageWash"));

@@ -28,6 +28,7 @@ class Transform;
 namespace Velmora {
 
 class CurrencyUIPanelSimple;
+class MessageBox;
 class GameplayTimer;
 
 // The row of stage markers under the level number: one per stage, spacers between, filled as stages clear.
@@ -138,8 +139,7 @@ class UIGame final : public Brindle::UIPage {
   Kiln::ObjectPtr<Brindle::Button> replayButton;
   Kiln::ObjectPtr<Brindle::CanvasGroup> replayButtonFade;
   Kiln::ObjectPtr<Brindle::Text> levelNumberText;
-  Kiln::ObjectPtr<Kiln::GameObject> messageBox;
-  Kiln::ObjectPtr<Brindle::Text> messageText;
+  Kiln::ObjectPtr<MessageBox> messageBox;
   Kiln::ObjectPtr<TimerVisualiser> timerDisplay;
   Kiln::ObjectPtr<StagePanel> stagePanel;
   Kiln::ObjectPtr<StageCompletePopup> stageCompletePopup;
@@ -169,7 +169,7 @@ class UIGame final : public Brindle::UIPage {
   // A tutorial takes the screen: the buttons, level number, power-up bar and timer go.
   void ActivateTutorial();
   TimerVisualiser* GameplayTimer() const { return timerDisplay.Get(); }
-  Kiln::GameObject* MessageBox() const { return messageBox.Get(); }
+  MessageBox* GetMessageBox() const { return messageBox.Get(); }
 
  private:
   Brindle::TweenCase pauseFadeCase;

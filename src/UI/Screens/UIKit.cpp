@@ -14,6 +14,7 @@
 #include "Framework/UI/Image.h"
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/Text.h"
+#include "Framework/UI/TutorialOverlay.h"
 #include "UI/Screens/UILayout.h"
 
 namespace Velmora {
@@ -152,6 +153,53 @@ void DrawNote(Renderer& r, const RectF& box, const Color& tint) {
   r.DrawLine({c.x - s * 0.1f, c.y - s * 0.7f}, {c.x + s * 0.7f, c.y - s * 0.85f}, s * 0.26f, tint);
 }
 
+// The tutorial's pointing hand: a white glove with a dark outline and an orange cuff, the index finger out.
+// Drawn in unit coordinates across the box (u) and from the fingertip (v = 0) to the cuff (v = 1); pointing
+// down mirrors it, so the fingertip is at the top centre of the box or at its bottom centre.
+void DrawHand(Renderer& r, const RectF& box, const Color& tint, bool down) {
+  auto at = [&](float u, float v) {
+    return PointF{box.x + u * box.w, down ? box.y + box.h - v * box.h : box.y + v * box.h};
+  };
+  const float unit = std::min(box.w, box.h * 0.8f);
+  auto capsule = [&](float u0, float v0, float u1, float v1, float radius, const Color& c) {
+    const PointF a = at(u0, v0);
+    const PointF b = at(u1, v1);
+    r.FillCircle(a, radius * unit, c);
+    r.FillCircle(b, radius * unit, c);
+    r.DrawLine(a, b, radius * unit * 2.0f, c);
+  };
+  auto palm = [&](float grow, const Color& c) {
+    const PointF lo = at(0.30f, down ? 0.94f : 0.46f);
+    const PointF hi = at(0.88f, down ? 0.46f : 0.94f);
+    const float g = grow * unit;
+    r.FillRoundedRect({lo.x - g, lo.y - g, hi.x - lo.x + 2 * g, hi.y - lo.y + 2 * g}, 0.14f * unit + g, c);
+  };
+  auto glove = [&](float grow, const Color& c) {
+    capsule(0.5f, 0.09f, 0.5f, 0.56f, 0.105f + grow, c);
+    capsule(0.64f, 0.5f, 0.66f, 0.6f, 0.095f + grow, c);
+    capsule(0.77f, 0.55f, 0.78f, 0.64f, 0.09f + grow, c);
+    capsule(0.87f, 0.61f, 0.87f, 0.7f, 0.08f + grow, c);
+    capsule(0.34f, 0.74f, 0.16f, 0.56f, 0.085f + grow, c);
+    palm(grow, c);
+  };
+  const Color outline{0.16f, 0.14f, 0.2f, tint.a};
+  const Color white{1.0f, 1.0f, 1.0f, tint.a};
+  const Color crease{0.78f, 0.8f, 0.86f, tint.a};
+  const Color cuff{0.98f, 0.58f, 0.2f, tint.a};
+  glove(0.045f, outline);
+  const PointF c0 = at(0.27f, down ? 1.0f : 0.86f);
+  const PointF c1 = at(0.91f, down ? 0.86f : 1.0f);
+  const float g = 0.045f * unit;
+  r.FillRoundedRect({c0.x - g, c0.y - g, c1.x - c0.x + 2 * g, c1.y - c0.y + 2 * g}, 0.06f * unit, outline);
+  glove(0.0f, white);
+  r.DrawLine(at(0.57f, 0.6f), at(0.57f, 0.76f), 0.025f * unit, crease);
+  r.DrawLine(at(0.71f, 0.64f), at(0.71f, 0.78f), 0.025f * unit, crease);
+  r.FillRoundedRect({c0.x, c0.y, c1.x - c0.x, c1.y - c0.y}, 0.05f * unit, cuff);
+}
+
+void DrawHandUp(Renderer& r, const RectF& box, const Color& tint) { DrawHand(r, box, tint, false); }
+void DrawHandDown(Renderer& r, const RectF& box, const Color& tint) { DrawHand(r, box, tint, true); }
+
 }  // namespace
 
 void UIKit::RegisterIcons() {
@@ -167,6 +215,8 @@ void UIKit::RegisterIcons() {
   Kiln::IconRegistry::Register("clock", DrawClock);
   Kiln::IconRegistry::Register("speaker", DrawSpeaker);
   Kiln::IconRegistry::Register("note", DrawNote);
+  Kiln::IconRegistry::Register(Brindle::TutorialOverlay::HandIcon, DrawHandUp);
+  Kiln::IconRegistry::Register(Brindle::TutorialOverlay::HandDownIcon, DrawHandDown);
 }
 
 Kiln::Color UIKit::Darker(Kiln::Color color, float factor) {
