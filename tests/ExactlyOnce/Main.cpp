@@ -1,9 +1,10 @@
 // velmora-exactly-once: the long run of the exactly-once property check.
 //   velmora-exactly-once [--sequences N] [--seed S] [--operations K] [--jobs J] [--shard K/N] [--seconds T]
-//                        [--progress T] [--verbose]
+//                        [--progress T] [--only I] [--verbose]
 // --jobs runs J driver processes side by side; --shard K/N runs the K-th of N disjoint parts of the sequences
 // (for runs on several machines or at different times); --seconds stops starting sequences after T seconds and
-// reports those that ran; --progress writes each driver's count every T seconds.
+// reports those that ran; --progress writes each driver's count every T seconds; --only I replays the sequence
+// with index I of a run with the same --seed and --operations (a failure names its index).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     else if (arg == "--seed") options.seed = std::strtoull(value("--seed"), nullptr, 10);
     else if (arg == "--operations") options.operationsPerSequence = static_cast<int>(Number(value("--operations"), "--operations", 1, 100000));
     else if (arg == "--jobs") options.workers = static_cast<int>(Number(value("--jobs"), "--jobs", 1, 256));
+    else if (arg == "--only") options.only = static_cast<int>(Number(value("--only"), "--only", 0, 2000000000));
     else if (arg == "--seconds") options.secondsBudget = static_cast<double>(Number(value("--seconds"), "--seconds", 1, 864000));
     else if (arg == "--progress") options.progressSeconds = static_cast<double>(Number(value("--progress"), "--progress", 1, 864000));
     else if (arg == "--shard") {
@@ -53,7 +55,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--verbose") options.verbose = true;
     else if (arg == "--help") {
       std::printf("usage: velmora-exactly-once [--sequences N] [--seed S] [--operations K] [--jobs J] [--shard K/N] "
-                  "[--seconds T] [--progress T] [--verbose]\n");
+                  "[--seconds T] [--progress T] [--only I] [--verbose]\n");
       return 0;
     } else {
       Usage("unknown argument " + arg);

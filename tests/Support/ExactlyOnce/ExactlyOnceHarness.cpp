@@ -638,7 +638,9 @@ class Sequence {
   // by this recovery) when its coin is there, else never received.
   std::string Spawn() {
     child = std::make_unique<Child>(dataDir, report.childProcesses);
-    model.redeem = RedeemProcess{model.redeem.epoch + 1};
+    RedeemProcess fresh;
+    fresh.epoch = model.redeem.epoch + 1;
+    model.redeem = fresh;
     bool killed = false;
     child->Run("account " + model.account, std::nullopt, killed);
     std::optional<int64_t> coins;
@@ -856,7 +858,11 @@ ExactlyOnceReport RunExactlyOnce(const ExactlyOnceOptions& options) {
   // repeating it. It is no game state, so each child still starts like a fresh process.
   (void)Sdk::Sha256::HashHex(std::string_view("warm-up"));
   ExactlyOnceReport total;
-  if (workers == 1) {
+  if (options.only >= 0) {
+    ExactlyOnceOptions one = options;
+    one.sequences = options.only + 1;
+    total = RunShare(one, options.only, 1, started);
+  } else if (workers == 1) {
     total = RunShare(options, shard, shards, started);
   } else {
     std::vector<std::pair<pid_t, int>> drivers;

@@ -47,6 +47,9 @@ struct ExactlyOnceOptions {
   // sequences whose index modulo shards is shard (each index has its own seed, so shards never repeat one).
   int shard = 0;
   int shards = 1;
+  // Runs only the sequence with this index (its seed derived from `seed` as in a whole run), to replay a
+  // reported failure; -1: all of them.
+  int only = -1;
   // Stops starting sequences after this many seconds of wall time (0: no limit); the report counts those run.
   double secondsBudget = 0;
   // Every this many seconds each driver writes its progress to stderr (0: never).
