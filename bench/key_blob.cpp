@@ -74,7 +74,7 @@ BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMicrosecond);
 void BM_PlainInflate(benchmark::State& state) {
   const std::vector<uint8_t> gzip = Base64::Decode(Blob());
   size_t contentBytes = 0;
-  for (const std::string& key : Keys()) contentBytes += key.size() + 1;
+  for (std::string_view key : Keys()) contentBytes += key.size() + 1;
   std::vector<uint8_t> out(contentBytes);
   for (auto _ : state) {
     z_stream stream{};

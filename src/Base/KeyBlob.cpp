@@ -1,7 +1,5 @@
 #include "Base/KeyBlob.h"
 
-#include <algorithm>
-#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -15,10 +13,10 @@ namespace Velmora::Sdk {
 std::string KeyBlob::Encode(const KeySet& keys) {
   if (keys.empty()) return {};
   size_t total = 0;
-  for (const std::string& key : keys) total += key.size() + 1;
+  for (std::string_view key : keys) total += key.size() + 1;
   std::vector<uint8_t> plain;
   plain.reserve(total);
-  for (const std::string& key : keys) {
+  for (std::string_view key : keys) {
     plain.insert(plain.end(), key.begin(), key.end());
     plain.push_back('\n');
   }
@@ -26,20 +24,9 @@ std::string KeyBlob::Encode(const KeySet& keys) {
 }
 
 KeySet KeyBlob::Decode(std::string_view blob) {
-  KeySet keys;
-  if (blob.empty()) return keys;
+  if (blob.empty()) return {};
   const std::vector<uint8_t> plain = Gzip::Decompress(Base64::Decode(blob), MaxDecodedBytes);
-  const char* const begin = reinterpret_cast<const char*>(plain.data());
-  const char* const end = begin + plain.size();
-  // Sized once for every line, so the set never rehashes while it fills.
-  keys.reserve(static_cast<size_t>(std::count(begin, end, '\n')) + 1);
-  for (const char* start = begin; start < end;) {
-    const char* stop = static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
-    if (stop == nullptr) stop = end;
-    if (stop > start) keys.emplace(start, static_cast<size_t>(stop - start));
-    start = stop + 1;
-  }
-  return keys;
+  return KeySet::FromLines(std::string(plain.begin(), plain.end()));
 }
 
 KeySet KeyBlob::DecodeOrEmpty(std::string_view blob) {

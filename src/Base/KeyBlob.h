@@ -5,12 +5,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+
+#include "Base/KeySet.h"
 
 namespace Velmora::Sdk {
-
-// A set of transaction keys, compared exactly (byte-wise on UTF-8, which is ordinal on code units).
-using KeySet = std::unordered_set<std::string>;
 
 class KeyBlob {
  public:

@@ -33,6 +33,51 @@ TEST(Base64Test, MatchesTheStandardVectorsAndRejectsMalformedText) {
   }
 }
 
+std::vector<std::string> InOrder(const KeySet& keys) { return {keys.begin(), keys.end()}; }
+
+TEST(KeySetTest, AddsFindsAndRemovesKeysExactlyInTheOrderTheyCame) {
+  KeySet keys;
+  EXPECT_TRUE(keys.empty());
+  EXPECT_EQ(keys.count("a"), 0u);
+  EXPECT_EQ(keys.erase("a"), 0u);
+  // Enough keys to regrow the table several times; keys that differ only in length or case stay apart.
+  for (int i = 0; i < 3000; ++i) EXPECT_TRUE(keys.insert("tx-" + std::to_string(i)));
+  EXPECT_FALSE(keys.insert("tx-17"));
+  EXPECT_TRUE(keys.insert("TX-17"));
+  EXPECT_TRUE(keys.insert("tx-17 "));
+  EXPECT_EQ(keys.size(), 3002u);
+  for (const char* key : {"tx-0", "tx-2999", "TX-17", "tx-17 "}) EXPECT_EQ(keys.count(key), 1u) << key;
+  for (const char* key : {"tx-3000", "tx-", "", "tx-17\n"}) EXPECT_EQ(keys.count(key), 0u) << key;
+  EXPECT_EQ(InOrder(keys)[2], "tx-2");
+  EXPECT_EQ(InOrder(keys).back(), "tx-17 ");
+
+  const KeySet copy = keys;
+  EXPECT_EQ(keys.erase("tx-1"), 1u);
+  EXPECT_EQ(keys.count("tx-1"), 0u);
+  EXPECT_EQ(keys.count("tx-10"), 1u);
+  EXPECT_EQ(InOrder(keys)[1], "tx-2");
+  EXPECT_EQ(copy.count("tx-1"), 1u) << "a copy keeps its own keys";
+  EXPECT_FALSE(keys == copy);
+  // A key taken from the set itself can be added to it again after it was removed.
+  const std::string first(*keys.begin());
+  keys.erase(first);
+  EXPECT_TRUE(keys.insert(*copy.begin()));
+  EXPECT_EQ(keys.count(first), 1u);
+}
+
+TEST(KeySetTest, LinesBecomeKeysAndEqualityIgnoresOrder) {
+  const KeySet keys = KeySet::FromLines("b\n\na\nb\n c\nlast");
+  EXPECT_EQ(InOrder(keys), (std::vector<std::string>{"b", "a", " c", "last"}));
+  EXPECT_EQ(keys, (KeySet{"last", " c", "a", "b"}));
+  EXPECT_FALSE(keys == (KeySet{"last", " c", "a", "x"}));
+  EXPECT_FALSE(keys == (KeySet{"last", " c", "a"}));
+  EXPECT_TRUE(KeySet::FromLines("\n\n").empty());
+  KeySet grown = KeySet::FromLines("x\n");
+  EXPECT_TRUE(grown.insert("y"));
+  EXPECT_FALSE(grown.insert("x"));
+  EXPECT_EQ(InOrder(grown), (std::vector<std::string>{"x", "y"}));
+}
+
 TEST(KeyBlobTest, EmptySetIsEmptyTextBothWays) {
   EXPECT_EQ(KeyBlob::Encode({}), "");
   EXPECT_TRUE(KeyBlob::Decode("").empty());
