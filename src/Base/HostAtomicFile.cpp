@@ -1,9 +1,13 @@
 #include "Base/HostAtomicFile.h"
 
-// POSIX form of the crash-safe write. The replace-with-backup step is two renames, main -> backup and then
-// temp -> main, followed by a sync of the directory (a rename is only durable once its directory is synced).
-// A crash can therefore leave exactly three states: nothing changed (plus a stray temporary file), no main file
-// with the backup holding the previous content, or the new main file with the previous content as backup.
+// POSIX form of the crash-safe write. The replace-with-backup step gives the previous main file the backup name
+// as a second link, then renames temp -> main over it, followed by a sync of the directory (a rename is only
+// durable once its directory is synced). The main name therefore always holds a complete file, and a crash
+// leaves one of three states: nothing changed (plus a stray temporary file, and perhaps the previous main file
+// already linked as the backup), or the new main file with the previous content as backup. Readers that never
+// fall back to a backup (the account binding) are never left without their file. On a file system without
+// hard links the step falls back to two renames (main -> backup, temp -> main), where a crash in between
+// leaves no main file and the previous content as backup.
 //
 // Read-backs stream the file in chunks through a reused per-thread buffer and compare each chunk with the
 // matching slice of the payload. That decides exactly what "equal length and equal SHA-256" decides, without
@@ -240,16 +244,33 @@ void ConsultCommitFailureInjector(const std::string& path) {
   if (!text.empty()) throw Kiln::IoError(text);
 }
 
-// main -> backup, then temp -> main, then the directory sync. When the second rename fails the first is undone
-// so the main file is back where it was.
-void ReplaceWithBackup(const std::string& temp, const std::string& path, const std::string& backup) {
-  if (Checked(Step::Rename, backup, [&] { return ::rename(path.c_str(), backup.c_str()); }) != 0) {
-    ThrowIo("cannot move main file to backup", path, errno);
+// Makes the main file also reachable as the backup (the old backup removed first); false when this file
+// system has no hard links, so the caller moves the main file instead.
+bool LinkAsBackup(const std::string& path, const std::string& backup) {
+  if (Checked(Step::Link, backup, [&] { return ::unlink(backup.c_str()); }) != 0 && errno != ENOENT) {
+    ThrowIo("cannot remove old backup", backup, errno);
   }
-  if (Checked(Step::Rename, path, [&] { return ::rename(temp.c_str(), path.c_str()); }) != 0) {
-    const int err = errno;
-    ::rename(backup.c_str(), path.c_str());
-    ThrowIo("cannot move temporary file to", path, err);
+  if (Checked(Step::Link, backup, [&] { return ::link(path.c_str(), backup.c_str()); }) == 0) return true;
+  if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) return false;
+  ThrowIo("cannot keep main file as backup", path, errno);
+}
+
+// The previous main file becomes the backup, temp replaces main, then the directory sync. In the fallback of
+// two renames, a failed second rename undoes the first so the main file is back where it was.
+void ReplaceWithBackup(const std::string& temp, const std::string& path, const std::string& backup) {
+  if (LinkAsBackup(path, backup)) {
+    if (Checked(Step::Rename, path, [&] { return ::rename(temp.c_str(), path.c_str()); }) != 0) {
+      ThrowIo("cannot move temporary file to", path, errno);
+    }
+  } else {
+    if (Checked(Step::Rename, backup, [&] { return ::rename(path.c_str(), backup.c_str()); }) != 0) {
+      ThrowIo("cannot move main file to backup", path, errno);
+    }
+    if (Checked(Step::Rename, path, [&] { return ::rename(temp.c_str(), path.c_str()); }) != 0) {
+      const int err = errno;
+      ::rename(backup.c_str(), path.c_str());
+      ThrowIo("cannot move temporary file to", path, err);
+    }
   }
   SyncDirectory(DirectoryOf(path));
   ConsultCommitFailureInjector(path);

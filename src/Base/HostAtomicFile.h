@@ -1,7 +1,8 @@
 #pragma once
 // Crash-safe file writes: the new content goes to a fresh temporary file, is synced and read back, and only
-// then replaces the main file in one step while the previous main file becomes "<path>.bak". Readers can fall
-// back to the backup. None of the operations raises; failures come back as a bool and an error text.
+// then replaces the main file in one step while the previous main file becomes "<path>.bak". The main path
+// holds a complete file at every moment (where the file system has hard links). Readers can fall back to the
+// backup. None of the operations raises; failures come back as a bool and an error text.
 //
 // Threading: no locking inside. Each caller serialises its own writes to one path; distinct paths may be
 // written concurrently. The hooks are process-wide and meant for tests only.
@@ -31,8 +32,9 @@ class HostAtomicFile {
   // failure after the fact (for example when syncing the directory fails).
   static std::function<std::string(const std::string& mainPath)> CommitFailureInjector;
 
-  // The system calls of a write, in the order they happen.
-  enum class Step { CreateDirectory, SyncDirectory, CreateFile, Write, SyncFile, CloseFile, Rename };
+  // The system calls of a write, in the order they happen. Link is the removal of the old backup and the
+  // second name the previous main file gets as the new backup.
+  enum class Step { CreateDirectory, SyncDirectory, CreateFile, Write, SyncFile, CloseFile, Link, Rename };
   // What a step injector makes of one call: error != 0 fails it with that errno value; maxBytes caps how much
   // one Write call takes (a short write, as a filling disk gives).
   struct StepFault {

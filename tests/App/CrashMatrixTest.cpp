@@ -1,8 +1,8 @@
 // Every durable file the game and its SDK stand-in keep, written through its own writer and read back through
 // its own reader: a write that meets ENOSPC, EIO or a short write at any system call reports the failure and
 // leaves the earlier content readable; a writer killed at random moments always leaves a complete earlier or
-// newer record. (The save file and the crash-safe file itself have their own kill tests beside their code; a
-// grant's exactly-once under failing saves is in the commerce tests.)
+// newer record. (The save file, the snapshot apply and the crash-safe file itself have their own kill tests
+// beside their code; a grant's exactly-once under failing saves is in the commerce tests.)
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,12 @@
 #include <string>
 
 #include "Engine/PlayerPrefs.h"
+#include "Save/Serializer.h"
+#include "Sdk/Commerce/StoreCatalogParser.h"
+#include "Sdk/Commerce/StoreCatalogService.h"
 #include "Sdk/Emulator/EmulatorState.h"
 #include "Sdk/Host/HostJournal.h"
+#include "Sdk/Host/HostOwnership.h"
 #include "Support/StepFaults.h"
 #include "Support/TestApp.h"
 
@@ -38,9 +42,28 @@ struct DurableFile {
   std::function<std::optional<int>()> read;
 };
 
+// The account hash standing for number seq, and back.
+std::string AccountOf(int seq) { return "account-" + std::to_string(seq); }
+std::optional<int> SeqOfAccount(const std::string& hash) {
+  if (hash.rfind("account-", 0) != 0) return std::nullopt;
+  return std::stoi(hash.substr(8));
+}
+
+// A catalog the server could send, at revision seq.
+Sdk::StoreCatalog CatalogAt(int seq) {
+  Sdk::StoreCatalog catalog;
+  std::string error;
+  const std::string text = "{\"revision\":" + std::to_string(seq) +
+                           ",\"iap\":[{\"productId\":\"coins.a\",\"priceUsd\":\"0.99\",\"rewards\":{\"coins\":500}}]}";
+  EXPECT_TRUE(Sdk::StoreCatalogParser::TryParseText(text, true, catalog, error)) << error;
+  catalog.Source = "remote";
+  return catalog;
+}
+
 std::vector<DurableFile> Files(const std::string& dir) {
   const std::string statePath = dir + "/emulator/" + Sdk::EmulatorState::FileName;
   const std::string journalPath = dir + "/" + Sdk::HostJournal::DefaultFileName;
+  const std::string bindingPath = dir + "/" + Sdk::HostOwnership::DefaultFileName;
   return {
       {"preferences",
        [](int seq) {
@@ -87,10 +110,55 @@ std::vector<DurableFile> Files(const std::string& dir) {
          const Sdk::HostJournalEntryPtr entry = Sdk::HostJournal::Find("purchase", "0123456789abcdef0123456789abcdef");
          return entry ? std::optional<int>(entry->generation) : std::optional<int>();
        }},
+      // Each write binds the save to another account (the earlier one's data cleared), as a sign-in of another
+      // player does.
+      {"account binding",
+       [bindingPath](int seq) {
+         Sdk::HostOwnership::SetBindingPathForChecks(bindingPath);
+         Sdk::HostOwnership::AccountDataClearer = [](std::string&) { return true; };
+         std::string error;
+         const Sdk::OwnershipResolution resolution = Sdk::HostOwnership::Resolve(AccountOf(seq), error);
+         return resolution == Sdk::OwnershipResolution::BoundFirst ||
+                resolution == Sdk::OwnershipResolution::ClearedOldAccount ||
+                resolution == Sdk::OwnershipResolution::AlreadyBound;
+       },
+       // The binding is never restored from its backup: the main file itself must hold a whole record.
+       [bindingPath] {
+         Sdk::HostOwnership::SetBindingPathForChecks(bindingPath);
+         return Sdk::HostOwnership::HasBinding() ? SeqOfAccount(Sdk::HostOwnership::BoundAccountHash())
+                                                 : std::optional<int>();
+       }},
+      {"store catalog cache",
+       [](int seq) {
+         Sdk::StoreCatalogService::Initialize(nullptr, 1);
+         return Sdk::StoreCatalogService::WriteCache(CatalogAt(seq));
+       },
+       [] {
+         Sdk::StoreCatalogService::UnloadStatic();
+         Sdk::StoreCatalogService::Initialize(nullptr, 1);
+         const Sdk::StoreCatalog& read = Sdk::StoreCatalogService::Current();
+         return read.Source == "cache" ? std::optional<int>(read.Revision) : std::optional<int>();
+       }},
   };
 }
 
-class CrashMatrixTest : public Kiln::Testing::TestApp {};
+class CrashMatrixTest : public Kiln::Testing::TestApp {
+ protected:
+  void SetUp() override {
+    TestApp::SetUp();
+    Serializer::SetPersistentDataPath(DataDir());
+  }
+  void TearDown() override {
+    Sdk::HostOwnership::AccountDataClearer = clearer;
+    Sdk::HostOwnership::ResetForChecks();
+    Sdk::StoreCatalogService::UnloadStatic();
+    Serializer::SetPersistentDataPath("");
+    TestApp::TearDown();
+  }
+
+ private:
+  Sdk::HostOwnership::AccountDataClearHandler clearer = Sdk::HostOwnership::AccountDataClearer;
+};
 
 TEST_F(CrashMatrixTest, AFailedCallAtAnyStepIsReportedAndKeepsTheEarlierContent) {
   for (const DurableFile& file : Files(DataDir())) {

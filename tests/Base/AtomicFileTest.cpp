@@ -102,6 +102,35 @@ TEST_F(AtomicFileTest, DirectoriesItCreatesAreSyncedIntoTheirParentsBeforeTheCom
                                              "rename " + path, "sync " + deeper}));
 }
 
+// Before every system call of a replace, the main file holds the previous or the new content in full, so a crash
+// at any moment leaves it readable without the backup; a file system without hard links gets the two renames.
+TEST_F(AtomicFileTest, TheMainFileIsCompleteAtEveryStepOfAReplace) {
+  using S = HostAtomicFile::Step;
+  for (const bool hardLinks : {true, false}) {
+    SCOPED_TRACE(hardLinks ? "hard links" : "no hard links");
+    ASSERT_TRUE(Write("older")) << error;
+    ASSERT_TRUE(Write("original")) << error;
+    std::vector<std::string> seen;
+    int linkCalls = 0;
+    HostAtomicFile::StepInjector = [&](S step, const std::string&) {
+      seen.push_back(fs::exists(path) ? Read(path) : "<missing>");
+      HostAtomicFile::StepFault fault;
+      // The second Link call is the link itself (the first removes the old backup).
+      if (step == S::Link && ++linkCalls == 2 && !hardLinks) fault.error = EPERM;
+      return fault;
+    };
+    ASSERT_TRUE(Write("new")) << error;
+    HostAtomicFile::StepInjector = nullptr;
+    EXPECT_EQ(linkCalls, 2);
+    if (hardLinks) {
+      for (const std::string& content : seen) EXPECT_TRUE(content == "original" || content == "new") << content;
+    }
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_EQ(Read(path + ".bak"), "original");
+    EXPECT_EQ(TempFiles(), 0);
+  }
+}
+
 TEST_F(AtomicFileTest, ArgumentsAreChecked) {
   const Bytes payload = Of("x");
   EXPECT_FALSE(HostAtomicFile::TryWrite("", &payload, error));

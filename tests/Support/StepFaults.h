@@ -1,8 +1,8 @@
 #pragma once
 // Fails one system call of the crash-safe writes the way a full or broken disk fails it: ENOSPC or EIO on the
 // n-th call counted from when the fault is armed (creating the temporary file, each write, the file sync, the
-// close, each rename, each directory sync), or a short write followed by ENOSPC. Unarmed, it only counts, so
-// a test learns how many calls one clean write makes and then fails each of them in turn.
+// close, the backup's unlink and link, each rename, each directory sync), or a short write followed by ENOSPC.
+// Unarmed, it only counts, so a test learns how many calls one clean write makes and then fails each in turn.
 
 #include <cerrno>
 #include <memory>
@@ -51,6 +51,7 @@ class ScopedStepFault {
       case Step::Write: return "Write";
       case Step::SyncFile: return "SyncFile";
       case Step::CloseFile: return "CloseFile";
+      case Step::Link: return "Link";
       case Step::Rename: return "Rename";
     }
     return "?";

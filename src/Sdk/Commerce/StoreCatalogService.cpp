@@ -232,7 +232,7 @@ bool StoreCatalogService::TryAcceptRemote(const StoreCatalog& remote) {
   return true;
 }
 
-void StoreCatalogService::WriteCache(const StoreCatalog& catalog) {
+bool StoreCatalogService::WriteCache(const StoreCatalog& catalog) {
   const std::string text = StoreCatalogParser::SerializeCache(catalog);
   std::string error;
   if (S().cachePath.empty() ||
@@ -240,7 +240,9 @@ void StoreCatalogService::WriteCache(const StoreCatalog& catalog) {
                                 std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
                                 error)) {
     Kiln::Log::Warning("[Velmora][SDK] store cache write failed.");
+    return false;
   }
+  return true;
 }
 
 const StoreCatalog& StoreCatalogService::Current() { return S().current; }

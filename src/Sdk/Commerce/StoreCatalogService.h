@@ -62,13 +62,15 @@ class StoreCatalogService {
   static const std::string& CachePath();
   // In-process restart: Reset without the event, no runner, no subscribers.
   static void UnloadStatic();
+  // Writes catalog as the cache file (crash-safe, the previous cache becomes its backup); false, logged, when it
+  // could not be written. An accepted remote catalog is cached through here.
+  static bool WriteCache(const StoreCatalog& catalog);
 
  private:
   static void Request(const char* reason, int retriesLeft);
   static void HandleEnvelope(const std::string& answer, int32_t generation, int retriesLeft);
   static void ScheduleRetry(int retriesLeft, int32_t generation);
   static bool TryAcceptRemote(const StoreCatalog& remote);
-  static void WriteCache(const StoreCatalog& catalog);
   static void LoadCache();
   static void AdoptFallback(const std::string& text);
   static Kiln::Routine FallbackRoutine();

@@ -1,6 +1,7 @@
 // Kills a process while it applies a cloud snapshot — at every step of the transaction, inside the file write
 // and at random moments — and checks that the save on disk afterwards is wholly the old one or wholly the
-// snapshot, and that no processed key committed before the apply is lost.
+// snapshot, and that no processed key committed before the apply is lost. Fails each system call of the apply's
+// write in turn the way a full or broken disk does, and checks the same of the disk and of what the game holds.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include "Save/Serializer.h"
 #include "Sdk/Host/HostOwnership.h"
 #include "Sdk/Host/HostSaveStore.h"
+#include "Support/StepFaults.h"
 
 namespace Velmora::Sdk {
 namespace {
@@ -154,9 +156,9 @@ class KillingTarget final : public IHostSaveTarget {
   HostSaveStore::SaveControllerTarget inner;
 };
 
-// In the child: load the old save with a live wallet and host state, apply the snapshot, exit 0.
-[[noreturn]] void ApplyInChild(KillPoint point, const std::string& snapshot) {
-  Kiln::Log::SetConsoleEnabled(false);
+// Loads the save on disk with a live wallet and host state, as the game has them when a snapshot arrives.
+bool LoadLiveSave() {
+  HostSaveStore::ResetSession();
   SaveController::UnloadStatic();
   SaveController::Init(0, false, 0);
   auto database = std::make_shared<CurrencyDatabase>();
@@ -164,7 +166,13 @@ class KillingTarget final : public IHostSaveTarget {
   coins->currencyType = CurrencyType::Coins;
   database->currencies.push_back(coins);
   CurrencyController::Init(*database);
-  if (!HostSaveStore::State()) _exit(3);
+  return HostSaveStore::State() != nullptr;
+}
+
+// In the child: load the old save with a live wallet and host state, apply the snapshot, exit 0.
+[[noreturn]] void ApplyInChild(KillPoint point, const std::string& snapshot) {
+  Kiln::Log::SetConsoleEnabled(false);
+  if (!LoadLiveSave()) _exit(3);
   auto hook = [point](KillPoint here) {
     return [point, here](const std::string&) {
       if (point == here) Die();
@@ -298,6 +306,59 @@ TEST_F(HostSaveStoreCrashTest, KilledAtAnyStepTheSaveIsWhollyOldOrWhollyNew) {
   EXPECT_GE(randomKills, 50) << "most children finished before their kill; the random part proved little";
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);
+}
+
+TEST_F(HostSaveStoreCrashTest, AFailedCallAtAnyStepLeavesTheOldSaveOrTheWholeSnapshot) {
+  Kiln::Log::SetConsoleEnabled(false);
+  const ContainerSet oldSet = AsSet(OldContainers());
+  const ContainerSet newSet = AsSet(NewContainers());
+  const auto coins = [] { return CurrencyController::Get(CurrencyType::Coins); };
+  int calls = 0;
+  {
+    RestoreOldSave();
+    ASSERT_TRUE(LoadLiveSave());
+    Testing::ScopedStepFault counting;
+    HostSaveStore::ApplySnapshot(snapshot);
+    calls = counting.Calls();
+  }
+  ASSERT_GE(calls, 6);
+  int reported = 0;
+  for (int at = 0; at < calls; ++at) {
+    for (Testing::ScopedStepFault::Kind kind : Testing::ScopedStepFault::Kinds) {
+      RestoreOldSave();
+      ASSERT_TRUE(LoadLiveSave());
+      std::string failure;
+      std::string fault;
+      {
+        Testing::ScopedStepFault failing(at, kind);
+        try {
+          HostSaveStore::ApplySnapshot(snapshot);
+        } catch (const std::exception& e) {
+          failure = e.what();
+        }
+        fault = failing.Description();
+        if (!failing.Fired()) continue;
+      }
+      SCOPED_TRACE(fault);
+      if (!failure.empty()) {
+        ++reported;
+        EXPECT_EQ(failure.rfind("snapshot persist failed: ", 0), 0u) << failure;
+        EXPECT_EQ(coins(), 100) << "the game kept coins the disk does not hold";
+        EXPECT_FALSE(HostSaveStore::SnapshotAppliedThisSession());
+        EXPECT_TRUE(HostSaveStore::IsPurchaseProcessed("tx-a") && !HostSaveStore::IsPurchaseProcessed("tx-c"));
+        ASSERT_EQ(OnDisk(), oldSet);
+        // The same snapshot applies once the disk works again.
+        HostSaveStore::ApplySnapshot(snapshot);
+      }
+      EXPECT_EQ(coins(), 900);
+      EXPECT_TRUE(HostSaveStore::IsPurchaseProcessed("tx-c"));
+      ASSERT_EQ(OnDisk(), newSet);
+      for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+      }
+    }
+  }
+  EXPECT_GT(reported, calls) << "most failed calls should have been reported";
 }
 
 }  // namespace
