@@ -145,13 +145,13 @@ void GamePageFrame30Planks(benchmark::State& state) {
   state.counters["page_shown"] = pageShown ? 1 : 0;
   state.counters["planks"] = static_cast<double>(LevelController::GetStageLoader()->AmountOfPlanks());
 }
-BENCHMARK(GamePageFrame30Planks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GamePageFrame30Planks)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BoardFrame30Planks(benchmark::State& state) {
   BoardWithStage board;
   for (auto _ : state) board.runtime->GetApp().Step();
 }
-BENCHMARK(BoardFrame30Planks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BoardFrame30Planks)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void PhysicsStep30Planks(benchmark::State& state) {
   BoardWithStage board;

@@ -1,7 +1,9 @@
 // Headless frames of a busy board at 540 × 960 and 1080 × 1920: 60 planks (concave outlines, 1–3 holes each,
 // every hole a mask on its own plank plus an outline ring), 150 circles (board holes, screws, shadows) over a
-// board, and 10 text labels in a screen layer. RenderFrame measures RenderSystem::RenderFrame; the
-// BoardShapes benchmarks fill the board's shapes alone, anti-aliased, point-sampled and through Cairo, so
+// board, and 10 text labels in a screen layer. RenderFrame measures RenderSystem::RenderFrame with the
+// renderer's drawing threads (up to 4); RenderFrameOneCore the same on the calling thread alone, anti-aliased
+// and point-sampled (the same pipeline without coverage: the peer of the anti-aliased frame). The BoardShapes
+// benchmarks fill the board's shapes alone on one thread, anti-aliased, point-sampled and through Cairo, so
 // the three stand side by side in one run.
 
 #include <benchmark/benchmark.h>
@@ -151,7 +153,23 @@ void RenderFrame(benchmark::State& state) {
   }
   state.SetLabel(std::string(SizeLabel(height)) + (translucent ? ", every colour translucent" : ", opaque colours"));
 }
-BENCHMARK(RenderFrame)->Args({960, 0})->Args({960, 1})->Args({1920, 0})->Args({1920, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderFrame)->Args({960, 0})->Args({960, 1})->Args({1920, 0})->Args({1920, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The opaque frame on one core: anti-aliased (range 1 = 1) and point-sampled (0).
+void RenderFrameOneCore(benchmark::State& state) {
+  const int height = static_cast<int>(state.range(0));
+  const bool antiAliased = state.range(1) != 0;
+  Scene scene(height * 9 / 16, height, false, true);
+  Renderer& renderer = *scene.render->GetRenderer();
+  renderer.SetDrawingThreads(1);
+  renderer.SetAntiAliasing(antiAliased);
+  for (auto _ : state) {
+    renderer.RedrawNextFrame();
+    scene.render->RenderFrame();
+  }
+  state.SetLabel(std::string(SizeLabel(height)) + (antiAliased ? ", anti-aliased" : ", point-sampled"));
+}
+BENCHMARK(RenderFrameOneCore)->Args({960, 1})->Args({960, 0})->Args({1920, 1})->Args({1920, 0})->Unit(benchmark::kMillisecond);
 
 // The board's shapes alone, three ways: anti-aliased by exact coverage (the game), point-sampled without
 // anti-aliasing (the renderer before coverage), and Cairo filling the same paths anti-aliased.
@@ -172,6 +190,7 @@ void BoardShapes(benchmark::State& state, bool antiAliased) {
   const std::vector<ShapeCall> calls = ProjectedBoard(scene.render->Camera());
   Renderer& renderer = *scene.render->GetRenderer();
   renderer.SetAntiAliasing(antiAliased);
+  renderer.SetDrawingThreads(1);  // Cairo draws on one thread
   for (auto _ : state) {
     renderer.RedrawNextFrame();
     DrawShapes(renderer, calls);

@@ -12,6 +12,7 @@
 
 #include "Engine/Render/Renderer.h"
 #include "Engine/Render/ScreenAffine.h"
+#include "Engine/Render/Texture.h"
 
 namespace Kiln {
 namespace {
@@ -250,6 +251,67 @@ TEST(RenderCoverageTest, AFrameThatChangesAfterItsStillPartHasThePixelsOfOneDraw
     ASSERT_NE(alone, nullptr) << error;
     draw(*alone, steps[i], false);
     EXPECT_EQ(renderer->Capture().rgba, alone->Capture().rgba);
+  }
+}
+
+// A big frame is drawn in bands on several threads; every kind of call gives the pixels one thread gives,
+// in a frame drawn whole and in the next one drawn after its still part.
+TEST(RenderCoverageTest, AFrameDrawnInBandsOnSeveralThreadsHasThePixelsOfOneThread) {
+  std::vector<uint8_t> checker(16 * 16 * 4);
+  for (int i = 0; i < 16 * 16; ++i) {
+    const bool dark = ((i % 16) / 4 + (i / 16) / 4) % 2 == 0;
+    checker[static_cast<size_t>(i) * 4] = dark ? 60 : 220;
+    checker[static_cast<size_t>(i) * 4 + 1] = static_cast<uint8_t>(i);
+    checker[static_cast<size_t>(i) * 4 + 2] = 90;
+    checker[static_cast<size_t>(i) * 4 + 3] = static_cast<uint8_t>(dark ? 255 : 160);
+  }
+  std::string error;
+  const std::shared_ptr<Texture> texture = Texture::FromRgba(16, 16, checker, error);
+  ASSERT_NE(texture, nullptr) << error;
+  auto draw = [&](Renderer& r, float moved) {
+    r.BeginFrame(Color::FromBytes(30, 34, 44));
+    const ScreenShape board = ScreenShape::RoundedRect(RectF{20.5f, 15.25f, 440.0f, 330.0f}, 24.0f);
+    r.FillShapeTextured(board, *texture, ScreenAffine{3.3f, 0.0f, 0.0f, 3.3f, 20.5f, 15.25f}, Color{1, 0.9f, 0.8f, 1});
+    for (int i = 0; i < 24; ++i) {
+      const float x = 40.0f + static_cast<float>(i % 6) * 70.0f, y = 40.0f + static_cast<float>(i / 6) * 75.0f;
+      const ScreenShape plank = ScreenShape::Polygon({{x, y}, {x + 90, y + 20}, {x + 80, y + 55}, {x + 45, y + 30}, {x - 8, y + 40}})
+                                    .Transformed(ScreenAffine::Rotation(static_cast<float>(i) * 17.0f, PointF{x, y}));
+      const ScreenShape hole = ScreenShape::Circle(PointF{x + 40.3f, y + 25.1f}, 9.5f);
+      const ScreenShape* holes[] = {&hole};
+      r.FillShape(plank, Color::FromBytes(static_cast<uint8_t>(40 + 8 * i), 150, 200, i % 2 ? 230 : 255), holes,
+                  i % 3 ? MaskMode::CutOut : MaskMode::KeepInside);
+      r.FillShapeMasked(ScreenShape::Ring(PointF{x + 40.3f, y + 25.1f}, 14.0f, 9.5f), Color::FromBytes(20, 20, 20, 200),
+                        holes, {});
+    }
+    r.SetAntiAliasing(false);
+    r.FillCircle(PointF{400.2f, 300.7f}, 33.3f, Color::FromBytes(250, 250, 250, 128));
+    r.SetAntiAliasing(true);
+    r.SetClip(RectF{100.5f, 100.5f, 150.0f, 120.0f});
+    r.SetTransform(ScreenAffine::Rotation(30.0f, PointF{170.0f, 160.0f}));
+    r.DrawTexture(*texture, nullptr, RectF{120.0f, 120.0f, 100.0f, 80.0f}, Color{1, 1, 1, 0.8f});
+    r.ClearTransform();
+    r.ClearClip();
+    r.DrawRoundedSprite(RectF{moved, 250.3f, 120.0f, 60.0f}, 18.0f, Color::FromBytes(255, 200, 40, 240));
+    TextStyle style;
+    style.fontSize = 22.0f;
+    r.DrawText("Bands <color=#ffd700>+25</color>", RectF{moved, 180.0f, 200.0f, 40.0f}, style);
+    r.EndFrame();
+  };
+  auto one = Renderer::CreateHeadless(480, 360, error);
+  auto several = Renderer::CreateHeadless(480, 360, error);
+  ASSERT_NE(one, nullptr) << error;
+  ASSERT_NE(several, nullptr) << error;
+  one->SetDrawingThreads(1);
+  several->SetDrawingThreads(4);
+  for (float moved : {30.0f, 30.0f, 71.5f}) {
+    SCOPED_TRACE("label at " + std::to_string(moved));
+    if (moved == 30.0f) {
+      one->RedrawNextFrame();
+      several->RedrawNextFrame();
+    }
+    draw(*one, moved);
+    draw(*several, moved);
+    EXPECT_EQ(one->Capture().rgba, several->Capture().rgba);
   }
 }
 

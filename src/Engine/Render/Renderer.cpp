@@ -17,10 +17,15 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "Engine/Log.h"
 #include "Engine/Render/FontCache.h"
@@ -123,7 +128,81 @@ size_t CommonPrefix(const Commands& a, const Commands& b) {
 // clear that starts every frame.
 constexpr size_t SnapshotMinimumCommands = 2;
 
+// A frame is drawn in bands of rows on several threads only when it is big and busy enough to repay waking
+// them; each thread takes bands one after another, several per thread so that a busy stretch of the screen
+// does not keep one thread working while the others wait.
+constexpr size_t BandedMinimumPixels = 100000;
+constexpr size_t BandedMinimumCommands = 8;
+constexpr int BandsPerThread = 3;
+constexpr int DefaultMaximumThreads = 4;
+
 }  // namespace
+
+// What one drawing thread needs: its rasteriser and spans, and the rows of the band it draws.
+struct Renderer::Painter {
+  SpanRasterizer rasterizer;
+  std::vector<CoverageSpan> spans;
+  int rowBegin = 0;
+  int rowEnd = 0;
+};
+
+// Threads that wait for a job, run it beside the calling thread, and wait again.
+class Renderer::BandPool {
+ public:
+  explicit BandPool(int workers) {
+    for (int i = 0; i < workers; ++i) threads.emplace_back([this, i] { Work(i + 1); });
+  }
+  ~BandPool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    wake.notify_all();
+    for (std::thread& t : threads) t.join();
+  }
+  int Workers() const { return static_cast<int>(threads.size()); }
+  // Calls job(0) on the calling thread and job(i) on pool thread i, and returns when every call has returned.
+  void RunOnAll(const std::function<void(int)>& job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      task = &job;
+      running = threads.size();
+      ++generation;
+    }
+    wake.notify_all();
+    job(0);
+    std::unique_lock<std::mutex> lock(mutex);
+    done.wait(lock, [this] { return running == 0; });
+    task = nullptr;
+  }
+
+ private:
+  void Work(int index) {
+    uint64_t seen = 0;
+    for (;;) {
+      const std::function<void(int)>* job = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [&] { return stopping || generation != seen; });
+        if (stopping) return;
+        seen = generation;
+        job = task;
+      }
+      (*job)(index);
+      std::lock_guard<std::mutex> lock(mutex);
+      if (--running == 0) done.notify_one();
+    }
+  }
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable done;
+  std::vector<std::thread> threads;
+  const std::function<void(int)>* task = nullptr;
+  uint64_t generation = 0;
+  size_t running = 0;
+  bool stopping = false;
+};
 
 // ---- FrameImage ----
 
@@ -169,7 +248,18 @@ int FrameImage::CountPixelsNot(const RectF& rect, const Color& color, int tolera
 
 // ---- Creation ----
 
-Renderer::Renderer() : frame(std::make_unique<Frame>()) {}
+Renderer::Renderer() : frame(std::make_unique<Frame>()) {
+  const unsigned cores = std::thread::hardware_concurrency();
+  drawingThreads = std::clamp(static_cast<int>(cores), 1, DefaultMaximumThreads);
+  painters.push_back(std::make_unique<Painter>());
+}
+
+void Renderer::SetDrawingThreads(int count) {
+  count = std::max(1, count);
+  if (count == drawingThreads) return;
+  drawingThreads = count;
+  pool.reset();
+}
 
 std::unique_ptr<Renderer> Renderer::CreateHeadless(int width, int height, std::string& error) {
   if (width <= 0 || height <= 0) {
@@ -230,6 +320,7 @@ int Renderer::WatchWindowEvents(void* self, SDL_Event* event) {
 }
 
 Renderer::~Renderer() {
+  pool.reset();
   if (window) SDL_DelEventWatch(&Renderer::WatchWindowEvents, this);
   textCache.clear();
   roundedSprite.reset();
@@ -342,14 +433,14 @@ void Renderer::Flush(bool wholeFrame) {
   Frame& f = *frame;
   if (f.executed == f.recorded.size()) return;
   size_t snapshotAt = 0;  // a new snapshot after this many calls; 0: none
+  bool restore = false;
   if (f.executed == 0) {
     // The calls this frame shares with the last one drawn, from its clear on, give the same pixels: when the
     // snapshot lies within them it is copied back and drawing starts after it.
     const bool startsClean = f.recorded.front().kind == Command::Kind::Clear;
     const size_t shared = startsClean ? CommonPrefix(f.recorded, f.shown) : 0;
     if (f.snapshotValid && shared >= f.snapshotCommands) {
-      std::copy(f.snapshot.begin(), f.snapshot.end(), f.pixels.begin());
-      f.executed = f.snapshotCommands;
+      restore = true;
     } else {
       f.snapshotValid = false;
     }
@@ -361,32 +452,71 @@ void Renderer::Flush(bool wholeFrame) {
     }
   }
   f.shownValid = false;
-  for (; f.executed < f.recorded.size(); ++f.executed) {
-    if (f.executed == snapshotAt && snapshotAt > 0) {
-      f.snapshot = f.pixels;
-      f.snapshotCommands = snapshotAt;
-      f.snapshotValid = true;
+  const size_t begin = restore ? f.snapshotCommands : f.executed, end = f.recorded.size();
+  if (snapshotAt > 0) f.snapshot.resize(f.pixels.size());
+  // Every call is drawn band by band; each band's rows get exactly the pixels drawing the whole frame at
+  // once gives (coverage of a row never depends on which other rows are drawn), so the bands can be
+  // drawn on several threads and the frame is the same for any number of them.
+  auto drawBand = [&](Painter& painter, int rowBegin, int rowEnd) {
+    painter.rowBegin = rowBegin;
+    painter.rowEnd = rowEnd;
+    const size_t first = static_cast<size_t>(rowBegin) * f.width, last = static_cast<size_t>(rowEnd) * f.width;
+    if (restore) std::copy(f.snapshot.begin() + first, f.snapshot.begin() + last, f.pixels.begin() + first);
+    for (size_t i = begin; i < end; ++i) {
+      if (i == snapshotAt && snapshotAt > 0) std::copy(f.pixels.begin() + first, f.pixels.begin() + last, f.snapshot.begin() + first);
+      Execute(f.recorded[i], painter);
     }
-    Execute(f.recorded[f.executed]);
+  };
+  const size_t pixelCount = f.pixels.size();
+  if (drawingThreads <= 1 || pixelCount < BandedMinimumPixels || end - begin < BandedMinimumCommands) {
+    drawBand(*painters[0], 0, f.height);
+  } else {
+    if (!pool) pool = std::make_unique<BandPool>(drawingThreads - 1);
+    while (painters.size() < static_cast<size_t>(drawingThreads)) painters.push_back(std::make_unique<Painter>());
+    const int bands = std::min(f.height, drawingThreads * BandsPerThread);
+    std::atomic<int> next{0};
+    pool->RunOnAll([&](int thread) {
+      Painter& painter = *painters[static_cast<size_t>(thread)];
+      for (int band = next.fetch_add(1); band < bands; band = next.fetch_add(1)) {
+        drawBand(painter, f.height * band / bands, f.height * (band + 1) / bands);
+      }
+    });
+  }
+  f.executed = end;
+  if (snapshotAt > 0) {
+    f.snapshotCommands = snapshotAt;
+    f.snapshotValid = true;
   }
 }
 
-void Renderer::Execute(const Command& command) {
+void Renderer::Execute(const Command& command, Painter& painter) {
   switch (command.kind) {
     case Command::Kind::Clear: {
       const Color& c = command.color;
       const uint32_t value = (static_cast<uint32_t>(c.A8()) << 24) | (static_cast<uint32_t>(c.R8()) << 16) |
                              (static_cast<uint32_t>(c.G8()) << 8) | c.B8();
-      std::fill(frame->pixels.begin(), frame->pixels.end(), value);
+      const size_t width = static_cast<size_t>(frame->width);
+      std::fill(frame->pixels.begin() + static_cast<std::ptrdiff_t>(painter.rowBegin * width),
+                frame->pixels.begin() + static_cast<std::ptrdiff_t>(painter.rowEnd * width), value);
       return;
     }
     case Command::Kind::Fill:
-      ExecuteFill(command);
+      ExecuteFill(command, painter);
       return;
     case Command::Kind::Blit:
-      ExecuteBlit(command);
+      ExecuteBlit(command, painter);
       return;
   }
+}
+
+// The command's clip within the frame and the painter's band.
+PixelRect Renderer::BandClip(const PixelRect& clip, const Painter& painter) const {
+  PixelRect c = clip;
+  c.w = std::min(c.w, frame->width - c.x);
+  const int y0 = std::max(c.y, painter.rowBegin), y1 = std::min({c.y + c.h, painter.rowEnd, frame->height});
+  c.y = y0;
+  c.h = y1 - y0;
+  return c;
 }
 
 FrameImage Renderer::Capture() {
@@ -525,56 +655,68 @@ void Renderer::FillShapeTextured(const ScreenShape& shape, const Texture& textur
   Record(std::move(command));
 }
 
-void Renderer::ExecuteFill(const Command& command) {
+void Renderer::ExecuteFill(const Command& command, Painter& painter) {
+  const PixelRect c = BandClip(command.clip, painter);
+  if (c.w <= 0 || c.h <= 0) return;
   std::vector<const ScreenShape*> maskPointers;
   maskPointers.reserve(command.masks.size());
   for (const ScreenShape& m : command.masks) maskPointers.push_back(&m);
-  PixelRect c = command.clip;
-  c.w = std::min(c.w, frame->width - c.x);
-  c.h = std::min(c.h, frame->height - c.y);
-  if (c.w <= 0 || c.h <= 0) return;
-  spans.clear();
+  std::vector<CoverageSpan>& spans = painter.spans;
   if (!command.keep.empty()) {
     std::vector<const ScreenShape*> keepPointers;
     for (const ScreenShape& m : command.keep) keepPointers.push_back(&m);
-    rasterizer.Rasterize(command.shape, keepPointers, maskPointers, c, spans);
+    painter.rasterizer.Rasterize(command.shape, keepPointers, maskPointers, c, spans);
   } else if (command.antiAliased) {
-    rasterizer.Rasterize(command.shape, maskPointers, command.mode, c, spans);
+    painter.rasterizer.Rasterize(command.shape, maskPointers, command.mode, c, spans);
   } else {
-    rasterizer.RasterizeAliased(command.shape, maskPointers, command.mode, c, spans);
+    painter.rasterizer.RasterizeAliased(command.shape, maskPointers, command.mode, c, spans);
   }
-  FillSpans(command.color);
+  FillSpans(command.color, painter);
 }
 
 // Fully covered pixels of an opaque colour are plain writes; every other pixel blends straight-alpha "over",
 // as SDL's blend mode does it.
-void Renderer::FillSpans(const Color& color) {
+void Renderer::FillSpans(const Color& color, Painter& painter) {
+  std::vector<CoverageSpan>& spans = painter.spans;
   const uint32_t a = color.A8(), r = color.R8(), g = color.G8(), b = color.B8();
   const uint32_t opaque = (0xFFu << 24) | (r << 16) | (g << 8) | b;
   uint32_t* pixels = frame->pixels.data();
   const size_t stride = static_cast<size_t>(frame->width);
+  // Two channels per multiply: red with blue and alpha with green, each in its own 16-bit lane (a lane's
+  // sum stays below 255 × 255). The alpha channel blends as if the source alpha channel were full, which
+  // is straight-alpha "over" on the destination's alpha.
+  const uint32_t colourRB = (r << 16) | b, colourAG = (0xFFu << 16) | g;
+  auto blend = [colourRB, colourAG](uint32_t d, uint32_t alpha) {
+    const uint32_t inverse = 255 - alpha;
+    uint32_t rb = colourRB * alpha + (d & 0x00FF00FFu) * inverse + 0x00800080u;
+    uint32_t ag = colourAG * alpha + ((d >> 8) & 0x00FF00FFu) * inverse + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return ag | rb;
+  };
+  const uint8_t* cells = painter.rasterizer.Cells();
   for (const CoverageSpan& span : spans) {
     uint32_t* row = pixels + static_cast<size_t>(span.y) * stride + span.x;
+    if (span.cells >= 0) {
+      // An edge: each pixel by its own coverage.
+      const uint8_t* coverage = cells + span.cells;
+      for (int x = 0; x < span.w; ++x) {
+        const uint32_t alpha = coverage[x] == 255 ? a : Div255(a * coverage[x]);
+        if (alpha == 255) {
+          row[x] = opaque;
+        } else if (alpha != 0) {
+          row[x] = blend(row[x], alpha);
+        }
+      }
+      continue;
+    }
     const uint32_t alpha = span.coverage == 255 ? a : Div255(a * span.coverage);
     if (alpha == 255) {
       std::fill_n(row, span.w, opaque);
       continue;
     }
     if (alpha == 0) continue;
-    // Two channels per multiply: red with blue and alpha with green, each in its own 16-bit lane (a lane's
-    // sum stays below 255 × 255). The alpha channel blends as if the source alpha channel were full, which
-    // is straight-alpha "over" on the destination's alpha.
-    const uint32_t inverse = 255 - alpha;
-    const uint32_t sourceRB = ((r << 16) | b) * alpha;
-    const uint32_t sourceAG = ((0xFFu << 16) | g) * alpha;
-    for (int x = 0; x < span.w; ++x) {
-      const uint32_t d = row[x];
-      uint32_t rb = sourceRB + (d & 0x00FF00FFu) * inverse + 0x00800080u;
-      uint32_t ag = sourceAG + ((d >> 8) & 0x00FF00FFu) * inverse + 0x00800080u;
-      rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-      ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-      row[x] = ag | rb;
-    }
+    for (int x = 0; x < span.w; ++x) row[x] = blend(row[x], alpha);
   }
   spans.clear();
 }
@@ -688,16 +830,16 @@ bool Uniform(const std::vector<uint32_t>& pixels, int width, const TexelBox& box
 
 }  // namespace
 
-void Renderer::ExecuteBlit(const Command& command) {
+void Renderer::ExecuteBlit(const Command& command, Painter& painter) {
   const std::vector<uint32_t>& texels = *command.pixels;
   const int tw = command.textureWidth;
   const TexelBox box = TexelsOf(command.src, tw, command.textureHeight);
   const ScreenAffine& m = command.screenFromTexture;
   const RectF& s = command.src;
-  PixelRect c = command.clip;
-  c.w = std::min(c.w, frame->width - c.x);
-  c.h = std::min(c.h, frame->height - c.y);
+  const PixelRect c = BandClip(command.clip, painter);
   if (c.w <= 0 || c.h <= 0) return;
+  std::vector<CoverageSpan>& spans = painter.spans;
+  SpanRasterizer& rasterizer = painter.rasterizer;
 
   const Color& tint = command.color;
   const float tr = std::clamp(tint.r, 0.0f, 1.0f), tg = std::clamp(tint.g, 0.0f, 1.0f), tb = std::clamp(tint.b, 0.0f, 1.0f);
@@ -764,7 +906,7 @@ void Renderer::ExecuteBlit(const Command& command) {
     auto straight = [a](uint32_t v) { return std::min(1.0f, static_cast<float>(v) / static_cast<float>(a)); };
     const Color color{straight((uniform >> 16) & 0xFF) * tint.r, straight((uniform >> 8) & 0xFF) * tint.g,
                       straight(uniform & 0xFF) * tint.b, static_cast<float>(a) / 255.0f * tint.a};
-    FillSpans(color);
+    FillSpans(color, painter);
     return;
   }
 
@@ -772,10 +914,13 @@ void Renderer::ExecuteBlit(const Command& command) {
   // the source (kept inside it, so one slice never bleeds into its neighbour), premultiplied.
   const ScreenAffine inverse = m.Inverse();
   auto texel = [&](int x, int y) { return texels[static_cast<size_t>(y) * tw + x]; };
+  const uint8_t* cells = rasterizer.Cells();
   for (const CoverageSpan& span : spans) {
     uint32_t* row = pixels + static_cast<size_t>(span.y) * stride;
-    const float k = ta * static_cast<float>(span.coverage) / 255.0f;
+    const uint8_t* coverage = span.cells >= 0 ? cells + span.cells - span.x : nullptr;
+    const float spanK = ta * static_cast<float>(span.coverage) / 255.0f;
     for (int x = span.x; x < span.x + span.w; ++x) {
+      const float k = coverage ? ta * static_cast<float>(coverage[x]) / 255.0f : spanK;
       const PointF uv = inverse.Apply(static_cast<float>(x) + 0.5f, static_cast<float>(span.y) + 0.5f);
       int u0, v0, u1, v1;
       float wu, wv;

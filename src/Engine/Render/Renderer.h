@@ -15,7 +15,8 @@
 // moving over a still board) starts from a copy of the pixels those calls made last time.
 //
 // Ownership: the caller owns the Renderer; the text cache it makes dies with it.
-// Threading: main thread only.
+// Threading: main thread only; big frames are drawn on helper threads the renderer owns, and are whole when
+// EndFrame (or a read) returns.
 
 #include <atomic>
 #include <cstdint>
@@ -126,6 +127,10 @@ class Renderer {
   // shape (crisp, cheapest; comparisons and pixel-exact checks).
   void SetAntiAliasing(bool on) { antiAliasing = on; }
   bool AntiAliasing() const { return antiAliasing; }
+  // Threads that draw a big frame, in bands of rows (1: the calling thread alone). By default as many as
+  // the machine has cores, up to 4. The pixels are the same for any number.
+  void SetDrawingThreads(int count);
+  int DrawingThreads() const { return drawingThreads; }
 
   // ---- Shapes ----
   void FillRect(const RectF& rect, const Color& color);
@@ -183,6 +188,8 @@ class Renderer {
   struct CachedText;
   struct Command;
   struct Frame;
+  struct Painter;
+  class BandPool;
   Renderer();
   static int WatchWindowEvents(void* self, SDL_Event* event);
   bool ResizeFrame(int width, int height, std::string& error);
@@ -191,10 +198,11 @@ class Renderer {
   // Draws the recorded calls not drawn yet; wholeFrame: the frame has ended, so what it shares with the last
   // one is known.
   void Flush(bool wholeFrame = false);
-  void Execute(const Command& command);
-  void ExecuteFill(const Command& command);
-  void ExecuteBlit(const Command& command);
-  void FillSpans(const Color& color);
+  void Execute(const Command& command, Painter& painter);
+  void ExecuteFill(const Command& command, Painter& painter);
+  void ExecuteBlit(const Command& command, Painter& painter);
+  void FillSpans(const Color& color, Painter& painter);
+  PixelRect BandClip(const PixelRect& clip, const Painter& painter) const;
   void BlitTexture(const Texture& texture, const RectF& src, const ScreenAffine& screenFromTexture, const Color& tint);
   bool StartFill(Command& command, const ScreenShape& shape, const Color& color) const;
   void AddMasks(std::vector<ScreenShape>& into, std::span<const ScreenShape* const> masks) const;
@@ -221,8 +229,9 @@ class Renderer {
   uint64_t frameCount = 0;
   uint64_t framesDrawn = 0;
   uint64_t framesPresented = 0;
-  SpanRasterizer rasterizer;
-  std::vector<CoverageSpan> spans;
+  int drawingThreads = 1;
+  std::vector<std::unique_ptr<Painter>> painters;  // one per drawing thread, the calling thread's first
+  std::unique_ptr<BandPool> pool;                  // started at the first frame drawn in bands
   std::unique_ptr<Texture> roundedSprite;
   std::unordered_map<std::string, std::unique_ptr<CachedText>> textCache;
 };

@@ -26,12 +26,18 @@ uint8_t ToCoverage(float value) {
   return static_cast<uint8_t>(c * 255.0f + 0.5f);
 }
 
-// Appends a span, joining it to the last one when it continues it with the same coverage.
+// floor(x) for the small, finite coordinates of edge pieces (kept within the clip's columns).
+inline int FloorInt(float x) {
+  const int i = static_cast<int>(x);
+  return i - (static_cast<float>(i) > x ? 1 : 0);
+}
+
+// Appends a run, joining it to the last one when it continues it with the same coverage.
 inline void Emit(std::vector<CoverageSpan>& out, int x, int y, int w, uint8_t coverage) {
   if (w <= 0 || coverage == 0) return;
   if (!out.empty()) {
     CoverageSpan& last = out.back();
-    if (last.y == y && last.x + last.w == x && last.coverage == coverage) {
+    if (last.cells < 0 && last.y == y && last.x + last.w == x && last.coverage == coverage) {
       last.w += w;
       return;
     }
@@ -41,19 +47,22 @@ inline void Emit(std::vector<CoverageSpan>& out, int x, int y, int w, uint8_t co
 
 }  // namespace
 
-void SpanRasterizer::AddRowPiece(int row, float xa, float xb, float dy) {
-  if (xa > xb) std::swap(xa, xb);
-  rows[static_cast<size_t>(row - rowBegin)].push_back(Piece{xa, xb, dy});
-}
-
 // Adds a piece's cover and area to the columns it crosses: each column gets the share of dy that its part
 // of the piece spans, and the area that part leaves to its left.
-void SpanRasterizer::AccumulatePiece(const Piece& piece) {
-  const float origin = leftEdge;
-  const int c0 = PixelCoordinate(std::floor(piece.x0));
-  const int c1 = PixelCoordinate(std::floor(piece.x1));
-  float* coverAt = cover.data() - static_cast<int>(origin);
-  float* areaAt = area.data() - static_cast<int>(origin);
+// Room for n more per-pixel coverages at the end of the cells in use (their values are left to the caller).
+inline uint8_t* SpanRasterizer::NewCells(size_t n) {
+  if (cellsUsed + n > cells.size()) cells.resize(std::max(cells.size() * 2, cellsUsed + n + 4096));
+  uint8_t* at = cells.data() + cellsUsed;
+  cellsUsed += n;
+  return at;
+}
+
+inline void SpanRasterizer::AccumulatePiece(const Piece& piece) {
+  const int origin = static_cast<int>(leftEdge);
+  const int c0 = piece.c0;
+  const int c1 = piece.c1;
+  float* coverAt = cover.data() - origin;
+  float* areaAt = area.data() - origin;
   const float dy = piece.dy;
   if (c0 == c1 || piece.x1 - piece.x0 < 1e-6f) {
     coverAt[c0] += dy;
@@ -85,13 +94,15 @@ void SpanRasterizer::AddClippedLine(float x0, float y0, float x1, float y1) {
   const float dxdy = (bottomX - topX) / (bottomY - topY);
   const int first = std::max(rowBegin, PixelCoordinate(std::floor(topY)));
   const int last = std::min(rowEnd - 1, PixelCoordinate(std::ceil(bottomY)) - 1);
+  const float left = leftEdge, right = rightEdge;
   for (int row = first; row <= last; ++row) {
     const float ya = std::max(topY, static_cast<float>(row));
     const float yb = std::min(bottomY, static_cast<float>(row + 1));
     if (yb <= ya) continue;
-    const float xa = topX + (ya - topY) * dxdy;
-    const float xb = topX + (yb - topY) * dxdy;
-    AddRowPiece(row, std::clamp(xa, leftEdge, rightEdge), std::clamp(xb, leftEdge, rightEdge), (yb - ya) * sign);
+    float xa = std::clamp(topX + (ya - topY) * dxdy, left, right);
+    float xb = std::clamp(topX + (yb - topY) * dxdy, left, right);
+    if (xa > xb) std::swap(xa, xb);
+    rows[static_cast<size_t>(row - rowBegin)].push_back(Piece{xa, xb, (yb - ya) * sign, FloorInt(xa), FloorInt(xb)});
   }
 }
 
@@ -139,14 +150,29 @@ void SpanRasterizer::AddContour(std::span<const PointF> contour) {
   }
 }
 
+const std::vector<PointF>& SpanRasterizer::UnitCircle(int sides) {
+  const size_t slot = static_cast<size_t>(sides / 4);
+  if (unitCircles.size() <= slot) unitCircles.resize(slot + 1);
+  std::vector<PointF>& unit = unitCircles[slot];
+  if (unit.empty()) {
+    unit.reserve(static_cast<size_t>(sides));
+    for (int i = 0; i < sides; ++i) {
+      const float angle = 2.0f * Pi * static_cast<float>(i) / static_cast<float>(sides);
+      unit.push_back(PointF{std::cos(angle), std::sin(angle)});
+    }
+  }
+  return unit;
+}
+
 void SpanRasterizer::AddCircle(PointF center, float radius, bool reversed) {
   if (radius <= 0.0f) return;
   const int sides = CircleSegmentsFor(radius);
   const float r = AreaKeepingRadius(radius, sides);
-  points.clear();
+  const std::vector<PointF>& unit = UnitCircle(sides);
+  points.resize(static_cast<size_t>(sides));
   for (int i = 0; i < sides; ++i) {
-    const float angle = 2.0f * Pi * static_cast<float>(reversed ? sides - i : i) / static_cast<float>(sides);
-    points.push_back(PointF{center.x + r * std::cos(angle), center.y + r * std::sin(angle)});
+    const PointF& u = unit[static_cast<size_t>(reversed ? (sides - i) % sides : i)];
+    points[static_cast<size_t>(i)] = PointF{center.x + r * u.x, center.y + r * u.y};
   }
   AddContour(points);
 }
@@ -161,20 +187,23 @@ void SpanRasterizer::AddRoundedRect(const RectF& rect, float cornerRadius) {
     return;
   }
   const int quarter = CircleSegmentsFor(radius) / 4;
-  const float r = AreaKeepingRadius(radius, quarter * 4);
+  const int sides = quarter * 4;
+  const float r = AreaKeepingRadius(radius, sides);
+  const std::vector<PointF>& unit = UnitCircle(sides);
   // Corner centres clockwise on screen from the top-right, each swept through its quarter turn.
   const PointF centres[4] = {{rect.x + rect.w - radius, rect.y + radius},
                              {rect.x + rect.w - radius, rect.y + rect.h - radius},
                              {rect.x + radius, rect.y + rect.h - radius},
                              {rect.x + radius, rect.y + radius}};
   for (int corner = 0; corner < 4; ++corner) {
-    const float start = -0.5f * Pi + 0.5f * Pi * static_cast<float>(corner);
+    // Corner k sweeps from a quarter turn before its own quarter (the top-right one starts straight up).
+    const int start = (corner + 3) * quarter;
     for (int i = 0; i <= quarter; ++i) {
-      const float angle = start + 0.5f * Pi * static_cast<float>(i) / static_cast<float>(quarter);
+      const PointF& u = unit[static_cast<size_t>((start + i) % sides)];
       // The area-keeping radius bulges a hair past the straight sides at the ends of each arc; clamping keeps
       // the sides straight and inside the rectangle.
-      const float x = std::clamp(centres[corner].x + r * std::cos(angle), rect.x, rect.x + rect.w);
-      const float y = std::clamp(centres[corner].y + r * std::sin(angle), rect.y, rect.y + rect.h);
+      const float x = std::clamp(centres[corner].x + r * u.x, rect.x, rect.x + rect.w);
+      const float y = std::clamp(centres[corner].y + r * u.y, rect.y, rect.y + rect.h);
       points.push_back(PointF{x, y});
     }
   }
@@ -197,25 +226,52 @@ void SpanRasterizer::SweepRows(const PixelRect& clip, std::vector<CoverageSpan>&
     float accumulated = 0.0f;
     size_t i = 0;
     while (i < pieces.size()) {
-      // A group: pieces whose columns touch, swept together through the column arrays.
-      const int groupX0 = PixelCoordinate(std::floor(pieces[i].x0));
-      int groupX1 = PixelCoordinate(std::floor(pieces[i].x1));
+      const size_t next = i + 1;
+      if (pieces[i].c0 == pieces[i].c1 && (next == pieces.size() || pieces[next].c0 > pieces[i].c1)) {
+        // A steep edge alone in its pixel (most edges of most rows): its coverage straight from the piece.
+        const Piece& piece = pieces[i];
+        const int x = piece.c0;
+        if (x >= clipX0 && x < clipX1) {
+          const float part = piece.dy * ((piece.x0 + piece.x1) * 0.5f - static_cast<float>(x));
+          const int32_t at = static_cast<int32_t>(cellsUsed);
+          *NewCells(1) = ToCoverage(accumulated + piece.dy - part);
+          out.push_back(CoverageSpan{x, row, 1, 0, at});
+        }
+        accumulated += piece.dy;
+        const int runStart = std::max(x + 1, clipX0);
+        const int runEnd = std::min(next < pieces.size() ? pieces[next].c0 : clipX1, clipX1);
+        if (runEnd > runStart) Emit(out, runStart, row, runEnd - runStart, ToCoverage(accumulated));
+        i = next;
+        continue;
+      }
+      // A group: pieces whose columns touch, swept together through the column arrays into one edge span.
+      const int groupX0 = pieces[i].c0;
+      int groupX1 = pieces[i].c1;
       size_t j = i;
-      for (; j < pieces.size() && PixelCoordinate(std::floor(pieces[j].x0)) <= groupX1; ++j) {
-        groupX1 = std::max(groupX1, PixelCoordinate(std::floor(pieces[j].x1)));
+      for (; j < pieces.size() && pieces[j].c0 <= groupX1; ++j) {
+        groupX1 = std::max(groupX1, pieces[j].c1);
         AccumulatePiece(pieces[j]);
       }
-      for (int x = groupX0; x <= groupX1; ++x) {
-        float& c = cover[static_cast<size_t>(x - origin)];
-        float& a = area[static_cast<size_t>(x - origin)];
-        if (x >= clipX0 && x < clipX1) Emit(out, x, row, 1, ToCoverage(accumulated + c - a));
-        accumulated += c;
-        c = 0.0f;
-        a = 0.0f;
+      float* c = cover.data() + (groupX0 - origin);
+      float* a = area.data() + (groupX0 - origin);
+      const int count = groupX1 - groupX0 + 1;
+      // Only the columns inside the clip are kept; the one left of it only carries its cover on.
+      const int keep0 = std::max(groupX0, clipX0) - groupX0, keep1 = std::min(groupX1 + 1, clipX1) - groupX0;
+      uint8_t* dst = nullptr;
+      if (keep1 > keep0) {
+        const int32_t at = static_cast<int32_t>(cellsUsed);
+        dst = NewCells(static_cast<size_t>(keep1 - keep0)) - keep0;
+        out.push_back(CoverageSpan{groupX0 + keep0, row, keep1 - keep0, 0, at});
+      }
+      for (int k = 0; k < count; ++k) {
+        if (k >= keep0 && k < keep1) dst[k] = ToCoverage(accumulated + c[k] - a[k]);
+        accumulated += c[k];
+        c[k] = 0.0f;
+        a[k] = 0.0f;
       }
       // The pixels up to the next group are covered by what has accumulated so far.
       const int runStart = std::max(groupX1 + 1, clipX0);
-      const int runEnd = std::min(j < pieces.size() ? PixelCoordinate(std::floor(pieces[j].x0)) : clipX1, clipX1);
+      const int runEnd = std::min(j < pieces.size() ? pieces[j].c0 : clipX1, clipX1);
       if (runEnd > runStart) Emit(out, runStart, row, runEnd - runStart, ToCoverage(accumulated));
       i = j;
     }
@@ -322,135 +378,99 @@ void SpanRasterizer::MaskCoverage(std::span<const ScreenShape* const> masks, con
   SweepRows(area, out);
 }
 
-void SpanRasterizer::ApplyMasks(std::span<const ScreenShape* const> masks, MaskMode mode,
+// The part [x0, x1) of span, unchanged.
+void SpanRasterizer::EmitPart(std::vector<CoverageSpan>& out, const CoverageSpan& span, int x0, int x1) {
+  if (x1 <= x0) return;
+  if (span.cells < 0) {
+    Emit(out, x0, span.y, x1 - x0, span.coverage);
+  } else {
+    out.push_back(CoverageSpan{x0, span.y, x1 - x0, 0, span.cells + (x0 - span.x)});
+  }
+}
+
+// The part [x0, x1) of span, where mask lies, times the mask's coverage (KeepInside) or its complement.
+void SpanRasterizer::EmitProduct(std::vector<CoverageSpan>& out, const CoverageSpan& span, const CoverageSpan& mask,
+                                 int x0, int x1, MaskMode mode) {
+  if (x1 <= x0) return;
+  const bool cut = mode == MaskMode::CutOut;
+  if (span.cells < 0 && mask.cells < 0) {
+    const unsigned keep = cut ? 255u - mask.coverage : mask.coverage;
+    Emit(out, x0, span.y, x1 - x0, static_cast<uint8_t>((span.coverage * keep + 127u) / 255u));
+    return;
+  }
+  const size_t at = cellsUsed;
+  const int n = x1 - x0;
+  uint8_t* dst = NewCells(static_cast<size_t>(n));
+  const uint8_t* shapeCells = span.cells < 0 ? nullptr : cells.data() + span.cells + (x0 - span.x);
+  const uint8_t* maskCells = mask.cells < 0 ? nullptr : cells.data() + mask.cells + (x0 - mask.x);
+  for (int i = 0; i < n; ++i) {
+    const unsigned shape = shapeCells ? shapeCells[i] : span.coverage;
+    const unsigned m = maskCells ? maskCells[i] : mask.coverage;
+    const unsigned keep = cut ? 255u - m : m;
+    dst[i] = static_cast<uint8_t>((shape * keep + 127u) / 255u);
+  }
+  out.push_back(CoverageSpan{x0, span.y, n, 0, static_cast<int32_t>(at)});
+}
+
+void SpanRasterizer::ApplyMasks(std::span<const ScreenShape* const> masks, MaskMode mode, const PixelRect& clip,
                                 std::vector<CoverageSpan>& spans, size_t first) {
   if (spans.size() == first) return;
-  // Only the rows and columns the shape covers matter for its masks.
-  int minX = spans[first].x, maxX = spans[first].x + spans[first].w;
-  for (size_t i = first; i < spans.size(); ++i) {
-    minX = std::min(minX, spans[i].x);
-    maxX = std::max(maxX, spans[i].x + spans[i].w);
-  }
+  // Only the rows the shape covers matter for its masks. The columns stay the clip's, so a pixel's mask
+  // coverage is the same whichever rows are drawn together (a frame drawn in bands matches one drawn whole).
   const int minY = spans[first].y, maxY = spans.back().y + 1;
-  const PixelRect area{minX, minY, maxX - minX, maxY - minY};
+  const PixelRect area{clip.x, minY, clip.w, maxY - minY};
   maskSpans.clear();
   MaskCoverage(masks, area, maskSpans);
 
   shapeSpans.assign(spans.begin() + static_cast<std::ptrdiff_t>(first), spans.end());
   spans.resize(first);
-  const int width = maxX - minX;
-  shapeRow.resize(static_cast<size_t>(width));
-  maskRow.resize(static_cast<size_t>(width));
-  size_t s = 0, m = 0;
-  while (s < shapeSpans.size()) {
-    const int row = shapeSpans[s].y;
-    size_t rowEndIndex = s;
-    while (rowEndIndex < shapeSpans.size() && shapeSpans[rowEndIndex].y == row) ++rowEndIndex;
-    while (m < maskSpans.size() && maskSpans[m].y < row) ++m;
-    size_t maskEnd = m;
-    while (maskEnd < maskSpans.size() && maskSpans[maskEnd].y == row) ++maskEnd;
-    if (m == maskEnd) {
-      if (mode == MaskMode::CutOut) {
-        for (size_t i = s; i < rowEndIndex; ++i) Emit(spans, shapeSpans[i].x, row, shapeSpans[i].w, shapeSpans[i].coverage);
+  // The masks come from one sweep, so within a row their spans are in order and apart: both lists are
+  // merged span by span, a run against a run costing one product.
+  const bool cut = mode == MaskMode::CutOut;
+  size_t m = 0;
+  for (size_t s = 0; s < shapeSpans.size(); ++s) {
+    const CoverageSpan& span = shapeSpans[s];
+    const int row = span.y;
+    while (m < maskSpans.size() && (maskSpans[m].y < row || (maskSpans[m].y == row && maskSpans[m].x + maskSpans[m].w <= span.x))) ++m;
+    int cursor = span.x;
+    const int end = span.x + span.w;
+    size_t b = m;
+    while (cursor < end) {
+      while (b < maskSpans.size() && maskSpans[b].y == row && maskSpans[b].x + maskSpans[b].w <= cursor) ++b;
+      if (b == maskSpans.size() || maskSpans[b].y != row || maskSpans[b].x >= end) {
+        if (cut) EmitPart(spans, span, cursor, end);
+        break;
       }
-      s = rowEndIndex;
-      continue;
-    }
-    // Masks that do not overlap one another in this row (the usual case: holes apart from each other) are
-    // merged span by span, so a hole's fully covered middle costs nothing.
-    bool disjoint = true;
-    for (size_t k = m + 1; k < maskEnd && disjoint; ++k) {
-      disjoint = maskSpans[k].x >= maskSpans[k - 1].x + maskSpans[k - 1].w;
-    }
-    if (disjoint) {
-      size_t b = m;
-      for (size_t a = s; a < rowEndIndex; ++a) {
-        const CoverageSpan& span = shapeSpans[a];
-        int cursor = span.x;
-        const int end = span.x + span.w;
-        while (cursor < end) {
-          while (b < maskEnd && maskSpans[b].x + maskSpans[b].w <= cursor) ++b;
-          if (b == maskEnd || maskSpans[b].x >= end) {
-            if (mode == MaskMode::CutOut) Emit(spans, cursor, row, end - cursor, span.coverage);
-            break;
-          }
-          if (maskSpans[b].x > cursor) {
-            if (mode == MaskMode::CutOut) Emit(spans, cursor, row, maskSpans[b].x - cursor, span.coverage);
-            cursor = maskSpans[b].x;
-          }
-          const int segmentEnd = std::min(end, maskSpans[b].x + maskSpans[b].w);
-          const unsigned keep = mode == MaskMode::CutOut ? 255u - maskSpans[b].coverage : maskSpans[b].coverage;
-          Emit(spans, cursor, row, segmentEnd - cursor, static_cast<uint8_t>((span.coverage * keep + 127u) / 255u));
-          cursor = segmentEnd;
-        }
+      const CoverageSpan& mask = maskSpans[b];
+      if (mask.x > cursor) {
+        if (cut) EmitPart(spans, span, cursor, mask.x);
+        cursor = mask.x;
       }
-      s = rowEndIndex;
-      m = maskEnd;
-      continue;
+      const int segmentEnd = std::min(end, mask.x + mask.w);
+      EmitProduct(spans, span, mask, cursor, segmentEnd, mode);
+      cursor = segmentEnd;
     }
-    // Only the stretch of the row that the masks reach is combined pixel by pixel; the shape's spans on
-    // either side pass through as they are.
-    int reachX0 = maskSpans[m].x, reachX1 = maskSpans[m].x + maskSpans[m].w;
-    for (size_t i = m + 1; i < maskEnd; ++i) {
-      reachX0 = std::min(reachX0, maskSpans[i].x);
-      reachX1 = std::max(reachX1, maskSpans[i].x + maskSpans[i].w);
-    }
-    reachX0 = std::max(reachX0, minX);
-    reachX1 = std::min(reachX1, maxX);
-    const size_t offset = static_cast<size_t>(reachX0 - minX);
-    const size_t count = static_cast<size_t>(std::max(0, reachX1 - reachX0));
-    std::fill_n(shapeRow.begin() + static_cast<std::ptrdiff_t>(offset), count, uint8_t{0});
-    std::fill_n(maskRow.begin() + static_cast<std::ptrdiff_t>(offset), count, uint8_t{0});
-    for (size_t k = s; mode == MaskMode::CutOut && k < rowEndIndex && shapeSpans[k].x < reachX0; ++k) {
-      const CoverageSpan& span = shapeSpans[k];
-      Emit(spans, span.x, row, std::min(span.w, reachX0 - span.x), span.coverage);
-    }
-    for (size_t k = s; k < rowEndIndex; ++k) {
-      const CoverageSpan& span = shapeSpans[k];
-      const int x0 = std::max(span.x, reachX0), x1 = std::min(span.x + span.w, reachX1);
-      if (x1 > x0) std::fill_n(shapeRow.begin() + (x0 - minX), x1 - x0, span.coverage);
-    }
-    for (size_t k = m; k < maskEnd; ++k) {
-      const int x0 = std::max(maskSpans[k].x, reachX0), x1 = std::min(maskSpans[k].x + maskSpans[k].w, reachX1);
-      for (int x = x0; x < x1; ++x) {
-        uint8_t& v = maskRow[static_cast<size_t>(x - minX)];
-        v = std::max(v, maskSpans[k].coverage);
-      }
-    }
-    for (int x = reachX0; x < reachX1; ++x) {
-      const unsigned shape = shapeRow[static_cast<size_t>(x - minX)];
-      const unsigned mask = maskRow[static_cast<size_t>(x - minX)];
-      const unsigned keep = mode == MaskMode::CutOut ? 255u - mask : mask;
-      Emit(spans, x, row, 1, static_cast<uint8_t>((shape * keep + 127u) / 255u));
-    }
-    if (mode == MaskMode::CutOut) {
-      for (size_t k = s; k < rowEndIndex; ++k) {
-        const CoverageSpan& span = shapeSpans[k];
-        const int x0 = std::max(span.x, reachX1);
-        if (span.x + span.w > x0) Emit(spans, x0, row, span.x + span.w - x0, span.coverage);
-      }
-    }
-    s = rowEndIndex;
-    m = maskEnd;
   }
 }
 
 void SpanRasterizer::Rasterize(const ScreenShape& shape, std::span<const ScreenShape* const> keepInside,
                                std::span<const ScreenShape* const> cutOut, const PixelRect& clip,
                                std::vector<CoverageSpan>& out) {
-  const size_t first = out.size();
+  out.clear();
+  cellsUsed = 0;
   Coverage(shape, clip, out);
-  if (!keepInside.empty()) ApplyMasks(keepInside, MaskMode::KeepInside, out, first);
-  if (!cutOut.empty()) ApplyMasks(cutOut, MaskMode::CutOut, out, first);
+  if (!keepInside.empty()) ApplyMasks(keepInside, MaskMode::KeepInside, clip, out, 0);
+  if (!cutOut.empty()) ApplyMasks(cutOut, MaskMode::CutOut, clip, out, 0);
 }
 
 void SpanRasterizer::Rasterize(const ScreenShape& shape, std::span<const ScreenShape* const> masks, MaskMode mode,
                                const PixelRect& clip, std::vector<CoverageSpan>& out) {
+  out.clear();
+  cellsUsed = 0;
   if (mode == MaskMode::KeepInside && masks.empty()) return;
   if (masks.empty()) mode = MaskMode::None;
-  const size_t first = out.size();
   Coverage(shape, clip, out);
-  if (mode != MaskMode::None) ApplyMasks(masks, mode, out, first);
+  if (mode != MaskMode::None) ApplyMasks(masks, mode, clip, out, 0);
 }
 
 void SpanRasterizer::CentreRowPolygon(const ScreenShape& shape, float yc, std::vector<Span>& out) {
@@ -544,6 +564,8 @@ void SpanRasterizer::CentreRow(const ScreenShape& shape, int row, std::vector<Sp
 // that must stay on whole pixels.
 void SpanRasterizer::RasterizeAliased(const ScreenShape& shape, std::span<const ScreenShape* const> masks, MaskMode mode,
                                       const PixelRect& clip, std::vector<CoverageSpan>& out) {
+  out.clear();
+  cellsUsed = 0;
   if (mode == MaskMode::KeepInside && masks.empty()) return;
   if (masks.empty()) mode = MaskMode::None;
   const RectF bounds = shape.Bounds();

@@ -39,18 +39,20 @@ struct PixelRect {
   int h = 0;
 };
 
-// Pixels [x, x + w) of row y, each covered coverage / 255 by the shape (1 … 255).
+// Pixels [x, x + w) of row y. A run (cells < 0) is covered coverage / 255 all along (1 … 255); an edge
+// (cells ≥ 0) has one coverage per pixel, SpanRasterizer::Cells()[cells + i] / 255 for pixel x + i (0 … 255).
 struct CoverageSpan {
   int x = 0;
   int y = 0;
   int w = 0;
   uint8_t coverage = 0;
+  int32_t cells = -1;
 };
 
 class SpanRasterizer {
  public:
-  // Covers shape limited to clip (pixels), applying masks as mode says, and appends the covered pixels to
-  // out (which is not cleared) row by row, top row first, left to right within a row.
+  // Covers shape limited to clip (pixels), applying masks as mode says, and puts the covered pixels in out
+  // (replacing what it held) row by row, top row first, left to right within a row.
   void Rasterize(const ScreenShape& shape, std::span<const ScreenShape* const> masks, MaskMode mode,
                  const PixelRect& clip, std::vector<CoverageSpan>& out);
   // Covers shape limited to the union of keepInside (when not empty) and without the union of cutOut.
@@ -59,6 +61,8 @@ class SpanRasterizer {
   // The same with point sampling: a pixel is wholly covered when its centre is inside (no anti-aliasing).
   void RasterizeAliased(const ScreenShape& shape, std::span<const ScreenShape* const> masks, MaskMode mode,
                         const PixelRect& clip, std::vector<CoverageSpan>& out);
+  // The per-pixel coverages of the edge spans of the last Rasterize, valid until the next one.
+  const uint8_t* Cells() const { return cells.data(); }
 
  private:
   struct Span {
@@ -73,11 +77,14 @@ class SpanRasterizer {
   };
   std::vector<Crossing> crossings;
   std::vector<Span> centreRows[4];
-  // The part of one edge inside one pixel row: from x0 to x1 (x0 ≤ x1) over a signed height dy.
+  // The part of one edge inside one pixel row: from x0 to x1 (x0 ≤ x1) over a signed height dy, in pixel
+  // columns c0 … c1.
   struct Piece {
     float x0;
     float x1;
     float dy;
+    int c0;
+    int c1;
   };
   void Coverage(const ScreenShape& shape, const PixelRect& clip, std::vector<CoverageSpan>& out);
   void MaskCoverage(std::span<const ScreenShape* const> masks, const PixelRect& area, std::vector<CoverageSpan>& out);
@@ -86,13 +93,16 @@ class SpanRasterizer {
   void AddContour(std::span<const PointF> points);
   void AddLine(float x0, float y0, float x1, float y1);
   void AddClippedLine(float x0, float y0, float x1, float y1);
-  void AddRowPiece(int row, float xa, float xb, float dy);
   void AccumulatePiece(const Piece& piece);
   void AddCircle(PointF center, float radius, bool reversed);
+  const std::vector<PointF>& UnitCircle(int sides);
   void AddRoundedRect(const RectF& rect, float cornerRadius);
   void SweepRows(const PixelRect& clip, std::vector<CoverageSpan>& out);
-  void ApplyMasks(std::span<const ScreenShape* const> masks, MaskMode mode, std::vector<CoverageSpan>& spans,
-                  size_t first);
+  void ApplyMasks(std::span<const ScreenShape* const> masks, MaskMode mode, const PixelRect& clip,
+                  std::vector<CoverageSpan>& spans, size_t first);
+  void EmitPart(std::vector<CoverageSpan>& out, const CoverageSpan& span, int x0, int x1);
+  void EmitProduct(std::vector<CoverageSpan>& out, const CoverageSpan& span, const CoverageSpan& mask, int x0, int x1,
+                   MaskMode mode);
 
   std::vector<std::vector<Piece>> rows;  // edge pieces of rows [rowBegin, rowEnd), reused between shapes
   // Per column of the clip (from leftEdge): cover and area of the row being swept; zero between sweeps.
@@ -104,10 +114,13 @@ class SpanRasterizer {
   float rightEdge = 0.0f;  // edge parts right of this cannot touch the clip and are dropped
   bool reversed = false;   // circles are added the other way round (a mask turned to match the others)
   std::vector<PointF> points;
+  // Points of the unit circle at 2π·i / sides, by sides / 4: the same corners for every circle of that size.
+  std::vector<std::vector<PointF>> unitCircles;
   std::vector<CoverageSpan> shapeSpans;
   std::vector<CoverageSpan> maskSpans;
-  std::vector<uint8_t> shapeRow;
-  std::vector<uint8_t> maskRow;
+  std::vector<uint8_t> cells;  // per-pixel coverages of edge spans: the first cellsUsed are in use
+  size_t cellsUsed = 0;
+  uint8_t* NewCells(size_t n);
 };
 
 }  // namespace Kiln
