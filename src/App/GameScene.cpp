@@ -39,6 +39,7 @@
 #include "Game/InputController.h"
 #include "Game/LevelController.h"
 #include "Game/PlanksSkinData.h"
+#include "Game/PowerUps/PUBoardBehaviors.h"
 #include "Game/ProgressCheckpoint.h"
 #include "Game/RaycastController.h"
 #include "Game/TutorialController.h"
@@ -96,6 +97,10 @@ std::shared_ptr<Brindle::PUDatabase> LoadPowerUps() {
   if (!Brindle::PUDatabase::TryLoadShipped(*database, error)) {
     Kiln::Log::Error("[Power Ups]: power-up database cannot be loaded: " + error);
     return nullptr;
+  }
+  for (const std::string& refused : database->refusedEntries) {
+    Kiln::Log::Error(std::string("[Power Ups]: ") + Brindle::PUDatabase::AssetFileName + ": " + refused +
+                     "; the game goes on without that power-up");
   }
   return database;
 }
@@ -166,6 +171,7 @@ void GameScene::BuildGame() {
   root->AddComponent<Brindle::ParticlesController>();
   root->AddComponent<Brindle::FloatingTextController>();
   auto* music = root->AddComponent<Brindle::AudioMusicSource>();
+  Brindle::RegisterPowerUpBehaviors();
   // The power-up controller comes with its behaviours: without any registered it would only report each
   // power-up as missing.
   if (std::shared_ptr<Brindle::PUDatabase> database = LoadPowerUps(); database != nullptr && AnyBehaviorRegistered(*database)) {

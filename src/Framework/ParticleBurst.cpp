@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Engine/GameObject.h"
 #include "Engine/Render/OrthoCamera.h"
@@ -12,7 +13,61 @@
 namespace Brindle {
 namespace {
 constexpr float DegToRad = 3.14159265358979f / 180.0f;
+// Draws of a point inside an emission shape before the burst settles for the shape's centre.
+constexpr int EmissionShapeTries = 16;
+
+bool PolygonContains(const std::vector<Kiln::Vector2>& points, Kiln::Vector2 p) {
+  bool inside = false;
+  for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+    const Kiln::Vector2 a = points[i];
+    const Kiln::Vector2 b = points[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+  }
+  return inside;
 }
+
+bool ShapeContains(const Kiln::ShapeGeometry& shape, Kiln::Vector2 p) {
+  switch (shape.kind) {
+    case Kiln::ShapeKind::Circle: return p.x * p.x + p.y * p.y <= shape.radius * shape.radius;
+    case Kiln::ShapeKind::Ring: {
+      const float d = p.x * p.x + p.y * p.y;
+      return d <= shape.radius * shape.radius && d >= shape.innerRadius * shape.innerRadius;
+    }
+    case Kiln::ShapeKind::Polygon:
+      for (const std::vector<Kiln::Vector2>& piece : shape.pieces) {
+        if (piece.size() >= 3 && PolygonContains(piece, p)) return true;
+      }
+      return false;
+    case Kiln::ShapeKind::RoundedRect:
+    case Kiln::ShapeKind::Box: return std::fabs(p.x) <= shape.size.x * 0.5f && std::fabs(p.y) <= shape.size.y * 0.5f;
+  }
+  return false;
+}
+
+// The shape's bounding box in its local space: min corner and max corner.
+std::pair<Kiln::Vector2, Kiln::Vector2> ShapeBounds(const Kiln::ShapeGeometry& shape) {
+  switch (shape.kind) {
+    case Kiln::ShapeKind::Circle:
+    case Kiln::ShapeKind::Ring: return {{-shape.radius, -shape.radius}, {shape.radius, shape.radius}};
+    case Kiln::ShapeKind::Polygon: {
+      Kiln::Vector2 lo{0.0f, 0.0f}, hi{0.0f, 0.0f};
+      bool first = true;
+      for (const std::vector<Kiln::Vector2>& piece : shape.pieces) {
+        for (const Kiln::Vector2& v : piece) {
+          lo = first ? v : Kiln::Vector2{std::min(lo.x, v.x), std::min(lo.y, v.y)};
+          hi = first ? v : Kiln::Vector2{std::max(hi.x, v.x), std::max(hi.y, v.y)};
+          first = false;
+        }
+      }
+      return {lo, hi};
+    }
+    case Kiln::ShapeKind::RoundedRect:
+    case Kiln::ShapeKind::Box: return {{-shape.size.x * 0.5f, -shape.size.y * 0.5f}, {shape.size.x * 0.5f, shape.size.y * 0.5f}};
+  }
+  return {{0.0f, 0.0f}, {0.0f, 0.0f}};
+}
+
+}  // namespace
 
 void ParticleBurst::Play(const ParticleEffect& value, float delaySeconds) {
   effect = value;
@@ -42,6 +97,33 @@ void ParticleBurst::SetStartColor(const Kiln::Color& color) {
   hasStartColor = true;
 }
 
+void ParticleBurst::SetEmissionShape(const Kiln::ShapeGeometry& shape, Kiln::Vector2 scale, float rotationDegrees) {
+  emissionShape = shape;
+  emissionScale = scale;
+  emissionRotationDegrees = rotationDegrees;
+  hasEmissionShape = true;
+}
+
+Kiln::Vector2 ParticleBurst::EmissionOffset() {
+  if (!hasEmissionShape) {
+    const float offsetAngle = Random01() * 6.2831853f;
+    const float offset = effect.emitRadius * std::sqrt(Random01());
+    return {std::cos(offsetAngle) * offset, std::sin(offsetAngle) * offset};
+  }
+  const auto [lo, hi] = ShapeBounds(emissionShape);
+  Kiln::Vector2 local{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f};
+  for (int i = 0; i < EmissionShapeTries; ++i) {
+    const Kiln::Vector2 candidate{lo.x + (hi.x - lo.x) * Random01(), lo.y + (hi.y - lo.y) * Random01()};
+    if (ShapeContains(emissionShape, candidate)) {
+      local = candidate;
+      break;
+    }
+  }
+  const float a = emissionRotationDegrees * DegToRad;
+  const Kiln::Vector2 scaled{local.x * emissionScale.x, local.y * emissionScale.y};
+  return {scaled.x * std::cos(a) - scaled.y * std::sin(a), scaled.x * std::sin(a) + scaled.y * std::cos(a)};
+}
+
 float ParticleBurst::Random01() {
   // xorshift32: cheap, and the same burst looks the same on every run.
   rng ^= rng << 13;
@@ -61,9 +143,8 @@ void ParticleBurst::Emit() {
     Particle p;
     float angle = baseAngle + (Random01() - 0.5f) * spread;
     float speed = effect.minSpeed + (effect.maxSpeed - effect.minSpeed) * Random01();
-    float offsetAngle = Random01() * 6.2831853f;
-    float offset = effect.emitRadius * std::sqrt(Random01());
-    p.position = {origin.x + std::cos(offsetAngle) * offset, origin.y + std::sin(offsetAngle) * offset};
+    const Kiln::Vector2 offset = EmissionOffset();
+    p.position = {origin.x + offset.x, origin.y + offset.y};
     p.velocity = {std::cos(angle) * speed, std::sin(angle) * speed};
     p.angleDegrees = Random01() * 360.0f;
     p.spinDegreesPerSecond = (Random01() * 2.0f - 1.0f) * effect.maxSpinDegreesPerSecond;

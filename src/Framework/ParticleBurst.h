@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "Engine/Render/ShapeGeometry.h"
 #include "Engine/Render/WorldRenderer.h"
 #include "Engine/Vector.h"
 #include "Framework/ParticleEffect.h"
@@ -36,6 +37,13 @@ class ParticleBurst final : public Kiln::WorldRenderer {
   void SetStartColor(const Kiln::Color& color);
   // Back to the effect's own colours.
   void ClearStartColor() { hasStartColor = false; }
+  // Emits particles from anywhere inside shape (local units, scaled by scale, then turned by rotationDegrees
+  // about z around the burst's position) instead of the effect's emitRadius disc: the burst takes the outline
+  // of a sprite. Applies to particles emitted later.
+  void SetEmissionShape(const Kiln::ShapeGeometry& shape, Kiln::Vector2 scale, float rotationDegrees);
+  // Back to the effect's emitRadius disc.
+  void ClearEmissionShape() { hasEmissionShape = false; }
+  bool HasEmissionShape() const { return hasEmissionShape; }
   // The effect last played.
   const ParticleEffect& Effect() const { return effect; }
   // Particles alive now.
@@ -60,6 +68,7 @@ class ParticleBurst final : public Kiln::WorldRenderer {
     float depth = 0.0f;
   };
   void Emit();
+  Kiln::Vector2 EmissionOffset();
   void Finish();
   float Random01();
 
@@ -68,6 +77,10 @@ class ParticleBurst final : public Kiln::WorldRenderer {
   Kiln::Vector2 up{0.0f, 1.0f};
   bool hasStartColor = false;
   Kiln::Color startColor;
+  bool hasEmissionShape = false;
+  Kiln::ShapeGeometry emissionShape;
+  Kiln::Vector2 emissionScale{1.0f, 1.0f};
+  float emissionRotationDegrees = 0.0f;
   float delayLeftSeconds = 0.0f;
   bool waiting = false;
   bool playing = false;

@@ -83,6 +83,7 @@ ParticleBurst* ParticlesController::PlayParticle(const std::string& name, float 
   burst->SetUpDirection({0.0f, 0.0f, 0.0f});
   burst->onFinished = nullptr;
   burst->ClearStartColor();
+  burst->ClearEmissionShape();
   burst->Play(effect->second, delaySeconds);
   return burst;
 }

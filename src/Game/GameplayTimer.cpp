@@ -12,7 +12,7 @@ void GameplayTimer::Start() {
 }
 
 void GameplayTimer::Update(float deltaSeconds) {
-  if (!isActive) return;
+  if (!isActive || isHeld) return;
   currentTime -= deltaSeconds;
   if (currentTime > 0.0f) {
     const int oldSeconds = SecondsPart(currentTimeSpan);

@@ -30,6 +30,10 @@ class GameplayTimer {
   void Update(float deltaSeconds);
   void Pause() { isActive = false; }
   void Resume() { isActive = true; }
+  // Held by the timer power-up's freeze: no countdown while held, even when a pause page or popup resumes the
+  // timer as it closes during the freeze.
+  void SetHeld(bool value) { isHeld = value; }
+  bool IsHeld() const { return isHeld; }
   void SetMaxTime(float value) { maxTime = value; }
   // Stopped, full time again.
   void Reset();
@@ -44,6 +48,7 @@ class GameplayTimer {
   float currentTime = 0.0f;
   double currentTimeSpan = 0.0;
   bool isActive = false;
+  bool isHeld = false;
 };
 
 }  // namespace Velmora

@@ -305,6 +305,7 @@ void LevelController::UnloadStatic() {
   gameplayTimer.OnTimeSpanChanged.Clear();
   gameplayTimer.SetMaxTime(0.0f);
   gameplayTimer.Reset();
+  gameplayTimer.SetHeld(false);
   timerListener = 0;
   levelLoaded.Clear();
   levelLeft.Clear();

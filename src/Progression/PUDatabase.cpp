@@ -1,6 +1,7 @@
 #include "Progression/PUDatabase.h"
 
 #include <set>
+#include <utility>
 
 #include "Progression/PUDestroyPlankSettings.h"
 #include "Progression/PUExtraHoleSettings.h"
@@ -100,13 +101,20 @@ std::shared_ptr<PUSettings> ReadEntry(const JsonValue& node, size_t index, std::
     error = where + ".currencyType is unknown";
     return nullptr;
   }
-  if (settings->price <= 0 || settings->purchaseAmount <= 0) {
-    error = where + ": price and purchaseAmount must be positive";
-    return nullptr;
+  const std::pair<const char*, int32_t> positive[] = {{"price", settings->price}, {"purchaseAmount", settings->purchaseAmount}};
+  for (const auto& [field, value] : positive) {
+    if (value <= 0) {
+      error = where + "." + field + " must be positive";
+      return nullptr;
+    }
   }
-  if (settings->defaultAmount < 0 || settings->requiredLevel < 0) {
-    error = where + ": defaultAmount and requiredLevel must not be negative";
-    return nullptr;
+  const std::pair<const char*, int32_t> counts[] = {{"defaultAmount", settings->defaultAmount},
+                                                    {"requiredLevel", settings->requiredLevel}};
+  for (const auto& [field, value] : counts) {
+    if (value < 0) {
+      error = where + "." + field + " must not be negative";
+      return nullptr;
+    }
   }
   return settings;
 }
@@ -122,11 +130,16 @@ bool PUDatabase::TryParse(const JsonValue& root, PUDatabase& database, std::stri
   PUDatabase parsed;
   std::set<PUType> seen;
   for (size_t i = 0; i < list->Items().size(); ++i) {
-    std::shared_ptr<PUSettings> settings = ReadEntry(list->Items()[i], i, error);
-    if (!settings) return false;
-    if (!seen.insert(settings->type).second) {
-      error = "powerUps[" + std::to_string(i) + "]: type " + PUTypeName(settings->type) + " appears twice";
-      return false;
+    std::string refusal;
+    std::shared_ptr<PUSettings> settings = ReadEntry(list->Items()[i], i, refusal);
+    if (settings && !seen.insert(settings->type).second) {
+      refusal = "powerUps[" + std::to_string(i) + "]: type " + PUTypeName(settings->type) + " appears twice";
+      settings.reset();
+    }
+    if (!settings) {
+      // One broken entry costs the game that power-up only.
+      parsed.refusedEntries.push_back(std::move(refusal));
+      continue;
     }
     parsed.powerUps.push_back(std::move(settings));
   }

@@ -26,9 +26,14 @@ class PUDatabase {
   // The power-ups; the order is the bar's.
   std::vector<std::shared_ptr<PUSettings>> powerUps;
   const std::vector<std::shared_ptr<PUSettings>>& PowerUps() const { return powerUps; }
+  // One line per entry left out at load, naming the entry and its bad field ("powerUps[2].price must be
+  // positive"); the game goes on without those power-ups.
+  std::vector<std::string> refusedEntries;
 
-  // Reads a database from its JSON form: every type at most once, a positive price and purchase amount,
-  // non-negative default amount and required level. False with a readable reason; nothing half-read.
+  // Reads a database from its JSON form. An entry is kept when its type is known and not seen before, its
+  // price, purchase amount and freeze duration are positive and its default amount and required level are
+  // not negative; any other entry is left out and named in refusedEntries. False with a readable reason
+  // (nothing half-read) only when the file has no "powerUps" array.
   static bool TryParse(const Velmora::Sdk::JsonValue& root, PUDatabase& database, std::string& error);
   // Reads the shipped database file.
   static bool TryLoadShipped(PUDatabase& database, std::string& error);

@@ -15,6 +15,7 @@
 #include "Framework/UI/Button.h"
 #include "Framework/UI/EventSystem.h"
 #include "Framework/UI/Graphic.h"
+#include "Engine/Transform.h"
 #include "Framework/UI/RectTransform.h"
 #include "Game/BaseHoleBehavior.h"
 #include "Game/GameController.h"
@@ -147,6 +148,11 @@ bool GameDriver::Tap(Brindle::Button* button) {
   const Kiln::RectF r = button->GetComponent<Brindle::RectTransform>()->ScreenRect();
   TapScreen({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
   return true;
+}
+
+bool GameDriver::TapWhenReachable(Brindle::Button* button, int maxFrames) {
+  if (!StepUntil([button] { return Reachable(button); }, maxFrames)) return false;
+  return Tap(button);
 }
 
 Kiln::Vector2 GameDriver::FacePoint(Brindle::Button* button) {

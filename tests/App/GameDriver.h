@@ -49,6 +49,9 @@ class GameDriver {
   }
   // Taps the centre of a button's drawn rectangle (false when it is not drawn and clickable).
   bool Tap(Brindle::Button* button);
+  // Runs frames until nothing covers the button's centre (an overlay fading out, a page sliding in), then
+  // taps it; false when it is still covered after maxFrames or not clickable.
+  bool TapWhenReachable(Brindle::Button* button, int maxFrames = 240);
   void TapScreen(Kiln::Vector2 point);
   // A finger put down at from, moved to to in `frames` even steps (one a frame) and lifted there.
   void Drag(Kiln::Vector2 from, Kiln::Vector2 to, int frames = 12);

@@ -19,6 +19,8 @@
 #include "Progression/CurrencyController.h"
 #include "Progression/LivesSystem.h"
 #include "velmora-tool/VelmoraTool.h"
+#include "UI/Screens/PUUIController.h"
+#include "UI/Screens/PUUIPopups.h"
 #include "UI/Screens/UIAddLivesPanel.h"
 #include "UI/Screens/UIComplete.h"
 #include "UI/Screens/UIGame.h"
@@ -136,6 +138,12 @@ TEST_F(GameScenarioTest, AWholeOfflineSessionAcrossARestart) {
     // Level 2 has a six-second timer and is left alone until it runs out, again and again until no life
     // is left: then the replay opens the add-lives panel instead.
     ASSERT_TRUE(game.Tap(complete->nextLevelButton.Get()));
+    // Level 2 opens the first power-up: its announcement holds the clock until the player has read it.
+    ASSERT_TRUE(game.StepUntil([] { return UIController::IsDisplayed<UIGame>() && GameController::IsGameActive(); }, 120));
+    if (Brindle::PUUIUnlockPanel* unlock = UIController::GetPage<UIGame>()->PowerUpsUIController()->PowerUpUnlockPanel();
+        unlock->IsOpened()) {
+      ASSERT_TRUE(game.TapWhenReachable(unlock->closeButton.Get()));
+    }
     auto* over = UIController::GetPage<UIGameOver>();
     for (int expectedLives = 5; expectedLives >= 0; --expectedLives) {
       ASSERT_TRUE(game.StepUntil(gameOver, 600)) << "lives " << expectedLives;

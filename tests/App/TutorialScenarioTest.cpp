@@ -33,6 +33,8 @@
 #include "GameDriver.h"
 #include "UI/Screens/MessageBox.h"
 #include "UI/Screens/UIComplete.h"
+#include "UI/Screens/PUUIBehavior.h"
+#include "UI/Screens/PUUIController.h"
 #include "UI/Screens/UIGame.h"
 #include "UI/Screens/UILayout.h"
 #include "UI/Screens/UIMainMenu.h"
@@ -161,7 +163,9 @@ TEST_F(TutorialScenarioTest, FirstLevelLessonFromAFreshStartToItsEndAndNeverAgai
     EXPECT_FALSE(page->pauseButton->GetGameObject().ActiveSelf()) << "tutorial mode: no pause button";
     EXPECT_FALSE(page->replayButton->GetGameObject().ActiveSelf());
     EXPECT_FALSE(page->levelNumberText->GetGameObject().ActiveSelf());
-    EXPECT_FALSE(page->powerUpsBar->GetGameObject().ActiveSelf());
+    for (Brindle::PUUIBehavior* button : page->PowerUpsUIController()->UIBehaviors()) {
+      EXPECT_FALSE(button->GetGameObject().ActiveSelf()) << "tutorial mode: no power-up buttons";
+    }
 
     ScrewBehavior* screw = lesson->Screw();
     const Kiln::Vector3 from = lesson->StartHole()->Position();

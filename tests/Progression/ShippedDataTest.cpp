@@ -83,11 +83,7 @@ TEST_F(ShippedDataTest, BrokenDataIsRefusedWithAReason) {
   const Case cases[] = {
       {"lives span zero", R"({"oneLifeRestorationDuration":0})", "lives.oneLifeRestorationDuration must be at least 1 second"},
       {"lives count text", R"({"maxLivesCount":"5"})", "lives.maxLivesCount must be a 32-bit integer"},
-      {"power-up twice", R"({"powerUps":[{"type":"Timer","price":1,"purchaseAmount":1},{"type":"Timer","price":1,"purchaseAmount":1}]})",
-       "powerUps[1]: type Timer appears twice"},
-      {"free power-up", R"({"powerUps":[{"type":"Timer","price":0,"purchaseAmount":1}]})",
-       "powerUps[0]: price and purchaseAmount must be positive"},
-      {"unknown power-up", R"({"powerUps":[{"type":"Hammer"}]})", "powerUps[0].type is missing or unknown"},
+      {"power-ups not a list", R"({"powerUps":{"type":"Timer"}})", "powerUps must be an array"},
       {"currency amount text", R"({"currencies":[{"currencyType":"Coins","defaultAmount":"9"}]})",
        "currencies[0].defaultAmount must be an integer"},
   };
@@ -103,6 +99,42 @@ TEST_F(ShippedDataTest, BrokenDataIsRefusedWithAReason) {
                                         : LivesData::TryParse(root, lives, error);
     EXPECT_FALSE(ok);
     EXPECT_EQ(error, c.error);
+  }
+}
+
+// A broken power-up entry is left out with one line naming its field; the entries around it still load.
+TEST_F(ShippedDataTest, ABrokenPowerUpEntryIsLeftOutAndTheOthersLoad) {
+  struct Case {
+    const char* name;
+    const char* entry;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"missing type", R"({"price":1,"purchaseAmount":1})", "powerUps[1].type is missing or unknown"},
+      {"unknown type", R"({"type":"Hammer","price":1,"purchaseAmount":1})", "powerUps[1].type is missing or unknown"},
+      {"free", R"({"type":"RemoveScrew","price":0,"purchaseAmount":1})", "powerUps[1].price must be positive"},
+      {"negative price", R"({"type":"RemoveScrew","price":-5,"purchaseAmount":1})", "powerUps[1].price must be positive"},
+      {"empty pack", R"({"type":"RemoveScrew","price":5,"purchaseAmount":0})", "powerUps[1].purchaseAmount must be positive"},
+      {"negative duration", R"({"type":"Timer","price":5,"purchaseAmount":1,"timeFreezeDuration":-10})",
+       "powerUps[1].timeFreezeDuration must be positive"},
+      {"negative default", R"({"type":"RemoveScrew","price":5,"purchaseAmount":1,"defaultAmount":-1})",
+       "powerUps[1].defaultAmount must not be negative"},
+      {"negative level", R"({"type":"RemoveScrew","price":5,"purchaseAmount":1,"requiredLevel":-2})",
+       "powerUps[1].requiredLevel must not be negative"},
+      {"twice", R"({"type":"DestroyPlank","price":5,"purchaseAmount":1})", "powerUps[1]: type DestroyPlank appears twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string json = std::string(R"({"powerUps":[{"type":"DestroyPlank","price":1,"purchaseAmount":1},)") + c.entry +
+                             R"(,{"type":"AddExtraHole","price":2,"purchaseAmount":1}]})";
+    Brindle::PUDatabase powerUps;
+    std::string error;
+    ASSERT_TRUE(Brindle::PUDatabase::TryParse(Sdk::MiniJson::Parse(json), powerUps, error)) << error;
+    ASSERT_EQ(powerUps.PowerUps().size(), 2u);
+    EXPECT_EQ(powerUps.PowerUps()[0]->type, Brindle::PUType::DestroyPlank);
+    EXPECT_EQ(powerUps.PowerUps()[1]->type, Brindle::PUType::AddExtraHole);
+    ASSERT_EQ(powerUps.refusedEntries.size(), 1u);
+    EXPECT_EQ(powerUps.refusedEntries[0], c.refusal);
   }
 }
 

@@ -6,6 +6,8 @@
 #include "Framework/UI/Button.h"
 #include "Framework/UI/UIController.h"
 #include "Game/GameController.h"
+#include "UI/Screens/PUUIController.h"
+#include "UI/Screens/PUUIPopups.h"
 #include "UI/Screens/UIAddLivesPanel.h"
 #include "UI/Screens/UIGame.h"
 #include "UI/Screens/UIMainMenu.h"
@@ -43,6 +45,17 @@ bool BackButtonHandler::HandleBack() {
     return true;
   }
   UIGame* game = UIController::GetPage<UIGame>();
+  if (Brindle::PUUIController* bar = game != nullptr ? game->PowerUpsUIController() : nullptr) {
+    // As their close buttons: the purchase is not made; the announcement moves to its next page.
+    if (Brindle::PUUIPurchasePanel* purchase = bar->PowerUpPurchasePanel(); purchase != nullptr && purchase->IsOpened()) {
+      purchase->ClosePurchasePUPanel();
+      return true;
+    }
+    if (Brindle::PUUIUnlockPanel* unlock = bar->PowerUpUnlockPanel(); unlock != nullptr && unlock->IsOpened()) {
+      unlock->ClosePanel();
+      return true;
+    }
+  }
   if (game != nullptr && game->replayPopup && game->replayPopup->IsOpened()) {
     game->replayPopup->Hide();
     return true;

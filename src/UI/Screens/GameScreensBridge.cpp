@@ -1,6 +1,7 @@
 #include "UI/Screens/GameScreensBridge.h"
 
 #include "Framework/UI/UIController.h"
+#include "UI/Screens/PUUIController.h"
 #include "UI/Screens/UIComplete.h"
 #include "UI/Screens/UIGame.h"
 #include "UI/Screens/UIMainMenu.h"
@@ -35,6 +36,7 @@ void GameScreensBridge::LevelStarted(int levelNumber, int stageCount) {
   page->UpdateLevelNumber(levelNumber);
   page->SpawnLevelStages(stageCount);
   page->SetActiveStage(0);
+  if (Brindle::PUUIController* bar = page->PowerUpsUIController()) bar->OnLevelStarted(levelNumber);
 }
 
 void GameScreensBridge::SetActiveStage(int stageIndex) {
@@ -58,7 +60,8 @@ void GameScreensBridge::HideNoMoreMovesIndicator(bool instantly) {
 }
 
 void GameScreensBridge::PowerUpsLevelFinished() {
-  // The power-up bar is told here once it exists on the in-game page.
+  UIGame* page = UIController::GetPage<UIGame>();
+  if (Brindle::PUUIController* bar = page != nullptr ? page->PowerUpsUIController() : nullptr) bar->OnLevelFinished();
 }
 
 void GameScreensBridge::ShowCompletePage() { UIController::ShowPage<UIComplete>(); }

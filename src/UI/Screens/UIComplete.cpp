@@ -23,6 +23,7 @@
 #include "Save/SaveController.h"
 #include "UI/Screens/CurrencyUIPanelSimple.h"
 #include "UI/Screens/LivesIndicator.h"
+#include "UI/Screens/PURewardPanel.h"
 #include "UI/Screens/SafeAreaRect.h"
 #include "UI/Screens/ScreenWidgets.h"
 #include "UI/Screens/UILayout.h"
@@ -72,7 +73,7 @@ void UIComplete::Init() {
   rewardAnimation.SetTarget(rewardLabel.Get());
   homeAnimation.SetTarget(homeButton ? &homeButton->GetGameObject() : nullptr);
   nextAnimation.SetTarget(nextLevelButton ? &nextLevelButton->GetGameObject() : nullptr);
-  powerUpAnimation.SetTarget(powerUpRewardPanel ? &powerUpRewardPanel->GetGameObject() : nullptr);
+  if (powerUpRewardPanel) powerUpRewardPanel->Init();
 }
 
 bool UIComplete::ButtonsReady() const { return buttonsReady; }
@@ -86,7 +87,6 @@ void UIComplete::PlayShowAnimation() {
   SetButtonReady(nextLevelButton.Get(), false);
   coinsAnimation.HideImmediately();
   labelAnimation.HideImmediately();
-  powerUpAnimation.HideImmediately();
   if (coinsPanel) coinsPanel->Activate();
 
   currentReward = LevelController::GetCurrentLevelReward();
@@ -98,7 +98,7 @@ void UIComplete::PlayShowAnimation() {
   }
   labelAnimation.Show(1.1f, 0.5f);
   coinsAnimation.Show(1.1f, 0.5f);
-  ShowPowerUpRewards(LevelController::GetPUReward(), 0.5f);
+  if (powerUpRewardPanel) powerUpRewardPanel->Show(LevelController::GetPUReward(), PowerUpRewardDelaySeconds);
 
   if (currentReward > 0) {
     if (rewardLabel) rewardLabel->SetActive(true);
@@ -160,22 +160,6 @@ void UIComplete::ShowButtons() {
   buttonsReady = true;
 }
 
-void UIComplete::ShowPowerUpRewards(const std::vector<Brindle::PUPrice>& rewards, float baseDelay) {
-  if (!powerUpRewardPanel) return;
-  if (rewards.empty()) {
-    powerUpRewardPanel->GetGameObject().SetActive(false);
-    return;
-  }
-  std::string text;
-  for (const Brindle::PUPrice& reward : rewards) {
-    if (!text.empty()) text += "   ";
-    text += "+" + std::to_string(reward.amount) + " " + Brindle::PUTypeName(reward.powerUpType);
-  }
-  if (powerUpRewardText) powerUpRewardText->text = text;
-  powerUpRewardPanel->GetGameObject().SetActive(true);
-  powerUpAnimation.Show(1.1f, 0.5f, baseDelay);
-}
-
 void UIComplete::PlayHideAnimation() { Brindle::UIController::OnPageClosed(this); }
 
 void UIComplete::NextLevel() {
@@ -233,10 +217,7 @@ UIComplete* UIComplete::Build(Kiln::Transform& root) {
   UIKit::MakeLabel(ribbon->GetTransform(), "Coin", "complete.rewardCoin", UIKit::Icon("coin"), 110.0f, {1, 1, 1, 1});
   page->rewardAmountText = UIKit::MakeLabel(ribbon->GetTransform(), "Amount", "complete.rewardText", "+0", 96.0f,
                                             UILayout::Color("gold"));
-  page->powerUpRewardPanel = UIKit::MakeRect(t, "Power Up Reward Panel", "complete.powerUps");
-  page->powerUpRewardText = UIKit::MakeLabel(page->powerUpRewardPanel->GetTransform(), "Rewards", "", "", 48.0f,
-                                             UILayout::Color("text"));
-  page->powerUpRewardText->Rect().Stretch();
+  page->powerUpRewardPanel = Brindle::PURewardPanel::Build(t, "complete.powerUps");
   page->homeButton = UIKit::MakeIconButton(t, "Home Button", "complete.home", "home", "blue");
   page->nextLevelButton = UIKit::MakeButton(t, "Next Level Button", "complete.next", "NEXT " + UIKit::Icon("play"), "green");
   return page;

@@ -25,7 +25,7 @@ namespace Velmora {
 class CurrencyUIPanelSimple;
 }  // namespace Velmora
 namespace Brindle {
-struct PUPrice;
+class PURewardPanel;
 }  // namespace Brindle
 namespace Velmora {
 
@@ -34,14 +34,15 @@ class UIComplete final : public Brindle::UIPage {
   static constexpr const char* CoinsCloudKey = "Coins";
   static constexpr int FlyingCoins = 10;
   static constexpr float OverlaySeconds = 0.3f;
+  // The first-completion power-ups pop in after this delay.
+  static constexpr float PowerUpRewardDelaySeconds = 0.5f;
 
   Kiln::ObjectPtr<Brindle::Image> backgroundFade;
   Kiln::ObjectPtr<Kiln::GameObject> levelCompleteLabel;
   Kiln::ObjectPtr<Kiln::GameObject> rewardLabel;
   Kiln::ObjectPtr<Brindle::Text> rewardAmountText;
   Kiln::ObjectPtr<CurrencyUIPanelSimple> coinsPanel;
-  Kiln::ObjectPtr<Brindle::RectTransform> powerUpRewardPanel;
-  Kiln::ObjectPtr<Brindle::Text> powerUpRewardText;
+  Kiln::ObjectPtr<Brindle::PURewardPanel> powerUpRewardPanel;
   Kiln::ObjectPtr<Brindle::Button> homeButton;
   Kiln::ObjectPtr<Brindle::Button> nextLevelButton;
 
@@ -58,7 +59,6 @@ class UIComplete final : public Brindle::UIPage {
   bool ButtonsReady() const;
 
  private:
-  void ShowPowerUpRewards(const std::vector<Brindle::PUPrice>& rewards, float baseDelay);
   void ShowButtons();
   void PayReward();
   int currentReward = 0;
@@ -69,7 +69,6 @@ class UIComplete final : public Brindle::UIPage {
   UIScaleAnimation rewardAnimation;
   UIScaleAnimation homeAnimation;
   UIScaleAnimation nextAnimation;
-  UIScaleAnimation powerUpAnimation;
   Brindle::TweenCase fadeCase;
   Brindle::TweenCase countCase;
   Brindle::TweenCase pulseCase;

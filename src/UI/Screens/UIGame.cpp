@@ -21,6 +21,7 @@
 #include "Progression/CurrencyController.h"
 #include "UI/Screens/CurrencyUIPanelSimple.h"
 #include "UI/Screens/MessageBox.h"
+#include "UI/Screens/PUUIController.h"
 #include "UI/Screens/SafeAreaRect.h"
 #include "UI/Screens/ScreenWidgets.h"
 #include "UI/Screens/UIKit.h"
@@ -267,7 +268,7 @@ void UIGame::Init() {
 void UIGame::PlayShowAnimation() {
   if (pauseButton) pauseButton->GetGameObject().SetActive(true);
   if (replayButton) replayButton->GetGameObject().SetActive(true);
-  if (powerUpsBar) powerUpsBar->GetGameObject().SetActive(true);
+  if (powerUpsUIController) powerUpsUIController->ShowPanels();
   if (coinsPanel) coinsPanel->Activate();
   pauseFadeCase.Kill();
   replayFadeCase.Kill();
@@ -359,7 +360,7 @@ void UIGame::ActivateTutorial() {
   if (pauseButton) pauseButton->GetGameObject().SetActive(false);
   if (levelNumberText) levelNumberText->GetGameObject().SetActive(false);
   if (replayButton) replayButton->GetGameObject().SetActive(false);
-  if (powerUpsBar) powerUpsBar->GetGameObject().SetActive(false);
+  if (powerUpsUIController) powerUpsUIController->HidePanels();
   if (TimerEnabled() && timerDisplay) timerDisplay->Hide();
 }
 
@@ -406,7 +407,7 @@ UIGame* UIGame::Build(Kiln::Transform& root) {
   timer->timerText = UIKit::MakeLabel(timerPill->GetTransform(), "Time", "game.timerText", "00:00", 56.0f, UILayout::Color("text"));
   page->timerDisplay = timer;
 
-  page->powerUpsBar = UIKit::MakeRect(t, "Power Ups Bar", "game.powerUps");
+  page->powerUpsUIController = Brindle::PUUIController::Build(*UIKit::MakeRect(t, "Power Ups Bar", "game.powerUps"), pageObject.GetTransform());
 
   Brindle::Image* noMoves = UIKit::MakePanel(t, "No More Moves", "game.noMoves", UILayout::Color("warning"), true);
   page->noMoreMovesIndicator = UIKit::AddGroup(noMoves->GetGameObject());

@@ -1,7 +1,7 @@
 #pragma once
 // The in-game page: pause and stage-restart buttons, the level number, the coins panel, the stage markers,
 // the stage-complete transition, the level timer's display, the no-more-moves indicator, the stage-restart
-// popup, the message box the tutorials write into, and the place of the power-up bar. Main thread only.
+// popup, the message box the tutorials write into, and the power-up bar with its pop-ups. Main thread only.
 
 #include <functional>
 #include <vector>
@@ -15,6 +15,7 @@
 
 namespace Brindle {
 class Button;
+class PUUIController;
 class CanvasGroup;
 class Image;
 class RectTransform;
@@ -145,8 +146,8 @@ class UIGame final : public Brindle::UIPage {
   Kiln::ObjectPtr<StageCompletePopup> stageCompletePopup;
   Kiln::ObjectPtr<ReplayPopupBehavior> replayPopup;
   Kiln::ObjectPtr<Brindle::CanvasGroup> noMoreMovesIndicator;
-  // Where the power-up bar goes.
-  Kiln::ObjectPtr<Brindle::RectTransform> powerUpsBar;
+  // The power-up bar.
+  Kiln::ObjectPtr<Brindle::PUUIController> powerUpsUIController;
 
   // Builds the page under the UI root.
   static UIGame* Build(Kiln::Transform& root);
@@ -170,6 +171,7 @@ class UIGame final : public Brindle::UIPage {
   void ActivateTutorial();
   TimerVisualiser* GameplayTimer() const { return timerDisplay.Get(); }
   MessageBox* GetMessageBox() const { return messageBox.Get(); }
+  Brindle::PUUIController* PowerUpsUIController() const { return powerUpsUIController.Get(); }
 
  private:
   Brindle::TweenCase pauseFadeCase;

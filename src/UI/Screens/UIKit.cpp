@@ -199,6 +199,89 @@ void DrawHand(Renderer& r, const RectF& box, const Color& tint, bool down) {
 
 void DrawHandUp(Renderer& r, const RectF& box, const Color& tint) { DrawHand(r, box, tint, false); }
 void DrawHandDown(Renderer& r, const RectF& box, const Color& tint) { DrawHand(r, box, tint, true); }
+// ---- power-up icons: full-colour pictures, dimmed by the tint's alpha -------------------------------------
+
+Color WithTintAlpha(Color c, const Color& tint) { return Color{c.r, c.g, c.b, c.a * tint.a}; }
+
+void DrawScrewHead(Renderer& r, PointF c, float radius, const Color& tint) {
+  r.FillCircle({c.x, c.y + radius * 0.12f}, radius, WithTintAlpha({0.0f, 0.0f, 0.0f, 0.3f}, tint));
+  r.FillCircle(c, radius, WithTintAlpha({0.78f, 0.8f, 0.85f, 1.0f}, tint));
+  r.FillCircle(c, radius * 0.78f, WithTintAlpha({0.9f, 0.91f, 0.94f, 1.0f}, tint));
+  const Color slot = WithTintAlpha({0.35f, 0.37f, 0.42f, 1.0f}, tint);
+  r.DrawLine({c.x - radius * 0.5f, c.y - radius * 0.5f}, {c.x + radius * 0.5f, c.y + radius * 0.5f}, radius * 0.22f, slot);
+  r.DrawLine({c.x - radius * 0.5f, c.y + radius * 0.5f}, {c.x + radius * 0.5f, c.y - radius * 0.5f}, radius * 0.22f, slot);
+}
+
+// A plank broken in two, splinters flying from the break.
+void DrawPowerUpDestroyPlank(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  const Color wood = WithTintAlpha({0.93f, 0.62f, 0.3f, 1.0f}, tint);
+  const Color edge = WithTintAlpha({0.62f, 0.36f, 0.16f, 1.0f}, tint);
+  const std::array<PointF, 5> left{PointF{c.x - s * 0.95f, c.y - s * 0.05f}, PointF{c.x - s * 0.1f, c.y - s * 0.55f},
+                                   PointF{c.x + s * 0.02f, c.y - s * 0.25f}, PointF{c.x - s * 0.12f, c.y - s * 0.02f},
+                                   PointF{c.x - s * 0.75f, c.y + s * 0.35f}};
+  const std::array<PointF, 5> right{PointF{c.x + s * 0.12f, c.y + s * 0.05f}, PointF{c.x + s * 0.02f, c.y + s * 0.28f},
+                                    PointF{c.x + s * 0.1f, c.y + s * 0.55f}, PointF{c.x + s * 0.95f, c.y + s * 0.1f},
+                                    PointF{c.x + s * 0.8f, c.y - s * 0.28f}};
+  r.FillPolygon(left, edge);
+  r.FillPolygon(right, edge);
+  const std::array<PointF, 5> leftFace{PointF{c.x - s * 0.88f, c.y - s * 0.1f}, PointF{c.x - s * 0.12f, c.y - s * 0.52f},
+                                       PointF{c.x - s * 0.02f, c.y - s * 0.28f}, PointF{c.x - s * 0.15f, c.y - s * 0.08f},
+                                       PointF{c.x - s * 0.74f, c.y + s * 0.24f}};
+  const std::array<PointF, 5> rightFace{PointF{c.x + s * 0.15f, c.y + s * 0.0f}, PointF{c.x + s * 0.06f, c.y + s * 0.24f},
+                                        PointF{c.x + s * 0.12f, c.y + s * 0.44f}, PointF{c.x + s * 0.88f, c.y + s * 0.04f},
+                                        PointF{c.x + s * 0.76f, c.y - s * 0.24f}};
+  r.FillPolygon(leftFace, wood);
+  r.FillPolygon(rightFace, wood);
+  const Color spark = WithTintAlpha({1.0f, 0.9f, 0.35f, 1.0f}, tint);
+  r.FillCircle({c.x + s * 0.05f, c.y - s * 0.8f}, s * 0.12f, spark);
+  r.FillCircle({c.x - s * 0.35f, c.y + s * 0.7f}, s * 0.1f, spark);
+  r.FillCircle({c.x + s * 0.45f, c.y - s * 0.6f}, s * 0.08f, spark);
+}
+
+// An empty board hole with a "+" beside it.
+void DrawPowerUpExtraHole(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  const PointF hole{c.x - s * 0.12f, c.y + s * 0.1f};
+  r.FillCircle(hole, s * 0.62f, WithTintAlpha({0.55f, 0.38f, 0.22f, 1.0f}, tint));
+  r.FillCircle(hole, s * 0.44f, WithTintAlpha({0.16f, 0.11f, 0.08f, 1.0f}, tint));
+  const PointF plus{c.x + s * 0.55f, c.y - s * 0.5f};
+  r.FillCircle(plus, s * 0.36f, WithTintAlpha({0.3f, 0.75f, 0.38f, 1.0f}, tint));
+  const Color white = WithTintAlpha({1, 1, 1, 1}, tint);
+  r.DrawLine({plus.x - s * 0.2f, plus.y}, {plus.x + s * 0.2f, plus.y}, s * 0.12f, white);
+  r.DrawLine({plus.x, plus.y - s * 0.2f}, {plus.x, plus.y + s * 0.2f}, s * 0.12f, white);
+}
+
+// A screw head lifting out, an arrow up.
+void DrawPowerUpRemoveScrew(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  DrawScrewHead(r, {c.x - s * 0.15f, c.y + s * 0.2f}, s * 0.6f, tint);
+  const Color arrow = WithTintAlpha({0.95f, 0.35f, 0.3f, 1.0f}, tint);
+  const PointF top{c.x + s * 0.62f, c.y - s * 0.9f};
+  r.DrawLine({top.x, top.y + s * 0.25f}, {top.x, c.y + s * 0.1f}, s * 0.16f, arrow);
+  const std::array<PointF, 3> head{PointF{top.x - s * 0.28f, top.y + s * 0.32f}, PointF{top.x, top.y},
+                                   PointF{top.x + s * 0.28f, top.y + s * 0.32f}};
+  r.FillPolygon(head, arrow);
+}
+
+// A stopwatch with a frost-blue face.
+void DrawPowerUpTimer(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  const PointF face{c.x, c.y + s * 0.1f};
+  const Color frame = WithTintAlpha({0.3f, 0.55f, 0.9f, 1.0f}, tint);
+  r.FillRect({c.x - s * 0.14f, c.y - s * 0.95f, s * 0.28f, s * 0.24f}, frame);
+  r.FillCircle(face, s * 0.78f, frame);
+  r.FillCircle(face, s * 0.62f, WithTintAlpha({0.86f, 0.95f, 1.0f, 1.0f}, tint));
+  const Color hand = WithTintAlpha({0.18f, 0.3f, 0.55f, 1.0f}, tint);
+  r.DrawLine(face, {face.x, face.y - s * 0.45f}, s * 0.1f, hand);
+  r.DrawLine(face, {face.x + s * 0.32f, face.y + s * 0.1f}, s * 0.1f, hand);
+  const Color ice = WithTintAlpha({1, 1, 1, 0.9f}, tint);
+  r.FillCircle({face.x - s * 0.32f, face.y - s * 0.25f}, s * 0.09f, ice);
+}
 
 }  // namespace
 
@@ -217,6 +300,10 @@ void UIKit::RegisterIcons() {
   Kiln::IconRegistry::Register("note", DrawNote);
   Kiln::IconRegistry::Register(Brindle::TutorialOverlay::HandIcon, DrawHandUp);
   Kiln::IconRegistry::Register(Brindle::TutorialOverlay::HandDownIcon, DrawHandDown);
+  Kiln::IconRegistry::Register("pu_destroy_plank", DrawPowerUpDestroyPlank);
+  Kiln::IconRegistry::Register("pu_extra_hole", DrawPowerUpExtraHole);
+  Kiln::IconRegistry::Register("pu_remove_screw", DrawPowerUpRemoveScrew);
+  Kiln::IconRegistry::Register("pu_timer", DrawPowerUpTimer);
 }
 
 Kiln::Color UIKit::Darker(Kiln::Color color, float factor) {
