@@ -127,6 +127,27 @@ TEST_F(RenderDrawingTest, AlphaBlendsOnlyBelowOneAndZeroDrawsNothing) {
   EXPECT_TRUE(Is(150, 10, Red));
 }
 
+// A translucent colour over pixels that all differ gives every channel of every pixel the rounded
+// straight-alpha "over", whatever its place in a run (runs are blended several pixels at a time).
+TEST_F(RenderDrawingTest, TranslucentRunsBlendEveryChannelOfEveryPixelExactly) {
+  for (int x = 0; x < 23; ++x) {
+    renderer->FillRect(RectF{static_cast<float>(x), 0, 1, 4},
+                       Color::FromBytes(static_cast<uint8_t>(11 * x), static_cast<uint8_t>(250 - 7 * x),
+                                        static_cast<uint8_t>(x * x % 256)));
+  }
+  const Color over = Color::FromBytes(200, 30, 120, 94);
+  renderer->FillRect(RectF{0, 0, 23, 4}, over);
+  Grab();
+  auto expected = [](int source, int dest, int alpha) { return (source * alpha + dest * (255 - alpha) + 127) / 255; };
+  for (int x = 0; x < 23; ++x) {
+    const uint8_t* p = &image.rgba[static_cast<size_t>(2 * image.width + x) * 4];
+    EXPECT_EQ(p[0], expected(200, 11 * x, 94)) << "red at " << x;
+    EXPECT_EQ(p[1], expected(30, 250 - 7 * x, 94)) << "green at " << x;
+    EXPECT_EQ(p[2], expected(120, x * x % 256, 94)) << "blue at " << x;
+    EXPECT_EQ(p[3], 255) << "alpha at " << x;
+  }
+}
+
 TEST_F(RenderDrawingTest, MaskCutsOnlyTheShapeItIsGivenTo) {
   renderer->FillRect(RectF{0, 0, 200, 100}, Blue);  // what lies below
   ScreenShape hole = ScreenShape::Circle(PointF{50, 50}, 15);

@@ -16,6 +16,10 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -80,6 +84,10 @@ struct Renderer::Command {
   int textureHeight = 0;          // Blit
   RectF src;                      // Blit: texels drawn
   ScreenAffine screenFromTexture; // Blit: texel coordinates to screen pixels
+  // Fill, Blit: the rows [rowBegin, rowEnd) the call can touch, so a band of other rows passes it by (made
+  // from the rest, not compared).
+  int rowBegin = 0;
+  int rowEnd = 0;
 
   bool operator==(const Command& o) const {
     if (kind != o.kind || !(color == o.color)) return false;
@@ -427,7 +435,34 @@ void Renderer::Present() {
   ++framesPresented;
 }
 
-void Renderer::Record(Command command) { frame->recorded.push_back(std::move(command)); }
+void Renderer::Record(Command command) {
+  if (command.kind != Command::Kind::Clear) {
+    RectF reach;
+    if (command.kind == Command::Kind::Fill || command.shaped) {
+      reach = command.shape.Bounds();
+    } else {
+      const RectF& s = command.src;
+      const ScreenAffine& m = command.screenFromTexture;
+      const PointF corners[] = {m.Apply(s.x, s.y), m.Apply(s.x + s.w, s.y), m.Apply(s.x, s.y + s.h),
+                                m.Apply(s.x + s.w, s.y + s.h)};
+      float top = corners[0].y, bottom = corners[0].y;
+      for (const PointF& p : corners) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+      }
+      reach = RectF{0.0f, top, 1.0f, bottom - top};
+    }
+    // A row of margin on either side: the rows are only for passing calls by, never for cutting them.
+    const float top = std::max(reach.y, -1e8f), bottom = std::min(reach.y + reach.h, 1e8f);
+    if (reach.h >= 0.0f && top <= bottom) {
+      command.rowBegin = std::max(command.clip.y, PixelCoordinate(std::floor(top)) - 1);
+      command.rowEnd = std::min(command.clip.y + command.clip.h, PixelCoordinate(std::ceil(bottom)) + 1);
+    } else {
+      command.rowBegin = command.rowEnd = 0;  // NaN or nothing: no row at all
+    }
+  }
+  frame->recorded.push_back(std::move(command));
+}
 
 void Renderer::Flush(bool wholeFrame) {
   Frame& f = *frame;
@@ -490,6 +525,9 @@ void Renderer::Flush(bool wholeFrame) {
 }
 
 void Renderer::Execute(const Command& command, Painter& painter) {
+  if (command.kind != Command::Kind::Clear && (command.rowEnd <= painter.rowBegin || command.rowBegin >= painter.rowEnd)) {
+    return;
+  }
   switch (command.kind) {
     case Command::Kind::Clear: {
       const Color& c = command.color;
@@ -716,7 +754,29 @@ void Renderer::FillSpans(const Color& color, Painter& painter) {
       continue;
     }
     if (alpha == 0) continue;
-    for (int x = 0; x < span.w; ++x) row[x] = blend(row[x], alpha);
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, each channel in a 16-bit lane: the same sums and rounding as blend().
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i inverse = _mm_set1_epi16(static_cast<short>(255 - alpha));
+    const uint32_t premultiplied[] = {b * alpha, g * alpha, r * alpha, 255 * alpha};
+    const __m128i source = _mm_add_epi16(
+        _mm_setr_epi16(static_cast<short>(premultiplied[0]), static_cast<short>(premultiplied[1]),
+                       static_cast<short>(premultiplied[2]), static_cast<short>(premultiplied[3]),
+                       static_cast<short>(premultiplied[0]), static_cast<short>(premultiplied[1]),
+                       static_cast<short>(premultiplied[2]), static_cast<short>(premultiplied[3])),
+        _mm_set1_epi16(128));
+    auto over = [&](__m128i d) {
+      const __m128i v = _mm_add_epi16(_mm_mullo_epi16(d, inverse), source);
+      return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    };
+    for (; x + 4 <= span.w; x += 4) {
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      const __m128i low = over(_mm_unpacklo_epi8(d, zero)), high = over(_mm_unpackhi_epi8(d, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < span.w; ++x) row[x] = blend(row[x], alpha);
   }
   spans.clear();
 }

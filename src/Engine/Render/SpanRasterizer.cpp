@@ -26,6 +26,13 @@ uint8_t ToCoverage(float value) {
   return static_cast<uint8_t>(c * 255.0f + 0.5f);
 }
 
+// The coverage of a shape minus its cut-outs swept together: the shape turns clockwise on screen (which the
+// sweep sums as −1 inside), the cut-outs the other way, and whatever the shape keeps is covered.
+uint8_t ToCutCoverage(float value) {
+  const float c = std::clamp(-value, 0.0f, 1.0f);
+  return static_cast<uint8_t>(c * 255.0f + 0.5f);
+}
+
 // floor(x) for the small, finite coordinates of edge pieces (kept within the clip's columns).
 inline int FloorInt(float x) {
   const int i = static_cast<int>(x);
@@ -177,12 +184,13 @@ void SpanRasterizer::AddCircle(PointF center, float radius, bool reversed) {
   AddContour(points);
 }
 
-void SpanRasterizer::AddRoundedRect(const RectF& rect, float cornerRadius) {
+void SpanRasterizer::AddRoundedRect(const RectF& rect, float cornerRadius, bool reversed) {
   if (rect.w <= 0.0f || rect.h <= 0.0f) return;
   const float radius = std::clamp(cornerRadius, 0.0f, std::min(rect.w, rect.h) * 0.5f);
   points.clear();
   if (radius <= 0.0f) {
     points = {{rect.x, rect.y}, {rect.x + rect.w, rect.y}, {rect.x + rect.w, rect.y + rect.h}, {rect.x, rect.y + rect.h}};
+    if (reversed) std::reverse(points.begin(), points.end());
     AddContour(points);
     return;
   }
@@ -207,10 +215,20 @@ void SpanRasterizer::AddRoundedRect(const RectF& rect, float cornerRadius) {
       points.push_back(PointF{x, y});
     }
   }
+  if (reversed) std::reverse(points.begin(), points.end());
   AddContour(points);
 }
 
 void SpanRasterizer::SweepRows(const PixelRect& clip, std::vector<CoverageSpan>& out) {
+  if (cutSweep) {
+    SweepRowsAs<ToCutCoverage>(clip, out);
+  } else {
+    SweepRowsAs<ToCoverage>(clip, out);
+  }
+}
+
+template <uint8_t (*ToCoverage)(float)>
+void SpanRasterizer::SweepRowsAs(const PixelRect& clip, std::vector<CoverageSpan>& out) {
   const int clipX0 = clip.x, clipX1 = clip.x + clip.w;
   const int origin = static_cast<int>(leftEdge);
   for (int row = rowBegin; row < rowEnd; ++row) {
@@ -311,7 +329,7 @@ void SpanRasterizer::AddOutline(const ScreenShape& shape) {
       if (shape.innerRadius > 0.0f) AddCircle(shape.center, std::min(shape.innerRadius, shape.radius), !reversed);
       break;
     case ScreenShape::Kind::RoundedRect:
-      AddRoundedRect(shape.rect, shape.cornerRadius);
+      AddRoundedRect(shape.rect, shape.cornerRadius, reversed);
       break;
   }
 }
@@ -340,6 +358,42 @@ float SignedArea(const ScreenShape& shape) {
 
 }  // namespace
 
+void SpanRasterizer::AddTurned(const ScreenShape& shape, bool against) {
+  const bool clockwise = SignedArea(shape) >= 0.0f;
+  if (shape.kind == ScreenShape::Kind::Polygon) {
+    if (clockwise != against) {
+      for (const auto& contour : shape.contours) AddContour(contour);
+      return;
+    }
+    for (const auto& contour : shape.contours) {
+      for (size_t i = 0; i < contour.size() && contour.size() >= 3; ++i) {
+        const PointF& a = contour[i];
+        const PointF& b = contour[(i + 1) % contour.size()];
+        AddLine(b.x, b.y, a.x, a.y);
+      }
+    }
+    return;
+  }
+  reversed = against;
+  AddOutline(shape);
+  reversed = false;
+}
+
+// The shape and every cut-out in one sweep: the shape turned clockwise and the cut-outs against it, so a
+// pixel keeps the part of the shape no cut-out takes (where cut-outs overlap, they take it once).
+void SpanRasterizer::CutCoverage(const ScreenShape& shape, std::span<const ScreenShape* const> cutOut,
+                                 const PixelRect& clip, std::vector<CoverageSpan>& out) {
+  if (!BeginCoverage(shape.Bounds(), clip)) return;
+  AddTurned(shape, false);
+  for (const ScreenShape* cut : cutOut) {
+    const RectF b = cut->Bounds();
+    if (b.w > 0.0f && b.h > 0.0f) AddTurned(*cut, true);
+  }
+  cutSweep = true;
+  SweepRows(clip, out);
+  cutSweep = false;
+}
+
 void SpanRasterizer::MaskCoverage(std::span<const ScreenShape* const> masks, const PixelRect& area,
                                   std::vector<CoverageSpan>& out) {
   // All masks go through one sweep, each turned the same way round, so where they overlap their windings
@@ -359,22 +413,7 @@ void SpanRasterizer::MaskCoverage(std::span<const ScreenShape* const> masks, con
     bounds = RectF{x0, y0, x1 - x0, y1 - y0};
   }
   if (!any || !BeginCoverage(bounds, area)) return;
-  for (const ScreenShape* mask : masks) {
-    const float sign = SignedArea(*mask);
-    reversed = sign < 0.0f;
-    if (mask->kind == ScreenShape::Kind::Polygon && reversed) {
-      for (const auto& contour : mask->contours) {
-        for (size_t i = 0; i < contour.size() && contour.size() >= 3; ++i) {
-          const PointF& a = contour[i];
-          const PointF& b = contour[(i + 1) % contour.size()];
-          AddLine(b.x, b.y, a.x, a.y);
-        }
-      }
-    } else {
-      AddOutline(*mask);
-    }
-  }
-  reversed = false;
+  for (const ScreenShape* mask : masks) AddTurned(*mask, false);
   SweepRows(area, out);
 }
 
@@ -458,9 +497,8 @@ void SpanRasterizer::Rasterize(const ScreenShape& shape, std::span<const ScreenS
                                std::vector<CoverageSpan>& out) {
   out.clear();
   cellsUsed = 0;
-  Coverage(shape, clip, out);
+  CutCoverage(shape, cutOut, clip, out);
   if (!keepInside.empty()) ApplyMasks(keepInside, MaskMode::KeepInside, clip, out, 0);
-  if (!cutOut.empty()) ApplyMasks(cutOut, MaskMode::CutOut, clip, out, 0);
 }
 
 void SpanRasterizer::Rasterize(const ScreenShape& shape, std::span<const ScreenShape* const> masks, MaskMode mode,
@@ -469,8 +507,12 @@ void SpanRasterizer::Rasterize(const ScreenShape& shape, std::span<const ScreenS
   cellsUsed = 0;
   if (mode == MaskMode::KeepInside && masks.empty()) return;
   if (masks.empty()) mode = MaskMode::None;
+  if (mode == MaskMode::CutOut) {
+    CutCoverage(shape, masks, clip, out);
+    return;
+  }
   Coverage(shape, clip, out);
-  if (mode != MaskMode::None) ApplyMasks(masks, mode, clip, out, 0);
+  if (mode == MaskMode::KeepInside) ApplyMasks(masks, mode, clip, out, 0);
 }
 
 void SpanRasterizer::CentreRowPolygon(const ScreenShape& shape, float yc, std::vector<Span>& out) {

@@ -9,9 +9,11 @@
 // with plain memory writes. Curves (circles, rings, rounded corners) are flattened first into polygons
 // whose sides stray less than a twentieth of a pixel from the curve, with the same area as the curve.
 //
-// Masks: the mask's coverage multiplies the shape's (KeepInside), or its complement does (CutOut), pixel by
-// pixel, so a hole's rim is as smooth as the plank's edge and nothing outside the masked shape is touched.
-// Several masks on one shape act as their union (where two meet inside one pixel the larger coverage holds).
+// Masks: cut-outs (CutOut) are swept together with the shape, winding against it, so each pixel keeps the
+// area of the shape that no cut-out takes — a hole's rim is as smooth as the plank's edge, a band cut from a
+// shape by the shape moved a little ends exactly where the two outlines meet, and overlapping cut-outs take
+// their overlap once. KeepInside masks' coverage (their union) multiplies the shape's, pixel by pixel.
+// Nothing outside the masked shape is touched.
 //
 // Winding: non-zero; a pixel's coverage is its winding-weighted area limited to 1, which is exact wherever
 // contours do not overlap inside that pixel. Not thread-safe per instance.
@@ -96,8 +98,14 @@ class SpanRasterizer {
   void AccumulatePiece(const Piece& piece);
   void AddCircle(PointF center, float radius, bool reversed);
   const std::vector<PointF>& UnitCircle(int sides);
-  void AddRoundedRect(const RectF& rect, float cornerRadius);
+  void AddRoundedRect(const RectF& rect, float cornerRadius, bool reversed);
+  // Adds the outline turned clockwise on screen (against: the other way).
+  void AddTurned(const ScreenShape& shape, bool against);
+  void CutCoverage(const ScreenShape& shape, std::span<const ScreenShape* const> cutOut, const PixelRect& clip,
+                   std::vector<CoverageSpan>& out);
   void SweepRows(const PixelRect& clip, std::vector<CoverageSpan>& out);
+  template <uint8_t (*ToCoverage)(float)>
+  void SweepRowsAs(const PixelRect& clip, std::vector<CoverageSpan>& out);
   void ApplyMasks(std::span<const ScreenShape* const> masks, MaskMode mode, const PixelRect& clip,
                   std::vector<CoverageSpan>& spans, size_t first);
   void EmitPart(std::vector<CoverageSpan>& out, const CoverageSpan& span, int x0, int x1);
@@ -113,6 +121,7 @@ class SpanRasterizer {
   float leftEdge = 0.0f;   // edge parts left of this are moved onto it: they only add cover further right
   float rightEdge = 0.0f;  // edge parts right of this cannot touch the clip and are dropped
   bool reversed = false;   // circles are added the other way round (a mask turned to match the others)
+  bool cutSweep = false;   // the sweep holds a shape and its cut-outs turned against it: their overlap is none
   std::vector<PointF> points;
   // Points of the unit circle at 2π·i / sides, by sides / 4: the same corners for every circle of that size.
   std::vector<std::vector<PointF>> unitCircles;
