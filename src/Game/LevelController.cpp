@@ -163,13 +163,9 @@ void LevelController::BuildCurrentStage() {
 void LevelController::InitTimer() {
   const GameData& data = GameController::Data();
   if (!data.GameplayTimerEnabled()) return;
-  gameplayTimer.SetMaxTime(StageTimerLength(data, stage));
+  const float length = stage.TimerOverrideEnabled() ? stage.TimerOverride() : data.GameplayTimerValue();
+  gameplayTimer.SetMaxTime(length);
   gameplayTimer.Start();
-}
-
-float LevelController::StageTimerLength(const GameData& data, const StageData& stage) {
-  if (!data.GameplayTimerEnabled()) return 0.0f;
-  return stage.TimerOverrideEnabled() ? stage.TimerOverride() : data.GameplayTimerValue();
 }
 
 void LevelController::StageDone() {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 
 #include "App/GameScene.h"
 #include "Engine/App.h"
@@ -25,6 +26,10 @@
 #include "Game/ScrewBehavior.h"
 #include "Game/StageLoader.h"
 #include "Game/TutorialController.h"
+#include "Framework/UI/UIController.h"
+#include "UI/Screens/UIMainMenu.h"
+#include "UI/Screens/UIPause.h"
+#include "velmora-tool/VelmoraTool.h"
 #include "Save/SaveController.h"
 #include "UI/Tutorials/TutorialBaseSave.h"
 
@@ -52,7 +57,7 @@ bool BoardCalm(const StageLoader& loader) {
 
 }  // namespace
 
-GameDriver::GameDriver(const std::string& dataDir, int width, int height, const std::string& sdkProfile, FirstLesson lesson) {
+GameDriver::GameDriver(const std::string& dataDir, int width, int height, const std::string& sdkProfile, Lessons lessons) {
   RuntimeOptions options;
   options.sdkProfile = sdkProfile;
   options.headless = true;
@@ -62,10 +67,14 @@ GameDriver::GameDriver(const std::string& dataDir, int width, int height, const 
   shotDir = (std::filesystem::path(dataDir) / "shots").string();
   std::filesystem::create_directories(shotDir);
   runtime = std::make_unique<AppRuntime>(options);
-  if (lesson == FirstLesson::Done) {
+  if (lessons == Lessons::Seen) {
     SaveController::OnSaveLoaded.Add([] {
-      const std::string name = Brindle::ITutorial::SaveName(Brindle::TutorialID::FirstLevel);
-      if (auto record = SaveController::GetSaveObject<Brindle::TutorialBaseSave>(name)) record->isFinished = true;
+      using Brindle::TutorialID;
+      for (TutorialID id : {TutorialID::FirstLevel, TutorialID::PURemovePlank, TutorialID::PUExtraHole,
+                            TutorialID::PURemoveScrew, TutorialID::PUTimer}) {
+        auto record = SaveController::GetSaveObject<Brindle::TutorialBaseSave>(Brindle::ITutorial::SaveName(id));
+        if (record != nullptr) record->isFinished = true;
+      }
     });
   }
   GameScene::Register();
@@ -92,6 +101,13 @@ void GameDriver::TapScreen(Kiln::Vector2 point) {
   tap.kind = Command::Kind::Tap;
   tap.position = {point.x, point.y, 0.0f};
   Script().Append({tap});
+  Step(2);
+}
+
+void GameDriver::Back() {
+  Command back;
+  back.kind = Command::Kind::Back;
+  Script().Append({back});
   Step(2);
 }
 
@@ -170,6 +186,21 @@ std::string GameDriver::Screenshot(const std::string& name) {
   return path;
 }
 
+std::string GameDriver::SaveDump(const std::string& dataDir) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  RunVelmoraTool({"save", "dump", (std::filesystem::path(dataDir) / "save").string()}, in, out, err);
+  return out.str() + err.str();
+}
+
+bool GameDriver::Near(Kiln::Color a, Kiln::Color b, float tolerance) {
+  return std::abs(a.r - b.r) < tolerance && std::abs(a.g - b.g) < tolerance && std::abs(a.b - b.b) < tolerance;
+}
+
+bool GameDriver::Intersects(const Kiln::RectF& a, const Kiln::RectF& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
 Kiln::Color GameDriver::PixelAt(const std::string& png, int x, int y) {
   SDL_Surface* loaded = IMG_Load(png.c_str());
   if (loaded == nullptr) return Kiln::Color{0, 0, 0, 0};
@@ -183,6 +214,17 @@ Kiln::Color GameDriver::PixelAt(const std::string& png, int x, int y) {
   }
   SDL_FreeSurface(rgba);
   return color;
+}
+
+bool GameDriver::QuitLevel() {
+  Back();
+  auto* pause = Brindle::UIController::GetPage<UIPause>();
+  if (!StepUntil([&] { return Brindle::UIController::IsDisplayed(pause); }, 60)) return false;
+  Step(30);  // the page has slid in
+  if (!TapWhenReachable(pause->quitButton.Get()) || !pause->levelQuitPopUp->IsOpened()) return false;
+  Step(30);
+  if (!TapWhenReachable(pause->levelQuitPopUp->confirmButton.Get())) return false;
+  return StepUntil([] { return Brindle::UIController::IsDisplayed<UIMainMenu>() && !GameController::IsGameActive(); }, 240);
 }
 
 bool GameDriver::PlayStage() {

@@ -26,15 +26,16 @@ namespace Velmora {
 
 class GameDriver {
  public:
-  // Whether the player has been through the first level's lesson. A player who has starts at the menu, as
-  // every scenario about something else wants; a new player's first launch goes straight into the lesson.
-  enum class FirstLesson { Done, NotYet };
+  // Whether the player has been through the game's lessons. One who has starts at the menu and plays without
+  // a lesson in the way, as every scenario about something else wants; a new player's first launch goes
+  // straight into the first level's lesson, and each power-up's lesson comes with its unlock.
+  enum class Lessons { Seen, NotYet };
 
   // Starts the game and runs until the loading screen has gone. sdkProfile: the host SDK stand-in's profile
-  // ("" for the shipped one). With FirstLesson::Done the lesson's record reads finished whenever the save is
+  // ("" for the shipped one). With Lessons::Seen every lesson's record reads finished whenever the save is
   // loaded (until the driver ends; an in-process reboot starts a new player).
   GameDriver(const std::string& dataDir, int width = 540, int height = 960, const std::string& sdkProfile = "",
-             FirstLesson lesson = FirstLesson::Done);
+             Lessons lessons = Lessons::Seen);
   ~GameDriver();
 
   void Step(int frames);
@@ -53,6 +54,8 @@ class GameDriver {
   // taps it; false when it is still covered after maxFrames or not clickable.
   bool TapWhenReachable(Brindle::Button* button, int maxFrames = 240);
   void TapScreen(Kiln::Vector2 point);
+  // The system back action (the phone's back button, Escape on a desktop).
+  void Back();
   // A finger put down at from, moved to to in `frames` even steps (one a frame) and lifted there.
   void Drag(Kiln::Vector2 from, Kiln::Vector2 to, int frames = 12);
   // True when a tap at the centre of the button's drawn rectangle would land on the button (nothing drawn
@@ -61,10 +64,19 @@ class GameDriver {
   void TapWorld(Kiln::Vector3 world);
   // Writes a PNG of the next frame and returns its path.
   std::string Screenshot(const std::string& name);
+  // Every container of the save file in a data directory, as velmora-tool's save dump prints it.
+  static std::string SaveDump(const std::string& dataDir);
+  // True when two colours match in every channel within tolerance.
+  static bool Near(Kiln::Color a, Kiln::Color b, float tolerance = 0.08f);
+  // True when two screen rectangles overlap.
+  static bool Intersects(const Kiln::RectF& a, const Kiln::RectF& b);
   // The colour of a pixel of a PNG (alpha 0 when it cannot be read).
   static Kiln::Color PixelAt(const std::string& png, int x, int y);
   // The screen point inside a button's face a little in from its left edge (clear of its caption).
   static Kiln::Vector2 FacePoint(Brindle::Button* button);
+  // Leaves the level as a player does: back opens the pause page, its quit asks, the answer goes to the menu.
+  // True once the menu shows.
+  bool QuitLevel();
   // Plays the current stage with the solver's plan through taps; true once it has been cleared.
   bool PlayStage();
   // Plays stages until the level has ended (the game is no longer active); false when a stage got stuck.

@@ -37,13 +37,6 @@ namespace {
 
 using Brindle::UIController;
 
-std::string SaveDump(const std::string& dir) {
-  std::istringstream in;
-  std::ostringstream out, err;
-  RunVelmoraTool({"save", "dump", (std::filesystem::path(dir) / "save").string()}, in, out, err);
-  return out.str() + err.str();
-}
-
 // The shipped assets with a six-second level timer: the first level is cleared well inside it, the second
 // is left to run out.
 std::string TimedAssets(const std::filesystem::path& root) {
@@ -59,7 +52,7 @@ std::string TimedAssets(const std::filesystem::path& root) {
     s.replace(at, from.size(), to);
     std::ofstream(file, std::ios::trunc) << s;
   };
-  edit(root / "game" / "game_settings.json", "\"value\": 120", "\"value\": 6");
+  edit(root / "game" / "game_settings.json", "\"enabled\": false,\n  \"value\": 120", "\"enabled\": true,\n  \"value\": 6");
   return root.string();
 }
 
@@ -131,7 +124,7 @@ TEST_F(GameScenarioTest, AWholeOfflineSessionAcrossARestart) {
     EXPECT_EQ(complete->CurrentReward(), 50);
     ExpectFace(game.Screenshot("complete"), complete->nextLevelButton.Get(), "green", "completion page");
     EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), startCoins + 50) << "the flown coins land in the wallet";
-    std::string dump = SaveDump(DataDir());
+    std::string dump = GameDriver::SaveDump(DataDir());
     EXPECT_EQ(Container(dump, "currency:0"), "{\"amount\":" + std::to_string(startCoins + 50) + "}") << dump;
     EXPECT_NE(Container(dump, "level").find("\"MaxReachedLevelIndex\":1"), std::string::npos) << dump;
 
@@ -150,7 +143,7 @@ TEST_F(GameScenarioTest, AWholeOfflineSessionAcrossARestart) {
       EXPECT_EQ(LivesSystem::Lives(), expectedLives);
       if (expectedLives == 5) {
         ExpectFace(game.Screenshot("gameover"), over->replayButton.Get(), "green", "game-over page");
-        dump = SaveDump(DataDir());
+        dump = GameDriver::SaveDump(DataDir());
         EXPECT_NE(Container(dump, "Lives").find("\"LifeLocked\":true"), std::string::npos) << dump;
       }
       ASSERT_TRUE(game.Tap(over->replayButton.Get()));
@@ -207,7 +200,7 @@ TEST_F(GameScenarioTest, AWholeOfflineSessionAcrossARestart) {
     ASSERT_TRUE(game.Tap(settings->closeButton.Get()));
     game.Step(30);
   }
-  std::string dump = SaveDump(DataDir());
+  std::string dump = GameDriver::SaveDump(DataDir());
   EXPECT_NE(Container(dump, "audio").find("\"volumes\":[0,1]"), std::string::npos) << dump;
   EXPECT_NE(Container(dump, "Lives").find("\"LivesCount\":0,\"LifeLocked\":false"), std::string::npos) << dump;
 

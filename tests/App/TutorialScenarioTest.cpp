@@ -31,6 +31,7 @@
 #include "Game/ScrewBehavior.h"
 #include "Game/TutorialController.h"
 #include "GameDriver.h"
+#include "LessonFixture.h"
 #include "UI/Screens/MessageBox.h"
 #include "UI/Screens/UIComplete.h"
 #include "UI/Screens/PUUIBehavior.h"
@@ -38,8 +39,8 @@
 #include "UI/Screens/UIGame.h"
 #include "UI/Screens/UILayout.h"
 #include "UI/Screens/UIMainMenu.h"
+#include "UI/Screens/UIPause.h"
 #include "UI/Tutorials/FirstLevelTutorial.h"
-#include "velmora-tool/VelmoraTool.h"
 
 namespace Velmora {
 namespace {
@@ -48,21 +49,6 @@ using Brindle::TutorialController;
 using Brindle::TutorialID;
 using Brindle::TutorialOverlay;
 using Brindle::UIController;
-
-std::string SaveDump(const std::string& dir) {
-  std::istringstream in;
-  std::ostringstream out, err;
-  RunVelmoraTool({"save", "dump", (std::filesystem::path(dir) / "save").string()}, in, out, err);
-  return out.str() + err.str();
-}
-
-bool Near(Kiln::Color a, Kiln::Color b) {
-  return std::abs(a.r - b.r) < 0.08f && std::abs(a.g - b.g) < 0.08f && std::abs(a.b - b.b) < 0.08f;
-}
-
-bool Intersects(const Kiln::RectF& a, const Kiln::RectF& b) {
-  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
 
 Brindle::FirstLevelTutorial* FirstLevel() {
   return dynamic_cast<Brindle::FirstLevelTutorial*>(TutorialController::GetTutorial(TutorialID::FirstLevel));
@@ -101,50 +87,17 @@ void ExpectStep(GameDriver& game, const std::string& name, const std::string& fr
       << "the hand points at (" << tip.x << ", " << tip.y << "), its target is at (" << aim.x << ", " << aim.y << ")";
   const Kiln::RectF hand = overlay->hand->Rect().ScreenRect();
   const float reach = 0.45f * static_cast<float>(Kiln::RenderSystem::Current()->Camera().PixelsPerUnit());
-  EXPECT_FALSE(Intersects(boxRect, {aim.x - reach, aim.y - reach, 2 * reach, 2 * reach})) << "the message covers its target";
-  EXPECT_FALSE(Intersects(boxRect, hand)) << "the message covers the hand";
+  EXPECT_FALSE(GameDriver::Intersects(boxRect, {aim.x - reach, aim.y - reach, 2 * reach, 2 * reach})) << "the message covers its target";
+  EXPECT_FALSE(GameDriver::Intersects(boxRect, hand)) << "the message covers the hand";
 
   // On the picture: the panel's face beside its text, and the glove's white finger below the fingertip.
   const Kiln::Color face = GameDriver::PixelAt(shot, static_cast<int>(boxRect.x + 12 * scale), static_cast<int>(boxRect.y + boxRect.h * 0.5f));
-  EXPECT_TRUE(Near(face, UILayout::Color("messagePanel"))) << shot << ": no message panel";
+  EXPECT_TRUE(GameDriver::Near(face, UILayout::Color("messagePanel"))) << shot << ": no message panel";
   const Kiln::Color finger = GameDriver::PixelAt(shot, static_cast<int>(hand.x + hand.w * 0.5f), static_cast<int>(hand.y + hand.h * 0.3f));
-  EXPECT_TRUE(Near(finger, {1, 1, 1, 1})) << shot << ": no hand at (" << hand.x << ", " << hand.y << ")";
+  EXPECT_TRUE(GameDriver::Near(finger, {1, 1, 1, 1})) << shot << ": no hand at (" << hand.x << ", " << hand.y << ")";
 }
 
-class TutorialScenarioTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root = std::filesystem::temp_directory_path() / ("velmora-tutorials-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
-    shippedAssets = Kiln::Application::AssetsPath();
-  }
-  void TearDown() override {
-    Kiln::Application::SetAssetsPath(shippedAssets);
-    if (std::getenv("VELMORA_KEEP_SHOTS") == nullptr) std::filesystem::remove_all(root);
-  }
-  std::string DataDir(const std::string& name) const {
-    std::filesystem::create_directories(root / name);
-    return (root / name).string();
-  }
-  // The shipped assets with one text replaced in one file.
-  std::string EditedAssets(const std::string& file, const std::string& from, const std::string& to) {
-    const std::filesystem::path copy = root / "assets";
-    std::filesystem::remove_all(copy);
-    std::filesystem::create_directories(root);
-    std::filesystem::copy(shippedAssets, copy, std::filesystem::copy_options::recursive);
-    std::ifstream in(copy / file);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string s = text.str();
-    const size_t at = s.find(from);
-    EXPECT_NE(at, std::string::npos) << file << " has no " << from;
-    if (at != std::string::npos) s.replace(at, from.size(), to);
-    std::ofstream(copy / file, std::ios::trunc) << s;
-    return copy.string();
-  }
-  std::filesystem::path root;
-  std::string shippedAssets;
-};
+class TutorialScenarioTest : public LessonFixture {};
 
 // A first launch goes straight into the first level's lesson, without the menu; the screw picked up and put
 // down again brings back the first step; moved to the free hole, the lesson is complete and the level ends.
@@ -152,7 +105,7 @@ class TutorialScenarioTest : public ::testing::Test {
 TEST_F(TutorialScenarioTest, FirstLevelLessonFromAFreshStartToItsEndAndNeverAgain) {
   const std::string data = DataDir("first");
   {
-    GameDriver game(data, 540, 960, "", GameDriver::FirstLesson::NotYet);
+    GameDriver game(data, 540, 960, "", GameDriver::Lessons::NotYet);
     auto* page = UIController::GetPage<UIGame>();
     EXPECT_FALSE(UIController::IsDisplayed<UIMainMenu>()) << "the first launch skips the menu";
     ASSERT_TRUE(UIController::IsDisplayed(page));
@@ -192,10 +145,10 @@ TEST_F(TutorialScenarioTest, FirstLevelLessonFromAFreshStartToItsEndAndNeverAgai
     auto* complete = UIController::GetPage<UIComplete>();
     ASSERT_TRUE(game.StepUntil([&] { return UIController::IsDisplayed(complete); }, 600)) << "the single plank falls: level 1 done";
   }
-  const std::string dump = SaveDump(data);
+  const std::string dump = GameDriver::SaveDump(data);
   EXPECT_NE(dump.find("TUTORIAL:FirstLevel {\"isActive\":false,\"isFinished\":true"), std::string::npos) << dump;
   {
-    GameDriver game(data, 540, 960, "", GameDriver::FirstLesson::NotYet);
+    GameDriver game(data, 540, 960, "", GameDriver::Lessons::NotYet);
     EXPECT_TRUE(UIController::IsDisplayed<UIMainMenu>()) << "a finished lesson is not shown again";
     EXPECT_FALSE(GameController::IsGameActive());
     EXPECT_TRUE(FirstLevel()->IsFinished());
@@ -208,7 +161,7 @@ TEST_F(TutorialScenarioTest, FirstLevelStepsAreLegibleAndClearOfTheirTargetsAtEv
   for (const Size size : {Size{540, 960}, Size{1080, 2400}, Size{1536, 2048}}) {
     const std::string name = std::to_string(size.w) + "x" + std::to_string(size.h);
     SCOPED_TRACE(name);
-    GameDriver game(DataDir(name), size.w, size.h, "", GameDriver::FirstLesson::NotYet);
+    GameDriver game(DataDir(name), size.w, size.h, "", GameDriver::Lessons::NotYet);
     ASSERT_TRUE(game.StepUntil([] { return FirstLevel() != nullptr && FirstLevel()->Screw() != nullptr; }, 120));
     Brindle::FirstLevelTutorial* lesson = FirstLevel();
     ExpectStep(game, name + "-unscrew", "to unscrew!", lesson->StartHole()->Position());
@@ -222,17 +175,16 @@ TEST_F(TutorialScenarioTest, FirstLevelStepsAreLegibleAndClearOfTheirTargetsAtEv
 TEST_F(TutorialScenarioTest, FirstLevelLessonLeftHalfWayComesBackAtTheNextLaunch) {
   const std::string data = DataDir("left");
   {
-    GameDriver game(data, 540, 960, "", GameDriver::FirstLesson::NotYet);
+    GameDriver game(data, 540, 960, "", GameDriver::Lessons::NotYet);
     ASSERT_TRUE(game.StepUntil([] { return FirstLevel() != nullptr && FirstLevel()->Screw() != nullptr; }, 120));
     game.TapWorld(FirstLevel()->Screw()->Position());
-    GameController::ReturnToMenu();
-    game.Step(5);
+    ASSERT_TRUE(game.QuitLevel());
     EXPECT_FALSE(FirstLevel()->IsFinished());
     EXPECT_FALSE(UIController::GetPage<UIGame>()->GetMessageBox()->IsShown());
     EXPECT_FALSE(TutorialController::Overlay()->IsHandShown());
   }
   {
-    GameDriver game(data, 540, 960, "", GameDriver::FirstLesson::NotYet);
+    GameDriver game(data, 540, 960, "", GameDriver::Lessons::NotYet);
     EXPECT_FALSE(UIController::IsDisplayed<UIMainMenu>());
     EXPECT_TRUE(game.StepUntil([] { return FirstLevel() != nullptr && FirstLevel()->Screw() != nullptr; }, 120));
   }
@@ -259,7 +211,7 @@ TEST_F(TutorialScenarioTest, FirstLaunchOpensTheMenuWithoutALesson) {
     SCOPED_TRACE(c.name);
     Kiln::Application::SetAssetsPath(EditedAssets(c.file, c.from, c.to));
     Kiln::LogCapture log;
-    GameDriver game(DataDir(c.name), 540, 960, "", GameDriver::FirstLesson::NotYet);
+    GameDriver game(DataDir(c.name), 540, 960, "", GameDriver::Lessons::NotYet);
     EXPECT_TRUE(UIController::IsDisplayed<UIMainMenu>());
     EXPECT_FALSE(GameController::IsGameActive());
     if (c.logged != nullptr) {

@@ -22,20 +22,37 @@ void BaseTutorial::Configure(TutorialSettings value, Kiln::Color highlight) {
   if (autoInitialise && IsActiveAndEnabled()) Init();
 }
 
-bool BaseTutorial::IsActive() const { return save != nullptr && save->isActive; }
-bool BaseTutorial::IsFinished() const { return save != nullptr && save->isFinished; }
-int32_t BaseTutorial::Progress() const { return save != nullptr ? save->progress : 0; }
+std::shared_ptr<TutorialBaseSave> BaseTutorial::Record() const {
+  // Looked up each time: a cloud copy applied meanwhile replaces the record the save holds.
+  if (!isInitialised) return nullptr;
+  return Velmora::SaveController::GetSaveObject<TutorialBaseSave>(SaveName(tutorialId));
+}
+
+bool BaseTutorial::IsActive() const {
+  const auto save = Record();
+  return save != nullptr && save->isActive;
+}
+
+bool BaseTutorial::IsFinished() const {
+  const auto save = Record();
+  return save != nullptr && save->isFinished;
+}
+
+int32_t BaseTutorial::Progress() const {
+  const auto save = Record();
+  return save != nullptr ? save->progress : 0;
+}
 
 void BaseTutorial::Init() {
   if (isInitialised) return;
-  save = Velmora::SaveController::GetSaveObject<TutorialBaseSave>(SaveName(tutorialId));
   // Without a save nothing could be remembered: the tutorial stays out rather than repeat every time.
-  if (save == nullptr) return;
+  if (!Velmora::SaveController::IsSaveLoaded()) return;
   isInitialised = true;
   OnInit();
 }
 
 void BaseTutorial::FinishTutorial() {
+  const auto save = Record();
   if (save == nullptr || save->isFinished) return;
   save->isFinished = true;
   save->isActive = false;
@@ -60,6 +77,7 @@ void BaseTutorial::OnDestroy() {
 }
 
 void BaseTutorial::MarkStarted() {
+  const auto save = Record();
   if (save == nullptr) return;
   save->isActive = true;
   save->progress = 0;
@@ -67,6 +85,7 @@ void BaseTutorial::MarkStarted() {
 }
 
 void BaseTutorial::SetProgress(int32_t value) {
+  const auto save = Record();
   if (save == nullptr || save->progress == value) return;
   save->progress = value;
   Velmora::SaveController::MarkAsSaveIsRequired();

@@ -1,8 +1,8 @@
 #pragma once
 // The shared part of every tutorial: an engine component that registers itself with the tutorial controller
 // while it is enabled (initialising itself at once when autoInitialise is set), binds its save record on
-// Init, and reads IsActive, IsFinished and Progress from that record, so what the player has seen survives a
-// restart. A subclass listens for what starts it in OnInit, drops every listener in OnUnload, and calls
+// Init, and reads IsActive, IsFinished and Progress from that record (looked up at each use, so a cloud copy
+// applied during play is what counts), so what the player has seen survives a restart. A subclass listens for what starts it in OnInit, drops every listener in OnUnload, and calls
 // Complete when the player has done what it teaches. It also carries the helpers the tutorials share: the
 // game page's message box, the overlay, and the completion's sound and sparkle. Main thread only.
 
@@ -75,7 +75,7 @@ class BaseTutorial : public Kiln::Component, public ITutorial {
   bool isInitialised = false;
 
  private:
-  std::shared_ptr<TutorialBaseSave> save;
+  std::shared_ptr<TutorialBaseSave> Record() const;
 };
 
 }  // namespace Brindle

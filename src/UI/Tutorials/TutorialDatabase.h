@@ -31,11 +31,11 @@ struct TutorialSettings {
   // First level: the first message this far below the screw's hole, the second this far above the target hole.
   float firstMessageBelow = 2.8f;
   float secondMessageAbove = 2.4f;
-  // Power-ups: the first message this far above the button, the second at this height, the hand this far
-  // above the button.
+  // Power-ups: the first message this far above the button's centre, the second at this height of the board
+  // (kept off the board), the hand's fingertip this far above the button's top edge.
   float messageAboveButton = 6.0f;
   float secondMessageHeight = 5.2f;
-  float handAboveButton = 2.8f;
+  float handAboveButton = 0.0f;
 };
 
 class TutorialDatabase {

@@ -4,6 +4,7 @@
 #include "Engine/Log.h"
 #include "Engine/Transform.h"
 #include "UI/Tutorials/FirstLevelTutorial.h"
+#include "UI/Tutorials/PowerUpTutorial.h"
 #include "UI/Tutorials/TutorialDatabase.h"
 
 namespace Brindle {
@@ -23,7 +24,14 @@ BaseTutorial* TutorialFactory::Build(Kiln::Transform& parent, const TutorialSett
                                      const TutorialDatabase& database) {
   Kiln::GameObject& holder = Holder(parent);
   BaseTutorial* tutorial = nullptr;
-  if (settings.id == TutorialID::FirstLevel) tutorial = holder.AddComponent<FirstLevelTutorial>();
+  switch (settings.id) {
+    case TutorialID::FirstLevel: tutorial = holder.AddComponent<FirstLevelTutorial>(); break;
+    case TutorialID::PURemovePlank: tutorial = holder.AddComponent<PURemovePlankTutorial>(); break;
+    case TutorialID::PUExtraHole: tutorial = holder.AddComponent<PUExtraHoleTutorial>(); break;
+    case TutorialID::PURemoveScrew: tutorial = holder.AddComponent<PURemoveScrewTutorial>(); break;
+    case TutorialID::PUTimer: tutorial = holder.AddComponent<PUTimerTutorial>(); break;
+    case TutorialID::None: break;
+  }
   if (tutorial != nullptr) tutorial->Configure(settings, database.highlightColor);
   return tutorial;
 }
