@@ -338,6 +338,38 @@ TEST_F(PowerUpTutorialScenarioTest, LessonStepsFitAtPhoneAndTabletSizes) {
   }
 }
 
+// Two power-ups opened by one level: the announcement's two pages, then the first one's lesson, and the second
+// one's lesson once the first is done.
+TEST_F(PowerUpTutorialScenarioTest, PowerUpsOpenedTogetherGetTheirLessonsOneAfterAnother) {
+  const std::string assets = EditedAssets("progression/powerups.json", "\"requiredLevel\": 2,", "\"requiredLevel\": 4,");
+  ReachedLevel(4, PUType::DestroyPlank, 1);
+  Kiln::Application::SetAssetsPath(assets);
+  GameDriver game(DataDir("together"), 540, 960, "", GameDriver::Lessons::NotYet);
+  Brindle::PowerUpTutorial* plank = Lesson(TutorialID::PURemovePlank);
+  Brindle::PowerUpTutorial* hole = Lesson(TutorialID::PUExtraHole);
+  auto* menu = UIController::GetPage<UIMainMenu>();
+  ASSERT_TRUE(game.TapWhenReachable(menu->playButton.Get()));
+  Brindle::PUUIUnlockPanel* unlock = Bar()->PowerUpUnlockPanel();
+  ASSERT_TRUE(game.StepUntil([&] { return unlock->IsOpened(); }, 240));
+  ASSERT_EQ(unlock->PageCount(), 2);
+  ASSERT_TRUE(game.TapWhenReachable(unlock->closeButton.Get()));
+  game.Step(20);
+  ASSERT_TRUE(game.TapWhenReachable(unlock->closeButton.Get()));
+  ASSERT_TRUE(game.StepUntil([&] { return plank->IsRunning(); }, 60));
+  EXPECT_FALSE(hole->IsRunning()) << "one lesson at a time";
+  EXPECT_EQ(Brindle::PowerUpTutorial::WaitingCount(), 1u);
+
+  game.Step(30);
+  ASSERT_TRUE(game.Tap(plank->Button()->button.Get()));
+  Kiln::Vector3 onPlank;
+  ASSERT_TRUE(FindTapPoint([](IClickableObject* o) { return dynamic_cast<PlankBehavior*>(o) != nullptr; }, false, onPlank));
+  game.TapWorld(onPlank);
+  ASSERT_TRUE(game.StepUntil([&] { return plank->IsFinished(); }, 60));
+  ASSERT_TRUE(GameController::IsGameActive()) << "level 4 has a second plank";
+  EXPECT_TRUE(hole->IsRunning()) << "the second lesson follows";
+  ExpectButtonStep(game, hole, "together-hole-button", "a new hole in the board");
+}
+
 // Leaving the level while the lesson waits for its button: the lesson counts as seen, the layer and the hand
 // go, and the power-up keeps its free use.
 TEST_F(PowerUpTutorialScenarioTest, ALessonLeftHalfWayIsNotShownAgain) {

@@ -1,9 +1,11 @@
 #include "UI/Tutorials/PowerUpTutorial.h"
 
 #include "Engine/GameObject.h"
+#include "Engine/StaticReset.h"
 #include "Engine/Render/RenderSystem.h"
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/TutorialOverlay.h"
+#include "Framework/UI/UIController.h"
 #include "Game/GameController.h"
 #include "Game/LevelController.h"
 #include "Game/PlanksSkinData.h"
@@ -50,7 +52,36 @@ void PowerUpTutorial::OnInit() {
 }
 
 void PowerUpTutorial::OnUnlocked(PUType type) {
-  if (type == settings.powerUp && !IsFinished() && !running) StartTutorial();
+  if (type != settings.powerUp || IsFinished() || running) return;
+  if (AnyRunning()) {
+    Waiting().push_back(this);
+    return;
+  }
+  StartTutorial();
+}
+
+bool PowerUpTutorial::AnyRunning() {
+  for (ITutorial* tutorial : TutorialController::Tutorials()) {
+    if (auto* lesson = dynamic_cast<PowerUpTutorial*>(tutorial); lesson != nullptr && lesson->running) return true;
+  }
+  return false;
+}
+
+std::vector<Kiln::ObjectPtr<PowerUpTutorial>>& PowerUpTutorial::Waiting() {
+  static std::vector<Kiln::ObjectPtr<PowerUpTutorial>> waiting;
+  return waiting;
+}
+
+bool PowerUpTutorial::StartNextWaiting() {
+  std::vector<Kiln::ObjectPtr<PowerUpTutorial>>& waiting = Waiting();
+  while (!waiting.empty() && !AnyRunning()) {
+    PowerUpTutorial* next = waiting.front().Get();
+    waiting.erase(waiting.begin());
+    if (next == nullptr || next->IsFinished()) continue;
+    next->StartTutorial();
+    if (next->running) return true;
+  }
+  return false;
 }
 
 void PowerUpTutorial::StartTutorial() {
@@ -150,6 +181,7 @@ void PowerUpTutorial::OnUsed(PUType type) {
     where = ToWorld({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
   }
   Complete(where);
+  if (Velmora::GameController::IsGameActive()) StartNextWaiting();
 }
 
 void PowerUpTutorial::OnLevelLeft() {
@@ -165,6 +197,15 @@ void PowerUpTutorial::OnLevelLeft() {
   }
   if (Velmora::MessageBox* box = Box()) box->Disable();
   if (Velmora::UIGame* page = GamePage(); page != nullptr && page->GameplayTimer() != nullptr) page->GameplayTimer()->Hide();
+  // Lessons still waiting come with the next level, unless its announcement comes first (a lesson then
+  // starts when the announcement closes, and the waiting ones follow it).
+  if (!Waiting().empty() && levelLoadedListener == 0) {
+    levelLoadedListener = Velmora::LevelController::LevelLoaded().Add([] {
+      Velmora::LevelController::LevelLoaded().Remove(levelLoadedListener);
+      levelLoadedListener = 0;
+      if (!UIController::IsPopupOpened()) StartNextWaiting();
+    });
+  }
 }
 
 void PowerUpTutorial::StopListening() {
@@ -182,6 +223,19 @@ void PowerUpTutorial::StopListening() {
 void PowerUpTutorial::OnUnload() {
   running = false;
   StopListening();
+  std::erase_if(Waiting(), [this](const Kiln::ObjectPtr<PowerUpTutorial>& w) { return w.Get() == this || w.Get() == nullptr; });
+  if (Waiting().empty() && levelLoadedListener != 0) {
+    Velmora::LevelController::LevelLoaded().Remove(levelLoadedListener);
+    levelLoadedListener = 0;
+  }
 }
+
+void PowerUpTutorial::UnloadStatic() {
+  Waiting().clear();
+  levelLoadedListener = 0;
+}
+
+KILN_STATIC_RESET("PowerUpTutorial", Kiln::ResetScope::Session, &PowerUpTutorial::UnloadStatic,
+                  [] { return Kiln::ResetStateText(PowerUpTutorial::WaitingCount()); })
 
 }  // namespace Brindle

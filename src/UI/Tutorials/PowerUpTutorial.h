@@ -5,8 +5,12 @@
 // then applied to the board, arming it lowers the layer and shows the second message above the board
 // (disarming without a use brings the button back up); a use completes the lesson. The timer freeze is used
 // at once, so its lesson ends with that use; it alone keeps the level timer running (the freeze is what it
-// shows); the others stop the clock while they teach and start it again when the lesson is complete. Leaving the level before the end finishes the lesson without completing it: it does not come back.
+// shows); the others stop the clock while they teach and start it again when the lesson is complete.
+// Power-ups opened together get their lessons one after another in the order they were announced; those
+// still waiting when the level is left wait for the next level the player starts. Leaving the level before the end finishes the lesson without completing it: it does not come back.
 // Main thread only.
+
+#include <vector>
 
 #include "Engine/Object.h"
 #include "Progression/PUType.h"
@@ -27,6 +31,12 @@ class PowerUpTutorial : public BaseTutorial {
   PowerUpTutorial() { autoInitialise = true; }
 
   void StartTutorial() override;
+  // True while any power-up lesson is on.
+  static bool AnyRunning();
+  // Lessons waiting for the one on now to end.
+  static size_t WaitingCount() { return Waiting().size(); }
+  // Forgets the waiting lessons (static reset).
+  static void UnloadStatic();
 
   // The power-up it teaches.
   PUType PowerUp() const { return settings.powerUp; }
@@ -50,6 +60,9 @@ class PowerUpTutorial : public BaseTutorial {
   void ListenToUsed();
   void StopListening();
   static PUUIController* Bar();
+  // Starts the first waiting lesson that can start; false when none did.
+  static bool StartNextWaiting();
+  static std::vector<Kiln::ObjectPtr<PowerUpTutorial>>& Waiting();
 
   bool running = false;
   bool used = false;
@@ -60,6 +73,8 @@ class PowerUpTutorial : public BaseTutorial {
   int usedListener = 0;
   int selectListener = 0;
   int levelLeftListener = 0;
+  // Set while lessons wait for the next level.
+  static inline int levelLoadedListener = 0;
 };
 
 // The four lessons; the class fixes the power-up (see TutorialSettings).
