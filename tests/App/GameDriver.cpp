@@ -201,6 +201,14 @@ bool GameDriver::Intersects(const Kiln::RectF& a, const Kiln::RectF& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
+std::string GameDriver::SaveContainer(const std::string& dataDir, const std::string& name) {
+  const std::string dump = SaveDump(dataDir);
+  const size_t at = dump.find(" " + name + " {");
+  if (at == std::string::npos) return "";
+  const size_t end = dump.find('\n', at);
+  return dump.substr(at + name.size() + 2, end - at - name.size() - 2);
+}
+
 Kiln::Color GameDriver::PixelAt(const std::string& png, int x, int y) {
   SDL_Surface* loaded = IMG_Load(png.c_str());
   if (loaded == nullptr) return Kiln::Color{0, 0, 0, 0};

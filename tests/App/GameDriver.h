@@ -70,6 +70,9 @@ class GameDriver {
   static bool Near(Kiln::Color a, Kiln::Color b, float tolerance = 0.08f);
   // True when two screen rectangles overlap.
   static bool Intersects(const Kiln::RectF& a, const Kiln::RectF& b);
+  // The record JSON of one container of the save file in dataDir, ("" when the file
+  // or the container is missing).
+  static std::string SaveContainer(const std::string& dataDir, const std::string& name);
   // The colour of a pixel of a PNG (alpha 0 when it cannot be read).
   static Kiln::Color PixelAt(const std::string& png, int x, int y);
   // The screen point inside a button's face a little in from its left edge (clear of its caption).

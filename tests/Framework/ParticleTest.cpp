@@ -92,6 +92,43 @@ TEST_F(ParticleTest, ParticlesAreDrawnWhereTheBurstPlays) {
   EXPECT_EQ(image.CountPixels({0, 0, 100, 100}, magenta), 0);
 }
 
+// The destroy-plank burst takes the plank's outline, turn and colour: here a long bar stood upright.
+TEST_F(ParticleTest, BurstEmittedOverATurnedShapeFillsThatShapeInItsColour) {
+  Kiln::RenderSystem render(GetApp());
+  render.SetClearColor(Kiln::Color{0, 0, 0, 1});
+  ParticleEffect still;
+  still.name = "Still Splinters";
+  still.count = 300;
+  still.minSpeed = still.maxSpeed = 0.0f;
+  still.gravity = 0.0f;
+  still.startSize = still.endSize = 0.2f;
+  still.shape = ParticleEffect::Shape::Circle;
+  still.colors = {Kiln::Color{1, 0, 1, 1}};
+  ParticlesController::RegisterParticle(still);
+  ParticleBurst* burst = ParticlesController::PlayParticle("Still Splinters", {0.0f, 0.0f, 0.0f});
+  ASSERT_NE(burst, nullptr);
+  // A 6 x 0.3 bar, scaled to half its length and turned a quarter: 3 units tall, upright.
+  burst->SetEmissionShape(Kiln::ShapeGeometry::Box({6.0f, 0.3f}), {0.5f, 1.0f}, 90.0f);
+  const Kiln::Color green{0, 1, 0, 1};
+  burst->SetStartColor(green);
+  StepFrames(2);
+  const Kiln::FrameImage image = render.GetRenderer()->Capture();
+  auto pixelsAround = [&](Kiln::Vector3 world, const Kiln::Color& color) {
+    const Kiln::Vector2 c = render.Camera().WorldToScreen(world);
+    return image.CountPixels({c.x - 12, c.y - 12, 24, 24}, color);
+  };
+  EXPECT_GT(pixelsAround({0.0f, 1.2f, 0.0f}, green), 50) << "near the top end";
+  EXPECT_GT(pixelsAround({0.0f, -1.2f, 0.0f}, green), 50) << "near the bottom end";
+  EXPECT_EQ(pixelsAround({1.2f, 0.0f, 0.0f}, green), 0) << "not where the unturned bar would lie";
+  EXPECT_EQ(pixelsAround({0.0f, 2.2f, 0.0f}, green), 0) << "not past the scaled length";
+  EXPECT_EQ(image.CountPixels({0, 0, static_cast<float>(image.width), static_cast<float>(image.height)}, still.colors[0]), 0)
+      << "the start colour replaces the effect's own";
+  // The pooled burst forgets the shape when it is handed out again.
+  burst->Stop();
+  ParticleBurst* again = ParticlesController::PlayParticle("Still Splinters", {0.0f, 0.0f, 0.0f});
+  EXPECT_FALSE(again->HasEmissionShape());
+}
+
 TEST_F(ParticleTest, FloatingTextRisesFadesAndReturnsToItsPool) {
   FloatingTextStyle style;
   style.durationSeconds = 1.0f;

@@ -99,7 +99,7 @@ PUUIPurchasePanel* PUUIPurchasePanel::Build(Kiln::Transform& parent) {
   panel->smallCloseButton = UIKit::MakeIconButton(t, "Close Button", "popup.close", "close", "red");
   // The dim around the panel closes it too.
   panel->bigCloseButton = made.dim->GetGameObject().AddComponent<Button>();
-  panel->coinPanel = Velmora::ScreenWidgets::BuildCoinsPanel(safe->GetTransform(), "puPurchase.coins", false);
+  panel->coinPanel = Velmora::ScreenWidgets::BuildCoinsPanel(safe->GetTransform(), "game.coins", false);
   root.SetActive(false);
   return panel;
 }
