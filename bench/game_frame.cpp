@@ -4,6 +4,7 @@
 //   the board's per-frame work, physics and drawing);
 // - BoardFrame30Planks: the same board, camera fit and drawing without any UI;
 // - PhysicsStep30Planks: the physics step alone.
+// The frames run with the renderer's drawing threads (up to 4) and, as .../1, on the calling thread alone.
 // Target: the in-game frame under 3 ms and at most 1.5 times the board frame without UI.
 
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include "Engine/Physics/Physics2D.h"
 #include "Engine/Physics/PhysicsSystem.h"
 #include "Engine/Physics/Rigidbody2D.h"
+#include "Engine/Render/Renderer.h"
 #include "Engine/StaticReset.h"
 #include "Engine/Transform.h"
 #include "Engine/Application.h"
@@ -138,20 +140,27 @@ struct BoardWithStage {
   }
 };
 
+// Range 0: the renderer's drawing threads (0: its default).
+void DrawingThreads(AppRuntime& runtime, int64_t threads) {
+  if (threads > 0) runtime.GetRender().GetRenderer()->SetDrawingThreads(static_cast<int>(threads));
+}
+
 void GamePageFrame30Planks(benchmark::State& state) {
   GameWithStage game;
+  DrawingThreads(*game.runtime, state.range(0));
   const bool pageShown = Brindle::UIController::IsDisplayed<UIGame>();
   for (auto _ : state) game.runtime->GetApp().Step();
   state.counters["page_shown"] = pageShown ? 1 : 0;
   state.counters["planks"] = static_cast<double>(LevelController::GetStageLoader()->AmountOfPlanks());
 }
-BENCHMARK(GamePageFrame30Planks)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(GamePageFrame30Planks)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BoardFrame30Planks(benchmark::State& state) {
   BoardWithStage board;
+  DrawingThreads(*board.runtime, state.range(0));
   for (auto _ : state) board.runtime->GetApp().Step();
 }
-BENCHMARK(BoardFrame30Planks)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BoardFrame30Planks)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void PhysicsStep30Planks(benchmark::State& state) {
   BoardWithStage board;

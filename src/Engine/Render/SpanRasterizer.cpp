@@ -244,18 +244,22 @@ void SpanRasterizer::SweepRowsAs(const PixelRect& clip, std::vector<CoverageSpan
     float accumulated = 0.0f;
     size_t i = 0;
     while (i < pieces.size()) {
-      const size_t next = i + 1;
-      if (pieces[i].c0 == pieces[i].c1 && (next == pieces.size() || pieces[next].c0 > pieces[i].c1)) {
-        // A steep edge alone in its pixel (most edges of most rows): its coverage straight from the piece.
-        const Piece& piece = pieces[i];
-        const int x = piece.c0;
+      // Steep edges within one pixel (most edges of most rows, and a band's two outlines running down the
+      // same column): their coverage straight from the pieces, without the column arrays.
+      const int x = pieces[i].c0;
+      size_t next = i;
+      float cellCover = 0.0f, cellArea = 0.0f;
+      for (; next < pieces.size() && pieces[next].c0 == x && pieces[next].c1 == x; ++next) {
+        cellCover += pieces[next].dy;
+        cellArea += pieces[next].dy * ((pieces[next].x0 + pieces[next].x1) * 0.5f - static_cast<float>(x));
+      }
+      if (next > i && (next == pieces.size() || pieces[next].c0 > x)) {
         if (x >= clipX0 && x < clipX1) {
-          const float part = piece.dy * ((piece.x0 + piece.x1) * 0.5f - static_cast<float>(x));
           const int32_t at = static_cast<int32_t>(cellsUsed);
-          *NewCells(1) = ToCoverage(accumulated + piece.dy - part);
+          *NewCells(1) = ToCoverage(accumulated + cellCover - cellArea);
           out.push_back(CoverageSpan{x, row, 1, 0, at});
         }
-        accumulated += piece.dy;
+        accumulated += cellCover;
         const int runStart = std::max(x + 1, clipX0);
         const int runEnd = std::min(next < pieces.size() ? pieces[next].c0 : clipX1, clipX1);
         if (runEnd > runStart) Emit(out, runStart, row, runEnd - runStart, ToCoverage(accumulated));
