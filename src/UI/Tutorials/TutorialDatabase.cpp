@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Base/MiniJson.h"
+#include "Base/OneLine.h"
 #include "Engine/Application.h"
 #include "Engine/Log.h"
 #include "Game/BoardAssets.h"
@@ -85,7 +86,7 @@ bool ReadEntry(const JsonValue& item, const std::string& where, TutorialSettings
   }
   const KindInfo* kind = type != nullptr && type->IsString() ? FindKind(type->StringValue()) : nullptr;
   if (type != nullptr && type->IsString() && kind == nullptr) {
-    e.Fail("type", "unknown tutorial \"" + type->StringValue() +
+    e.Fail("type", "unknown tutorial \"" + Velmora::Sdk::OneLine(type->StringValue()) +
                        "\" (expected FirstLevelTutorial, PURemovePlankTutorial, PUExtraHoleTutorial, "
                        "PURemoveScrewTutorial or PUTimerTutorial)");
   }
@@ -110,7 +111,7 @@ bool ReadEntry(const JsonValue& item, const std::string& where, TutorialSettings
   for (const auto& [name, value] : item.Members()) {
     (void)value;
     if (std::find(known.begin(), known.end(), name) == known.end()) {
-      e.Fail(name, std::string("not a field of ") + kind->type);
+      e.Fail(Velmora::Sdk::OneLine(name), std::string("not a field of ") + kind->type);
       break;
     }
   }

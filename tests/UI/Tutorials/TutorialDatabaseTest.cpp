@@ -61,6 +61,11 @@ TEST(TutorialDatabaseTest, BadEntriesAreRefusedByTheirFieldAndTheRestKept) {
       {"timer with a second message", R"({"type": "PUTimerTutorial", "firstMessage": "x", "secondMessage": "y"})",
        "tutorials[0].secondMessage: not a field of PUTimerTutorial"},
       {"not an object", R"("FirstLevelTutorial")", "tutorials[0]: expected an object"},
+      {"line break in a type", R"({"type": "PUTimer\nTutorial", "firstMessage": "x"})",
+       "tutorials[0].type: unknown tutorial \"PUTimer<U+000A>Tutorial\" (expected FirstLevelTutorial, PURemovePlankTutorial, "
+       "PUExtraHoleTutorial, PURemoveScrewTutorial or PUTimerTutorial)"},
+      {"line break in a field name", R"({"type": "PUTimerTutorial", "firstMessage": "x", "font\nSize": 3})",
+       "tutorials[0].font<U+000A>Size: not a field of PUTimerTutorial"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
