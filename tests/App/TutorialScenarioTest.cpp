@@ -170,14 +170,26 @@ TEST_F(TutorialScenarioTest, FirstLevelStepsAreLegibleAndClearOfTheirTargetsAtEv
   }
 }
 
-// Leaving the level half-way (back, then quit from the pause page) stops the lesson without finishing it:
-// hand and message go, and the next first launch plays it again.
+// A pause during the lesson leaves it as it was. Leaving the level half-way (back, then quit from the pause
+// page) stops the lesson without finishing it: hand and message go, and the next first launch plays it again.
 TEST_F(TutorialScenarioTest, FirstLevelLessonLeftHalfWayComesBackAtTheNextLaunch) {
   const std::string data = DataDir("left");
   {
     GameDriver game(data, 540, 960, "", GameDriver::Lessons::NotYet);
     ASSERT_TRUE(game.StepUntil([] { return FirstLevel() != nullptr && FirstLevel()->Screw() != nullptr; }, 120));
     game.TapWorld(FirstLevel()->Screw()->Position());
+    // A pause in between changes nothing: the lesson is where it was.
+    game.Back();
+    auto* pause = UIController::GetPage<UIPause>();
+    ASSERT_TRUE(game.StepUntil([&] { return UIController::IsDisplayed(pause); }, 60));
+    game.Step(30);
+    ASSERT_TRUE(game.TapWhenReachable(pause->continueButton.Get()));
+    ASSERT_TRUE(game.StepUntil([&] { return !UIController::IsDisplayed(pause); }, 60));
+    game.Step(30);
+    EXPECT_NE(UIController::GetPage<UIGame>()->GetMessageBox()->Text().find("to place screw!"), std::string::npos);
+    EXPECT_TRUE(UIController::GetPage<UIGame>()->GetMessageBox()->IsShown());
+    EXPECT_TRUE(TutorialController::Overlay()->IsHandShown());
+    EXPECT_FALSE(UIController::GetPage<UIGame>()->pauseButton->GetGameObject().ActiveSelf()) << "still in tutorial mode";
     ASSERT_TRUE(game.QuitLevel());
     EXPECT_FALSE(FirstLevel()->IsFinished());
     EXPECT_FALSE(UIController::GetPage<UIGame>()->GetMessageBox()->IsShown());
