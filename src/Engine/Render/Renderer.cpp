@@ -736,16 +736,10 @@ void Renderer::FillSpans(const Color& color, Painter& painter) {
   for (const CoverageSpan& span : spans) {
     uint32_t* row = pixels + static_cast<size_t>(span.y) * stride + span.x;
     if (span.cells >= 0) {
-      // An edge: each pixel by its own coverage.
+      // An edge: each pixel by its own coverage, without branches (edge coverages follow no pattern a
+      // branch could guess); blending at alpha 255 gives the colour and at 0 the pixel as it was.
       const uint8_t* coverage = cells + span.cells;
-      for (int x = 0; x < span.w; ++x) {
-        const uint32_t alpha = coverage[x] == 255 ? a : Div255(a * coverage[x]);
-        if (alpha == 255) {
-          row[x] = opaque;
-        } else if (alpha != 0) {
-          row[x] = blend(row[x], alpha);
-        }
-      }
+      for (int x = 0; x < span.w; ++x) row[x] = blend(row[x], Div255(a * coverage[x]));
       continue;
     }
     const uint32_t alpha = span.coverage == 255 ? a : Div255(a * span.coverage);
