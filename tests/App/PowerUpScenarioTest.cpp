@@ -340,6 +340,13 @@ TEST_F(PowerUpScenarioTest, EachPowerUpIsBoughtArmedAndAppliedByTapsAndItsCountS
     EXPECT_TRUE(UIController::IsDisplayed(UIMainMenu::FindStorePage())) << "the store opens over it";
     EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), left);
     EXPECT_EQ(Count(PUType::RemoveScrew), 0);
+    // The phone's back button closes what is on top first: the store, then the pop-up.
+    game.Back();
+    EXPECT_FALSE(UIController::IsDisplayed(UIMainMenu::FindStorePage()));
+    EXPECT_TRUE(purchase->IsOpened());
+    game.Back();
+    EXPECT_FALSE(purchase->IsOpened());
+    EXPECT_FALSE(UIController::IsPopupOpened());
   }
   EXPECT_EQ(Record(data, PUType::AddExtraHole), RecordText(3, false));
   EXPECT_EQ(Record(data, PUType::RemoveScrew), RecordText(0, false));

@@ -16,7 +16,10 @@
 #include "Progression/PUTimer.h"
 #include "Progression/PUTimerSettings.h"
 #include "Progression/PUUIClient.h"
+#include "Framework/UI/RectTransform.h"
+#include "Framework/UI/Text.h"
 #include "ProgressionFixture.h"
+#include "UI/Screens/PURewardPanel.h"
 
 namespace Brindle {
 namespace {
@@ -252,6 +255,48 @@ TEST_F(PUControllerTest, TimerFiresAfterItsGameTimeUnlessDisabled) {
   StepSeconds(1.5);
   EXPECT_EQ(fired, 1);
   EXPECT_FALSE(stopped.IsActive());
+}
+
+// A reward screen's power-up piece: icons and "x{0}" amounts at set-up; applying it adds the counts and
+// floats "+n" 100 units up while it fades, then puts the text back and hides it.
+TEST_F(PUControllerTest, RewardPieceShowsItsItemsAndAddsThemWithARisingText) {
+  Kiln::GameObject* screen = Kiln::GameObject::Create("Reward Screen");
+  RectTransform::Ensure(*screen);
+  auto* reward = screen->AddComponent<PUReward>();
+  auto label = [&](const char* name) {
+    Kiln::GameObject* object = Kiln::GameObject::Create(name, &screen->GetTransform());
+    RectTransform::Ensure(*object);
+    return object->AddComponent<Text>();
+  };
+  PUReward::PUData plank;
+  plank.powerUpType = PUType::DestroyPlank;
+  plank.amount = 3;
+  plank.amountText = label("Plank Amount");
+  plank.purchaseFloatingText = label("Plank Float");
+  plank.purchaseFloatingText->Rect().SetAnchoredPosition({10.0f, 20.0f});
+  PUReward::PUData screw;
+  screw.powerUpType = PUType::RemoveScrew;
+  screw.amount = 1;
+  screw.textFormating = "";
+  screw.amountText = label("Screw Amount");
+  reward->powerUps = {plank, screw};
+  reward->Init();
+  EXPECT_EQ(plank.amountText->text, "x3");
+  EXPECT_EQ(screw.amountText->text, "1") << "an empty pattern writes the plain number";
+  EXPECT_FALSE(plank.purchaseFloatingText->GetGameObject().ActiveSelf());
+
+  reward->ApplyReward();
+  EXPECT_EQ(Count(PUType::DestroyPlank), 2 + 3);
+  EXPECT_EQ(Count(PUType::RemoveScrew), 1 + 1);
+  Text& rising = *plank.purchaseFloatingText;
+  EXPECT_EQ(rising.text, "+3");
+  EXPECT_TRUE(rising.GetGameObject().ActiveSelf());
+  StepSeconds(0.5);
+  EXPECT_GT(rising.Rect().AnchoredPosition().y, 20.0f);
+  EXPECT_LT(rising.GetColor().a, 1.0f);
+  StepSeconds(0.6);
+  EXPECT_FALSE(rising.GetGameObject().ActiveSelf());
+  EXPECT_EQ(rising.Rect().AnchoredPosition().y, 20.0f) << "back at its start for the next time";
 }
 
 }  // namespace
