@@ -8,6 +8,7 @@
 #include "Game/BaseHoleBehavior.h"
 #include "Game/BoardRig.h"
 #include "Game/GameRandom.h"
+#include "Game/LevelController.h"
 #include "Game/LevelSolver.h"
 #include "Game/PlankBehavior.h"
 #include "Game/PlankHoleBehavior.h"
@@ -79,6 +80,7 @@ bool Autoplayer::TryStageOnce(const StageData& stage, AutoplayResult& result) {
     result.reason = why;
     return false;
   };
+  const double started = rig.SimulatedSeconds();
   if (!rig.LoadStage(stage)) return fail("physics did not resume after the stage was built");
   const int before = rig.ClearedStages();
   StageLoader& loader = rig.Loader();
@@ -181,6 +183,14 @@ bool Autoplayer::TryStageOnce(const StageData& stage, AutoplayResult& result) {
     }
     ++moves;
     rig.Step(FramesAfterMove);
+  }
+  // A timed stage counts only when it was cleared before its timer ran out (the timer starts as the stage
+  // is built, as in the game).
+  const float timerLength = LevelController::StageTimerLength(rig.Settings(), stage);
+  const double took = rig.SimulatedSeconds() - started;
+  if (timerLength > 0.0f && took > timerLength) {
+    return fail("cleared after " + std::to_string(static_cast<int>(std::ceil(took))) + " s, past the stage's " +
+                std::to_string(static_cast<int>(timerLength)) + " s timer");
   }
   result.stageMoves.push_back(moves);
   result.moves += moves;

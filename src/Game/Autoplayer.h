@@ -4,7 +4,8 @@
 // from the board as it really is whenever physics left it otherwise than the plan expected: a plank that
 // swung over a spot, a plank that fell sooner, a move the game refused. Loose planks that stay on the board
 // (resting on a screw) get a nudge: a move of the screw they rest on. When physics leaves a board that no
-// move sequence clears, the stage is started over, as a player would. No power-ups are used.
+// move sequence clears, the stage is started over, as a player would. A timed stage (the game's timer on)
+// counts as played only when it was cleared before its timer ran out. No power-ups are used.
 // Plays on a BoardRig; main thread only.
 
 #include <cstdint>

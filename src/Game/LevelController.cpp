@@ -163,9 +163,13 @@ void LevelController::BuildCurrentStage() {
 void LevelController::InitTimer() {
   const GameData& data = GameController::Data();
   if (!data.GameplayTimerEnabled()) return;
-  const float length = stage.TimerOverrideEnabled() ? stage.TimerOverride() : data.GameplayTimerValue();
-  gameplayTimer.SetMaxTime(length);
+  gameplayTimer.SetMaxTime(StageTimerLength(data, stage));
   gameplayTimer.Start();
+}
+
+float LevelController::StageTimerLength(const GameData& data, const StageData& stage) {
+  if (!data.GameplayTimerEnabled()) return 0.0f;
+  return stage.TimerOverrideEnabled() ? stage.TimerOverride() : data.GameplayTimerValue();
 }
 
 void LevelController::StageDone() {

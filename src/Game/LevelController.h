@@ -22,6 +22,7 @@
 
 namespace Velmora {
 
+struct GameData;
 class HoleBehavior;
 class IClickableObject;
 class LevelSave;
@@ -66,6 +67,8 @@ class LevelController final : public Kiln::Component {
   // Starts the timer for the current stage when the game's timer is on (the stage's override length when
   // it has one).
   static void InitTimer();
+  // Seconds the player has for the stage under these settings, or 0 when the game's timer is off.
+  static float StageTimerLength(const GameData& data, const StageData& stage);
 
   static const LevelData* Level() { return level; }
   static const StageData* Stage() { return level != nullptr ? &stage : nullptr; }

@@ -194,10 +194,23 @@ bool LevelGenerator::TryGenerateStage(const GeneratorRequest& request, StageData
     for (int pass = 0; pass < 4 && !clean; ++pass) {
       if (!rig.LoadStage(stage)) break;
       std::set<int> drop;
+      bool holed = false;
       for (const StageProblem& p : StageChecks::CheckLoaded(stage, rig.Loader())) {
-        if (p.plank >= 0) drop.insert(p.plank);
+        if (p.plank < 0 || drop.count(p.plank) != 0) continue;
+        if (p.coveredScrewHole >= 0 && p.holeFits) {
+          // A plank over a screw it has room for gets a hole there: the screw pins it too, which ties the
+          // planks together instead of thinning the board out.
+          PlankLevelData& plank = stage.planksData[static_cast<size_t>(p.plank)];
+          const Kiln::Vector3 at = stage.holePositions[static_cast<size_t>(p.coveredScrewHole)].position;
+          const int turns = static_cast<int>(std::lround(plank.rotation.z / 90.0f)) & 3;
+          const Kiln::Vector2 local = Turn({at.x - plank.position.x, at.y - plank.position.y}, (4 - turns) & 3);
+          plank.screwsPositions.push_back({Round3(local.x), Round3(local.y), 0});
+          holed = true;
+        } else {
+          drop.insert(p.plank);
+        }
       }
-      clean = drop.empty();
+      clean = drop.empty() && !holed;
       for (auto it = drop.rbegin(); it != drop.rend(); ++it) stage.planksData.erase(stage.planksData.begin() + *it);
       if (!clean) {
         // Board holes no plank hole needs any more become free ones.
@@ -274,6 +287,10 @@ constexpr PlankType ShapeOrder[] = {
     PlankType::Custom_size_Donut,     PlankType::Custom_shape_Star,
 };
 constexpr int LevelsPerNewShape = 4;
+// Planks one generated stage holds at most.
+constexpr int MaxPlanksPerStage = 7;
+// Progress from which ordinary levels have two or three stages.
+constexpr float LongTail = 0.6f;
 
 float Progress(int number) {
   return std::clamp(static_cast<float>(number - FirstGeneratedLevel) /
@@ -288,9 +305,12 @@ GeneratorRequest LevelGenerator::ForCatalogueLevel(int number) {
   const bool long_ = number % 10 == 0;
   GeneratorRequest r;
   r.layers = std::min(6, 2 + static_cast<int>(std::lround(5.0f * t)));
-  r.planks = std::max(r.layers, 3 + static_cast<int>(std::lround(6.0f * t)) + (breather ? -1 : 0));
+  // Boards stop growing at MaxPlanksPerStage (bigger ones are past what the solver can search through);
+  // from there on levels grow by stages instead.
+  r.planks = std::max(r.layers, std::min(MaxPlanksPerStage, 3 + static_cast<int>(std::lround(6.0f * t))) + (breather ? -1 : 0));
   r.holeSlack = t < 0.3f ? 2 : 1;
-  r.stages = long_ ? (t > 0.6f ? 4 : 3) : breather ? 1 : 1 + (number % 3 == 0 ? 1 : 0);
+  const int usual = t < LongTail ? 1 + (number % 3 == 0 ? 1 : 0) : 2 + (number % 3 == 0 ? 1 : 0);
+  r.stages = long_ ? (t > 0.6f ? 4 : 3) : breather ? 1 : usual;
   const int known = std::min(static_cast<int>(std::size(ShapeOrder)),
                              3 + (number - FirstGeneratedLevel) / LevelsPerNewShape);
   for (int i = 0; i < known; ++i) r.shapes.push_back(ShapeOrder[i]);
@@ -321,6 +341,10 @@ bool LevelGenerator::TryGenerateForCatalogue(int number, int candidates, LevelDa
       if (found) continue;
       if (request.holeSlack < 4) {
         ++request.holeSlack;
+      } else if (request.planks > std::max(request.layers + 1, 5)) {
+        // Smaller boards before fewer stages: a level keeps its length.
+        --request.planks;
+        request.holeSlack = ForCatalogueLevel(number).holeSlack;
       } else if (request.stages > 1) {
         --request.stages;
         request.holeSlack = ForCatalogueLevel(number).holeSlack;

@@ -60,20 +60,43 @@ uint64_t HeldOnce(const Screws& screws) {
   return once & ~twice;
 }
 
-std::string KeyOf(uint64_t remaining, uint64_t swinging, const Screws& screws) {
-  std::string key(2 * sizeof remaining + screws.size() * (sizeof(int) + sizeof(uint64_t)), '\0');
-  char* p = key.data();
-  std::memcpy(p, &remaining, sizeof remaining);
-  p += sizeof remaining;
-  std::memcpy(p, &swinging, sizeof swinging);
-  p += sizeof swinging;
-  for (const BoardSnapshot::Screw& s : screws) {
-    std::memcpy(p, &s.hole, sizeof s.hole);
-    p += sizeof s.hole;
-    std::memcpy(p, &s.pins, sizeof s.pins);
-    p += sizeof s.pins;
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+// A board's hash: its planks, its swinging planks and its screws in canonical order.
+uint64_t HashOf(uint64_t remaining, uint64_t swinging, const BoardSnapshot::Screw* screws, size_t count) {
+  uint64_t h = Mix(Mix(0x243f6a8885a308d3ull, remaining), swinging);
+  for (size_t i = 0; i < count; ++i) h = Mix(Mix(h, static_cast<uint64_t>(static_cast<uint32_t>(screws[i].hole))), screws[i].pins);
+  // A final avalanche, so that the low bits the table uses depend on every field.
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return h;
+}
+
+bool SameScrews(const BoardSnapshot::Screw* a, const BoardSnapshot::Screw* b, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (a[i].hole != b[i].hole || a[i].pins != b[i].pins) return false;
   }
-  return key;
+  return true;
+}
+
+bool ScrewBefore(const BoardSnapshot::Screw& a, const BoardSnapshot::Screw& b) {
+  return a.hole != b.hole ? a.hole < b.hole : a.pins < b.pins;
+}
+
+// Puts screws[i], the only one out of place, back into canonical order.
+void Reorder(Screws& screws, size_t i) {
+  while (i > 0 && ScrewBefore(screws[i], screws[i - 1])) {
+    std::swap(screws[i], screws[i - 1]);
+    --i;
+  }
+  while (i + 1 < screws.size() && ScrewBefore(screws[i + 1], screws[i])) {
+    std::swap(screws[i], screws[i + 1]);
+    ++i;
+  }
 }
 
 // Which spots take a screw for one set of remaining planks: it changes only when planks leave, so many boards
@@ -160,21 +183,46 @@ StagePlan LevelSolver::Solve(const BoardSnapshot& board, int stateBudget, bool f
   std::vector<uint64_t> swingingOf;
   std::vector<int> parentOf;
   std::vector<SolverMove> moveOf;
-  std::unordered_map<std::string, int> idOf;
+  std::vector<uint64_t> hashOf;
+  // Open addressing over board ids (-1: empty), sized a power of two and kept at most half full.
+  std::vector<int> table(1024, -1);
   std::unordered_map<uint64_t, Spots> spotsFor;
   // Successors of each expanded board, for the dead-end count.
   std::vector<int> edgeStart, edges;
 
-  auto add = [&](Screws screws, uint64_t remaining, uint64_t swinging, int parent, SolverMove move) -> int {
-    Canonical(screws);
-    auto [it, fresh] = idOf.emplace(KeyOf(remaining, swinging, screws), static_cast<int>(remainingOf.size()));
-    if (!fresh) return it->second;
+  auto grow = [&] {
+    std::vector<int> bigger(table.size() * 2, -1);
+    const size_t mask = bigger.size() - 1;
+    for (int id : table) {
+      if (id < 0) continue;
+      size_t slot = hashOf[static_cast<size_t>(id)] & mask;
+      while (bigger[slot] >= 0) slot = (slot + 1) & mask;
+      bigger[slot] = id;
+    }
+    table.swap(bigger);
+  };
+  // The id of the board (screws in canonical order), added when it is new.
+  auto add = [&](const Screws& screws, uint64_t remaining, uint64_t swinging, int parent, SolverMove move) -> int {
+    const uint64_t hash = HashOf(remaining, swinging, screws.data(), screwCount);
+    const size_t mask = table.size() - 1;
+    size_t slot = hash & mask;
+    for (; table[slot] >= 0; slot = (slot + 1) & mask) {
+      const size_t id = static_cast<size_t>(table[slot]);
+      if (hashOf[id] == hash && remainingOf[id] == remaining && swingingOf[id] == swinging &&
+          SameScrews(&screwPool[id * screwCount], screws.data(), screwCount)) {
+        return static_cast<int>(id);
+      }
+    }
+    const int id = static_cast<int>(remainingOf.size());
+    table[slot] = id;
     screwPool.insert(screwPool.end(), screws.begin(), screws.end());
     remainingOf.push_back(remaining);
     swingingOf.push_back(swinging);
     parentOf.push_back(parent);
     moveOf.push_back(move);
-    return it->second;
+    hashOf.push_back(hash);
+    if (remainingOf.size() * 2 > table.size()) grow();
+    return id;
   };
   auto spots = [&](uint64_t remaining) -> const Spots& {
     auto it = spotsFor.find(remaining);
@@ -184,7 +232,12 @@ StagePlan LevelSolver::Solve(const BoardSnapshot& board, int stateBudget, bool f
     return spotsFor.emplace(remaining, std::move(s)).first->second;
   };
 
-  add(board.screws, board.remaining, board.settled ? 0 : HeldOnce(board.screws) & board.remaining, -1, {});
+  Screws start = board.screws;
+  Canonical(start);
+  add(start, board.remaining, board.settled ? 0 : HeldOnce(start) & board.remaining, -1, {});
+  // Scratch boards, reused from one expansion to the next.
+  Screws screws, after;
+  std::vector<bool> taken(holeCount, false);
   int goal = -1;
   for (size_t next = 0; next < remainingOf.size(); ++next) {
     const int id = static_cast<int>(next);
@@ -201,9 +254,9 @@ StagePlan LevelSolver::Solve(const BoardSnapshot& board, int stateBudget, bool f
       break;
     }
     ++plan.statesSearched;
-    const Screws screws(screwPool.begin() + static_cast<long>(id * screwCount),
-                        screwPool.begin() + static_cast<long>((id + 1) * screwCount));
-    std::vector<bool> taken(holeCount, false);
+    screws.assign(screwPool.begin() + static_cast<long>(id * screwCount),
+                  screwPool.begin() + static_cast<long>((id + 1) * screwCount));
+    std::fill(taken.begin(), taken.end(), false);
     for (const BoardSnapshot::Screw& s : screws) {
       if (s.hole >= 0) taken[s.hole] = true;
     }
@@ -217,13 +270,14 @@ StagePlan LevelSolver::Solve(const BoardSnapshot& board, int stateBudget, bool f
       }
       for (int h = 0; h < holeCount; ++h) {
         if (taken[h] || !free.takes[h]) continue;
-        Screws after = screws;
+        after = screws;
         after[i] = {h, free.pins[h] & ~board.loose};
         uint64_t held = 0;
         for (const BoardSnapshot::Screw& s : after) held |= s.pins;
         // A plank that had two screws or more and now has one starts to swing.
         const uint64_t nowSwinging = (swinging | (HeldOnce(after) & ~heldOnce)) & held;
-        const int child = add(std::move(after), remaining & held, nowSwinging, id, {screws[i].hole, h, screws[i].pins});
+        Reorder(after, i);
+        const int child = add(after, remaining & held, nowSwinging, id, {screws[i].hole, h, screws[i].pins});
         edges.push_back(child);
         // Breadth first, the first clear board generated is as near as any: no need to queue the rest.
         if (firstPlanOnly && (remaining & held) == 0) goal = child;

@@ -14,6 +14,7 @@
 #include "Game/BaseHoleBehavior.h"
 #include "Game/PlankBehavior.h"
 #include "Game/PlankHoleBehavior.h"
+#include "Game/ScrewBehavior.h"
 #include "Game/StageLoader.h"
 
 namespace Velmora {
@@ -38,6 +39,23 @@ Rect BoardRect(const StageLoader& loader) {
                                                                                    : Kiln::Vector2{0, 0};
   const Kiln::Vector3 c = board != nullptr ? board->Position() : Kiln::Vector3{};
   return {c.x - size.x / 2, c.y - size.y / 2, c.x + size.x / 2, c.y + size.y / 2};
+}
+
+// True when the point and a ring of points `radius` around it all lie inside the plank.
+bool RingInside(const PlankBehavior& plank, Kiln::Vector3 c, float radius) {
+  bool inside = plank.DoesPointOverlapsCollider(c);
+  for (int k = 0; k < RingPoints && inside; ++k) {
+    const float angle = 6.2831853f * static_cast<float>(k) / RingPoints;
+    inside = plank.DoesPointOverlapsCollider({c.x + radius * std::cos(angle), c.y + radius * std::sin(angle), 0});
+  }
+  return inside;
+}
+
+// True when a hole like the plank's own ones would lie wholly inside it at point c.
+bool HoleFits(const PlankBehavior& plank, Kiln::Vector3 c) {
+  const std::vector<PlankHoleBehavior*>& holes = plank.Holes();
+  const float r = !holes.empty() && holes[0]->Collider() != nullptr ? holes[0]->Collider()->Radius() : 0.0f;
+  return !holes.empty() && RingInside(plank, c, r);
 }
 
 }  // namespace
@@ -103,17 +121,43 @@ std::vector<StageProblem> StageChecks::CheckLoaded(const StageData& record, cons
   for (size_t i = 0; i < planks.size(); ++i) {
     const std::vector<PlankHoleBehavior*>& holes = planks[i]->Holes();
     for (size_t h = 0; h < holes.size(); ++h) {
-      const Kiln::Vector3 c = holes[h]->Position();
-      bool inside = planks[i]->DoesPointOverlapsCollider(c);
-      for (int k = 0; k < RingPoints && inside; ++k) {
-        const float angle = 6.2831853f * static_cast<float>(k) / RingPoints;
-        const float r = holes[h]->Collider() != nullptr ? holes[h]->Collider()->Radius() : 0.0f;
-        inside = planks[i]->DoesPointOverlapsCollider({c.x + r * std::cos(angle), c.y + r * std::sin(angle), 0});
-      }
+      const float r = holes[h]->Collider() != nullptr ? holes[h]->Collider()->Radius() : 0.0f;
+      const bool inside = RingInside(*planks[i], holes[h]->Position(), r);
       if (!inside) problems.push_back({recordIndex[i], static_cast<int>(h), "screwsPositions", "the hole is not inside its plank"});
     }
   }
   const std::vector<BaseHoleBehavior*>& holes = loader.BaseHoles();
+  // A screw goes through the planks it pins; any other plank lying where it stands would hold its shaft in
+  // solid wood, and physics shoves that plank off its screws as soon as the stage starts.
+  for (const ScrewBehavior* screw : loader.Screws()) {
+    const Kiln::CircleCollider2D* shaft = screw->Collider();
+    if (shaft == nullptr) continue;
+    const Kiln::Vector3 p = screw->Position();
+    const Kiln::Vector3 scale = screw->GetTransform().LossyScale();
+    const float radius = shaft->Radius() * std::max(std::fabs(scale.x), std::fabs(scale.y));
+    int hole = -1;
+    for (size_t i = 0; i < holes.size() && i < record.holePositions.size(); ++i) {
+      const Kiln::Vector3 q = holes[i]->Position();
+      if (std::hypot(p.x - q.x, p.y - q.y) < 1e-3f) hole = static_cast<int>(i);
+    }
+    std::set<size_t> reported;
+    for (Kiln::Collider2D* c : Kiln::Physics2D::OverlapCircle({p.x, p.y}, radius, 1 << BoardLayers::Plank)) {
+      auto* plank = c->GetGameObject().GetComponent<PlankBehavior>();
+      const auto it = std::find(planks.begin(), planks.end(), plank);
+      if (it == planks.end()) continue;
+      const size_t i = static_cast<size_t>(it - planks.begin());
+      const bool pinned = std::any_of(screw->ConnectedHoles().begin(), screw->ConnectedHoles().end(), [&](HoleBehavior* h) {
+        auto* own = dynamic_cast<PlankHoleBehavior*>(h);
+        return own != nullptr && own->Plank() == plank;
+      });
+      if (pinned || !reported.insert(i).second) continue;
+      StageProblem problem{recordIndex[i], -1, "planksData",
+                           "covers the screw in board hole " + std::to_string(hole + 1) + " but has no hole there"};
+      problem.coveredScrewHole = hole;
+      problem.holeFits = HoleFits(*plank, p);
+      problems.push_back(problem);
+    }
+  }
   for (size_t i = 0; i < holes.size() && i < record.holePositions.size(); ++i) {
     const Kiln::Vector3 p = holes[i]->Position();
     const float r = holes[i]->ColliderRadius();

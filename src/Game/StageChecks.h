@@ -1,7 +1,8 @@
 #pragma once
 // Checks of a built stage that only its real shapes can answer: planks of one layer lying in each other
 // (they collide, so they would burst apart when physics starts), planks or board holes off the board, plank
-// holes outside their plank, board holes so close that a screw in one reaches into the other. The level
+// holes outside their plank, a plank lying over a screw it has no hole for (the screw would stand in solid
+// wood, and physics shoves the plank off its screws as the stage starts), board holes so close that a screw in one reaches into the other. The level
 // validator reports them, the generator throws such boards away. Run on a loaded stage whose physics runs.
 // Main thread only.
 
@@ -21,6 +22,10 @@ struct StageProblem {
   // The record field the problem is about ("planksData", "screwsPositions", "holePositions").
   std::string field;
   std::string what;
+  // A plank lying over a screw it has no hole for: the screw's board hole, and whether a hole of the plank's
+  // own size would fit there, wholly inside the plank, so that the screw could pin it instead.
+  int coveredScrewHole = -1;
+  bool holeFits = false;
 };
 
 class StageChecks {

@@ -52,7 +52,7 @@ std::string TimedAssets(const std::filesystem::path& root) {
     s.replace(at, from.size(), to);
     std::ofstream(file, std::ios::trunc) << s;
   };
-  edit(root / "game" / "game_settings.json", "\"enabled\": false,\n  \"value\": 120", "\"enabled\": true,\n  \"value\": 6");
+  edit(root / "game" / "game_settings.json", "\"value\": 120", "\"value\": 6");
   return root.string();
 }
 

@@ -178,6 +178,25 @@ TEST_F(LevelSolverTest, ALoosePlankRestingOnAScrewFallsWhenTheScrewLeaves) {
   EXPECT_EQ(rig->ClearedStages(), 1);
 }
 
+TEST_F(LevelSolverTest, ATimedStageCountsOnlyWhenClearedInTime) {
+  LevelData level;
+  level.stages = {OneBar()};
+  level.stages[0].timerOverride = {true, 1.0f};
+  settings->gameplayTimer = {true, 120.0f};
+  AutoplayResult result = Autoplayer(*rig).PlayLevel(level);
+  EXPECT_FALSE(result.completed);
+  EXPECT_NE(result.reason.find("past the stage's 1 s timer"), std::string::npos) << result.reason;
+  EXPECT_EQ(result.restarts, Autoplayer::MaxRestarts);
+
+  // The stage's own length counts only while the game's timer is on.
+  settings->gameplayTimer = {false, 120.0f};
+  result = Autoplayer(*rig).PlayLevel(level);
+  EXPECT_TRUE(result.completed) << result.reason;
+  level.stages[0].timerOverride = {false, 0.0f};
+  settings->gameplayTimer = {true, 1.0f};
+  EXPECT_FALSE(Autoplayer(*rig).PlayLevel(level).completed);
+}
+
 TEST_F(LevelSolverTest, TheAutoplayerSaysWhyItStopped) {
   StageData covered = OneBar();
   covered.holePositions[2] = Hole(0, 1, false);

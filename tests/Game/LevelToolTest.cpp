@@ -78,7 +78,25 @@ TEST_F(LevelToolTest, ValidateReportsEveryProblemWithItsPlace) {
   EXPECT_NE(board.find("level 1, stage 1, plank 3, planksData: the plank reaches past the edge of the board"), std::string::npos) << board;
   EXPECT_NE(board.find("level 1, stage 1, hole 4, holePositions: lies closer than 0.6 to hole 3"), std::string::npos) << board;
   EXPECT_NE(board.find("level 1, stage 1, hole 5, holePositions: the hole is not on the board"), std::string::npos) << board;
-  EXPECT_NE(board.find("misplaced.json: 1 levels, 5 problem(s)"), std::string::npos) << board;
+  EXPECT_NE(board.find("misplaced.json: 1 levels, 7 problem(s)"), std::string::npos) << board;
+}
+
+TEST_F(LevelToolTest, ValidateRefusesAPlankLyingOverAScrewItHasNoHoleFor) {
+  // The upright bar's middle lies over the screw at the flat bar's left end: that screw would stand in
+  // solid wood, and physics would shove the upright bar off its own screws.
+  const std::string file = Write("covered.json", R"({"levels": [{"stages": [{"holePositions": [
+      {"position": [-1.35, 1.8], "hasScrew": true}, {"position": [1.35, 1.8], "hasScrew": true},
+      {"position": [-1.35, 0.45], "hasScrew": true}, {"position": [-1.35, 3.15], "hasScrew": true},
+      {"position": [0, -1.8]}],
+    "planksData": [
+      {"plankType": 3, "plankLayer": 0, "position": [0, 1.8], "screwsPositions": [[-1.35, 0], [1.35, 0]]},
+      {"plankType": 3, "plankLayer": 1, "position": [-1.35, 1.8], "rotation": [0, 0, 90],
+       "screwsPositions": [[-1.35, 0], [1.35, 0]]}]}]}]})");
+  EXPECT_EQ(Run({"validate", file}), 1);
+  EXPECT_NE(out.str().find("level 1, stage 1, plank 2, planksData: covers the screw in board hole 1 but has no hole there"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("covered.json: 1 levels, 1 problem(s)"), std::string::npos) << out.str();
 }
 
 TEST_F(LevelToolTest, ValidateAndSolveAGoodLevel) {

@@ -87,9 +87,21 @@ TEST_F(ShippedLevelTest, TheSlicesCoverTheCatalogue) { EXPECT_LE(levels->AmountO
 TEST_P(ShippedLevelSlice, EveryLevelIsCompletedByTheAutoplayer) {
   Autoplayer player(*rig);
   const int first = GetParam() * LevelsPerSlice;
-  for (int level = first; level < std::min(first + LevelsPerSlice, levels->AmountOfLevels()); ++level) {
+  const int end = std::min(first + LevelsPerSlice, levels->AmountOfLevels());
+  AutoplayResult firstRun;
+  for (int level = first; level < end; ++level) {
     const AutoplayResult result = player.PlayLevel(*levels->GetLevel(level));
     EXPECT_TRUE(result.completed) << "level " << level + 1 << ": " << result.reason;
+    if (level == first) firstRun = result;
+  }
+  // A level plays the same after others as it did first thing in a fresh game: nothing the earlier levels
+  // left behind (pooled objects, the physics world, the random source) changes how it goes.
+  if (first < end) {
+    const AutoplayResult again = player.PlayLevel(*levels->GetLevel(first));
+    EXPECT_EQ(again.moves, firstRun.moves) << "level " << first + 1;
+    EXPECT_EQ(again.replans, firstRun.replans) << "level " << first + 1;
+    EXPECT_EQ(again.restarts, firstRun.restarts) << "level " << first + 1;
+    EXPECT_NEAR(again.simulatedSeconds, firstRun.simulatedSeconds, 1e-6) << "level " << first + 1;
   }
 }
 
