@@ -27,6 +27,11 @@ void StageLoader::LoadStage(StageData& levelData) {
   pauseActive = true;
   Kiln::Physics2D::SetStepLength(PauseStepLength);
 
+  // A stage plays the same whatever was played before it: with the last stage's planks and screws gone,
+  // the physics starts afresh (it keeps the shape of everything it ever held otherwise, and a swing can
+  // end a frame earlier or later for it).
+  Kiln::Physics2D::TryRestartSimulation();
+
   // 2-3. Board holes.
   baseHoles.clear();
   planks.clear();

@@ -318,5 +318,53 @@ TEST(PhysicsDeterminism, TwoIdenticalRunsEndInIdenticalPoses) {
   EXPECT_LT(first[2 * 3 + 1], -3.0f) << "the released plank fell to the floor";
 }
 
+// A pile of boxes dropped onto a floor that was made at the start (history: boxes made, stepped and destroyed
+// first; restart: the simulation started afresh before the pile). Their poses after the fall.
+std::vector<float> DropPile(int history, bool restart) {
+  Testing::TestAppEnvironment env;
+  GameObject* floor = GameObject::Create("floor");
+  floor->AddComponent<BoxCollider2D>()->SetSize({20.0f, 0.5f});
+  floor->GetTransform().SetPosition({0.0f, -4.0f});
+  std::vector<GameObject*> earlier;
+  for (int i = 0; i < history; ++i) {
+    GameObject* box = GameObject::Create("earlier" + std::to_string(i));
+    box->GetTransform().SetPosition({-6.0f + 0.7f * static_cast<float>(i % 17), 0.5f * static_cast<float>(i % 5), 0.0f});
+    box->AddComponent<Rigidbody2D>();
+    box->AddComponent<BoxCollider2D>()->SetSize({0.6f, 0.6f});
+    earlier.push_back(box);
+  }
+  env.StepFrames(40);
+  for (GameObject* box : earlier) Destroy(box);
+  env.StepFrames(1);
+  if (restart) {
+    EXPECT_TRUE(Physics2D::TryRestartSimulation());
+  }
+  std::vector<Rigidbody2D*> pile;
+  for (int i = 0; i < 12; ++i) {
+    GameObject* box = GameObject::Create("box" + std::to_string(i));
+    box->GetTransform().SetPosition({0.13f * static_cast<float>(i % 4), 0.55f * static_cast<float>(i), 0.0f});
+    box->GetTransform().SetEulerAngles({0.0f, 0.0f, 7.0f * static_cast<float>(i)});
+    pile.push_back(box->AddComponent<Rigidbody2D>());
+    box->AddComponent<BoxCollider2D>()->SetSize({0.8f, 0.5f});
+  }
+  env.StepFrames(150);
+  std::vector<float> pose;
+  for (Rigidbody2D* rb : pile) {
+    pose.push_back(rb->Position().x);
+    pose.push_back(rb->Position().y);
+    pose.push_back(rb->Rotation());
+  }
+  // A restart is refused while a body lives: it would lose that body's contacts.
+  EXPECT_FALSE(Physics2D::TryRestartSimulation());
+  return pose;
+}
+
+TEST(PhysicsDeterminism, ARestartedSimulationPlaysAsANewOneWhateverItHeldBefore) {
+  const std::vector<float> fresh = DropPile(0, true);
+  EXPECT_EQ(DropPile(45, true), fresh);
+  EXPECT_EQ(DropPile(80, true), fresh);
+  EXPECT_GT(fresh[1], -4.0f) << "the floor made before the restart still holds the pile";
+}
+
 }  // namespace
 }  // namespace Kiln

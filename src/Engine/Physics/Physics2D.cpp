@@ -73,4 +73,6 @@ int64_t Physics2D::StepCount() { return PhysicsSystem::World().StepCount(); }
 
 void Physics2D::SyncTransforms() { PhysicsSystem::SyncTransforms(); }
 
+bool Physics2D::TryRestartSimulation() { return PhysicsSystem::TryRenewWorld(); }
+
 }  // namespace Kiln

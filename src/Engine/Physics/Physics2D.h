@@ -73,6 +73,10 @@ class Physics2D {
   static int64_t StepCount();
   // Moves every body to its transform now (queries and steps do this by themselves).
   static void SyncTransforms();
+  // Starts the simulation afresh, so that what is built next plays exactly as it would have in a new game,
+  // whatever was simulated before. Only while no rigid body and no joint is in the world (colliders alone
+  // are carried over); false, and nothing changed, otherwise.
+  static bool TryRestartSimulation();
 
  private:
   template <class T>

@@ -268,6 +268,25 @@ void PhysicsSystem::SingleStep() {
   s.afterStep();
 }
 
+bool PhysicsSystem::TryRenewWorld() {
+  SystemState& s = S();
+  if (!s.joints.empty() || !s.forceQueue.empty() || s.world->Box2D().GetJointCount() != 0 || s.world->Box2D().IsLocked()) {
+    return false;
+  }
+  std::vector<Collider2D*> colliders;
+  for (PhysicsBodyLink* link : s.links) {
+    if (link->rigidbody != nullptr) return false;
+    colliders.insert(colliders.end(), link->colliders.begin(), link->colliders.end());
+  }
+  std::vector<ObjectPtr<Collider2D>> kept(colliders.begin(), colliders.end());
+  for (Collider2D* c : colliders) c->Detach();
+  const bool renewed = s.world->TryRenewSimulation();
+  for (const ObjectPtr<Collider2D>& c : kept) {
+    if (Collider2D* collider = c.Get()) collider->Reattach();
+  }
+  return renewed;
+}
+
 // After the objects: their bodies and colliders leave the physics world as they go.
 KILN_STATIC_RESET("PhysicsSystem", ResetScope::Engine, &PhysicsSystem::ResetStatic,
                   [] { return ResetStateText(S().links.size(), S().joints.size(), S().forceQueue.size(), S().queue.size(), S().hookedAppId); }, 1)

@@ -52,6 +52,10 @@ class PhysicsSystem {
   static void FrameStep();
   // One fixed step with its transform sync, forces and callbacks.
   static void SingleStep();
+  // Starts the simulation afresh (PhysicsWorld::TryRenewSimulation) when the world holds only colliders
+  // without a rigid body and no joint: their pieces are taken out, Box2D's world is made anew and they are
+  // put back in the order they were in. False (nothing changed) while a rigid body or a joint is in it.
+  static bool TryRenewWorld();
 };
 
 }  // namespace Kiln

@@ -69,16 +69,30 @@ class PhysicsWorld::Goodbye final : public b2DestructionListener {
 };
 
 PhysicsWorld::PhysicsWorld(b2Vec2 gravity)
-    : world(std::make_unique<b2World>(gravity)),
-      filter(std::make_unique<Filter>(*this)),
+    : filter(std::make_unique<Filter>(*this)),
       listener(std::make_unique<Listener>(*this)),
       goodbye(std::make_unique<Goodbye>(*this)) {
+  MakeBox2D(gravity);
+  std::fill(std::begin(layerMasks), std::end(layerMasks), 0xffffffffu);
+}
+
+void PhysicsWorld::MakeBox2D(b2Vec2 gravity) {
+  world = std::make_unique<b2World>(gravity);
   world->SetContactFilter(filter.get());
   world->SetContactListener(listener.get());
   world->SetDestructionListener(goodbye.get());
   b2BodyDef def;
   ground = world->CreateBody(&def);
-  std::fill(std::begin(layerMasks), std::end(layerMasks), 0xffffffffu);
+}
+
+bool PhysicsWorld::TryRenewSimulation() {
+  if (world->IsLocked() || world->GetBodyCount() != 1 || world->GetJointCount() != 0) return false;
+  world->SetDestructionListener(nullptr);
+  world->SetContactListener(nullptr);
+  MakeBox2D(world->GetGravity());
+  // No fixture is left, so nothing touches a sensor any more.
+  sensorTouches.Clear();
+  return true;
 }
 
 PhysicsWorld::~PhysicsWorld() {

@@ -117,6 +117,12 @@ class PhysicsWorld {
   int64_t StepCount() const { return stepCount; }
   // Step length back to the default, nothing accumulated, step count 0.
   void ResetStepping();
+  // Replaces the Box2D world by a new, empty one (same gravity; a new ground body), keeping the owners, the
+  // ignore set, the layer matrix and the stepping. Box2D's broad phase and contact lists keep the shape of
+  // everything a world ever held, and the order its contacts are solved in follows them; a new one solves
+  // the same bodies the same way whatever came before. Only while the world holds nothing but the ground
+  // body and no joint; false (nothing changed) otherwise.
+  bool TryRenewSimulation();
 
  private:
   class Filter;
@@ -126,6 +132,7 @@ class PhysicsWorld {
   friend class Listener;
   friend class Goodbye;
   void RecordContact(b2Contact& contact, bool begin);
+  void MakeBox2D(b2Vec2 gravity);
 
   std::unique_ptr<b2World> world;
   std::unique_ptr<Filter> filter;
