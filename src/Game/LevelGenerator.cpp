@@ -24,7 +24,7 @@ constexpr float FirstY = -3.6f;
 // Tries at placing one plank before it is left out.
 constexpr int PlacementTries = 40;
 // Boards a stage's search may hold while generating (bigger ones are too slow to be worth it).
-constexpr int GeneratorStateBudget = 40000;
+constexpr int GeneratorStateBudget = 150000;
 // Screws a plank starts with at most; its other holes stay free spots that pin it when a screw comes.
 constexpr int MaxScrewsPerPlank = 2;
 
@@ -252,13 +252,24 @@ bool LevelGenerator::TryGenerate(const GeneratorRequest& request, int attempts, 
   for (int attempt = 0; attempt < attempts; ++attempt) {
     LevelData level;
     LevelScore s;
-    bool ok = true;
-    for (int i = 0; i < request.stages && ok; ++i) {
+    // Stages are kept one by one, each once the autoplayer has completed it on its own: a long level does
+    // not have to come out right in every stage at once.
+    for (int tries = 0; static_cast<int>(level.stages.size()) < request.stages && tries < 3 * request.stages; ++tries) {
       StageData stage;
-      ok = TryGenerateStage(request, stage, s);
-      if (ok) level.stages.push_back(std::move(stage));
+      LevelScore stageScore;
+      if (!TryGenerateStage(request, stage, stageScore)) break;
+      LevelData alone;
+      alone.stages = {stage};
+      rig.UnloadStage();
+      if (!Autoplayer(rig).PlayLevel(alone).completed) continue;
+      s.par += stageScore.par;
+      s.deadEnds += stageScore.deadEnds;
+      s.statesSearched += stageScore.statesSearched;
+      s.planks += stageScore.planks;
+      s.difficulty += stageScore.difficulty;
+      level.stages.push_back(std::move(stage));
     }
-    if (!ok) continue;
+    if (static_cast<int>(level.stages.size()) < request.stages) continue;
     rig.UnloadStage();
     Autoplayer player(rig);
     if (!player.PlayLevel(level).completed) continue;
@@ -344,6 +355,9 @@ bool LevelGenerator::TryGenerateForCatalogue(int number, int candidates, LevelDa
       } else if (request.planks > std::max(request.layers + 1, 5)) {
         // Smaller boards before fewer stages: a level keeps its length.
         --request.planks;
+        request.holeSlack = ForCatalogueLevel(number).holeSlack;
+      } else if (request.layers > 4) {
+        --request.layers;
         request.holeSlack = ForCatalogueLevel(number).holeSlack;
       } else if (request.stages > 1) {
         --request.stages;
