@@ -107,9 +107,10 @@ class PowerUpTutorialScenarioTest : public LessonFixture {
  protected:
   void SetUp() override {
     LessonFixture::SetUp();
-    // The level timer on (the freeze needs one): two minutes, far more than any lesson takes.
-    timedAssets = EditedAssets("game/game_settings.json", "\"gameplayTimer\": {\n  \"enabled\": false",
-                               "\"gameplayTimer\": {\n  \"enabled\": true");
+    // The shipped level timer (the freeze needs one): on, two minutes, far more than any lesson takes. The
+    // copy fails the test when the shipped settings say otherwise.
+    timedAssets = EditedAssets("game/game_settings.json", "\"gameplayTimer\": {\n  \"enabled\": true,\n  \"value\": 120",
+                               "\"gameplayTimer\": {\n  \"enabled\": true,\n  \"value\": 120");
   }
   // A player who has reached level `level` (1-based) and holds `amount` of the power-up; the game then
   // starts at the menu.
