@@ -14,6 +14,7 @@
 #include "Engine/Application.h"
 #include "Engine/GameObject.h"
 #include "Engine/Log.h"
+#include "Engine/Physics/Physics2D.h"
 #include "Engine/Time.h"
 #include "Engine/Transform.h"
 #include "Framework/ParticlesController.h"
@@ -227,6 +228,15 @@ TEST_F(PowerUpScenarioTest, EachPowerUpIsBoughtArmedAndAppliedByTapsAndItsCountS
     game.TapWorld({FreeHole.x - 0.3f, FreeHole.y, 0.0f});
     EXPECT_EQ(PUController::SelectedPU(), nullptr);
     EXPECT_EQ(loader->BaseHoles().size(), holes);
+    EXPECT_EQ(Count(PUType::AddExtraHole), 1);
+    // Just off the top plank's lower edge: open board under the finger, but the plank lies within 0.4.
+    Kiln::Vector3 offPlank{0.0f, 1.8f, 0.0f};
+    while (offPlank.y > 0.5f && Kiln::Physics2D::OverlapPoint({offPlank.x, offPlank.y}).size() > 1) offPlank.y -= 0.02f;
+    ASSERT_GT(offPlank.y, 0.5f);
+    Arm(game, PUType::AddExtraHole);
+    game.TapWorld(offPlank);
+    EXPECT_EQ(PUController::SelectedPU(), nullptr);
+    EXPECT_EQ(loader->BaseHoles().size(), holes) << "too close to the plank";
     EXPECT_EQ(Count(PUType::AddExtraHole), 1);
     Arm(game, PUType::AddExtraHole);
     game.TapWorld(OpenBoard);
