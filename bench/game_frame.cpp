@@ -4,7 +4,7 @@
 //   the board's per-frame work, physics and drawing);
 // - BoardFrame30Planks: the same board, camera fit and drawing without any UI;
 // - PhysicsStep30Planks: the physics step alone.
-// The frames run with the renderer's drawing threads (up to 4) and, as .../1, on the calling thread alone.
+// The frames run with the renderer's drawing threads (up to 4) and, as ...OneCore, on the calling thread alone.
 // Target: the in-game frame under 3 ms and at most 1.5 times the board frame without UI.
 
 #include <benchmark/benchmark.h>
@@ -140,27 +140,29 @@ struct BoardWithStage {
   }
 };
 
-// Range 0: the renderer's drawing threads (0: its default).
-void DrawingThreads(AppRuntime& runtime, int64_t threads) {
-  if (threads > 0) runtime.GetRender().GetRenderer()->SetDrawingThreads(static_cast<int>(threads));
-}
-
-void GamePageFrame30Planks(benchmark::State& state) {
+// threads: the renderer's drawing threads (0: its default).
+void GamePageFrame(benchmark::State& state, int threads) {
   GameWithStage game;
-  DrawingThreads(*game.runtime, state.range(0));
+  if (threads > 0) game.runtime->GetRender().GetRenderer()->SetDrawingThreads(threads);
   const bool pageShown = Brindle::UIController::IsDisplayed<UIGame>();
   for (auto _ : state) game.runtime->GetApp().Step();
   state.counters["page_shown"] = pageShown ? 1 : 0;
   state.counters["planks"] = static_cast<double>(LevelController::GetStageLoader()->AmountOfPlanks());
 }
-BENCHMARK(GamePageFrame30Planks)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void GamePageFrame30Planks(benchmark::State& state) { GamePageFrame(state, 0); }
+void GamePageFrame30PlanksOneCore(benchmark::State& state) { GamePageFrame(state, 1); }
+BENCHMARK(GamePageFrame30Planks)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(GamePageFrame30PlanksOneCore)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BoardFrame30Planks(benchmark::State& state) {
+void BoardFrame(benchmark::State& state, int threads) {
   BoardWithStage board;
-  DrawingThreads(*board.runtime, state.range(0));
+  if (threads > 0) board.runtime->GetRender().GetRenderer()->SetDrawingThreads(threads);
   for (auto _ : state) board.runtime->GetApp().Step();
 }
-BENCHMARK(BoardFrame30Planks)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void BoardFrame30Planks(benchmark::State& state) { BoardFrame(state, 0); }
+void BoardFrame30PlanksOneCore(benchmark::State& state) { BoardFrame(state, 1); }
+BENCHMARK(BoardFrame30Planks)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BoardFrame30PlanksOneCore)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void PhysicsStep30Planks(benchmark::State& state) {
   BoardWithStage board;
