@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "Engine/Application.h"
@@ -110,9 +111,12 @@ void SetLevelTimer(const std::filesystem::path& file, int seconds) {
 class PowerUpScenarioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = std::filesystem::temp_directory_path() /
-           ("velmora-powerups-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root);
+    // A folder of its own, whatever else runs on the machine with the same process id.
+    std::string pattern = (std::filesystem::temp_directory_path() /
+                           (std::string("velmora-powerups-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-XXXXXX"))
+                              .string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << pattern;
+    root = pattern;
     std::filesystem::create_directories(root / "data");
     shippedAssets = Kiln::Application::AssetsPath();
   }
