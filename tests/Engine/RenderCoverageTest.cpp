@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
@@ -313,6 +315,42 @@ TEST(RenderCoverageTest, AFrameDrawnInBandsOnSeveralThreadsHasThePixelsOfOneThre
     draw(*several, moved);
     EXPECT_EQ(one->Capture().rgba, several->Capture().rgba);
   }
+}
+
+// A process forked after the renderer's threads started draws and closes that renderer without them (they
+// stayed in the parent) instead of waiting for them for ever. ThreadSanitizer cannot follow threads started
+// after a fork of a threaded process, so it skips this.
+TEST(RenderCoverageTest, AForkedProcessDrawsWithARendererWhoseThreadsStayedBehind) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "threads after a fork are outside ThreadSanitizer";
+#else
+  std::string error;
+  auto renderer = Renderer::CreateHeadless(540, 960, error);
+  ASSERT_NE(renderer, nullptr) << error;
+  renderer->SetDrawingThreads(3);
+  auto frame = [&](float x) {
+    renderer->BeginFrame(Black);
+    for (int i = 0; i < 12; ++i) renderer->FillCircle(PointF{x, 40.0f + 70.0f * static_cast<float>(i)}, 30, White);
+    renderer->EndFrame();
+  };
+  frame(100);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(20);  // a child stuck waiting is killed, and the parent sees it
+    frame(300);
+    const bool drawn = renderer->Capture().At(300, 40) == White && renderer->Capture().At(100, 40) == Black;
+    renderer.reset();
+    ::_exit(drawn ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child did not finish (signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's frame is drawn";
+  frame(200);
+  EXPECT_EQ(renderer->Capture().At(200, 40), White) << "the parent keeps its threads";
+#endif
 }
 
 // In a window a still frame is not uploaded or presented again, unless the window lost its contents.

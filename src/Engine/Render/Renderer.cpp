@@ -31,6 +31,8 @@
 #include <system_error>
 #include <thread>
 
+#include <unistd.h>
+
 #include "Engine/Log.h"
 #include "Engine/Render/FontCache.h"
 #include "Engine/Render/IconRegistry.h"
@@ -169,6 +171,8 @@ class Renderer::BandPool {
     for (std::thread& t : threads) t.join();
   }
   int Workers() const { return static_cast<int>(threads.size()); }
+  // False in a process forked after the pool started: its threads stayed in the parent.
+  bool OwnedHere() const { return owner == ::getpid(); }
   // Calls job(0) on the calling thread and job(i) on pool thread i, and returns when every call has returned.
   void RunOnAll(const std::function<void(int)>& job) {
     {
@@ -206,6 +210,7 @@ class Renderer::BandPool {
   std::condition_variable wake;
   std::condition_variable done;
   std::vector<std::thread> threads;
+  const pid_t owner = ::getpid();
   const std::function<void(int)>* task = nullptr;
   uint64_t generation = 0;
   size_t running = 0;
@@ -266,6 +271,7 @@ void Renderer::SetDrawingThreads(int count) {
   count = std::max(1, count);
   if (count == drawingThreads) return;
   drawingThreads = count;
+  LeavePoolOfParent();
   pool.reset();
 }
 
@@ -327,7 +333,13 @@ int Renderer::WatchWindowEvents(void* self, SDL_Event* event) {
   return 1;
 }
 
+// A pool started before a fork has no threads in the child: there it is let go without waiting for them.
+void Renderer::LeavePoolOfParent() {
+  if (pool && !pool->OwnedHere()) (void)pool.release();
+}
+
 Renderer::~Renderer() {
+  LeavePoolOfParent();
   pool.reset();
   if (window) SDL_DelEventWatch(&Renderer::WatchWindowEvents, this);
   textCache.clear();
@@ -506,6 +518,7 @@ void Renderer::Flush(bool wholeFrame) {
   if (drawingThreads <= 1 || pixelCount < BandedMinimumPixels || end - begin < BandedMinimumCommands) {
     drawBand(*painters[0], 0, f.height);
   } else {
+    LeavePoolOfParent();
     if (!pool) pool = std::make_unique<BandPool>(drawingThreads - 1);
     while (painters.size() < static_cast<size_t>(drawingThreads)) painters.push_back(std::make_unique<Painter>());
     const int bands = std::min(f.height, drawingThreads * BandsPerThread);

@@ -203,6 +203,7 @@ class Renderer {
   void ExecuteBlit(const Command& command, Painter& painter);
   void FillSpans(const Color& color, Painter& painter);
   PixelRect BandClip(const PixelRect& clip, const Painter& painter) const;
+  void LeavePoolOfParent();
   void BlitTexture(const Texture& texture, const RectF& src, const ScreenAffine& screenFromTexture, const Color& tint);
   bool StartFill(Command& command, const ScreenShape& shape, const Color& color) const;
   void AddMasks(std::vector<ScreenShape>& into, std::span<const ScreenShape* const> masks) const;
