@@ -14,7 +14,9 @@ if(VELMORA_SANITIZE)
   if(VELMORA_TSAN)
     message(FATAL_ERROR "VELMORA_SANITIZE and VELMORA_TSAN cannot share a build")
   endif()
-  set(velmora_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O1)
+  # Line tables only (-g1): reports name every frame's file and line, and the build stays a third of the size
+  # and time of one with full debug info.
+  set(velmora_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g1 -O1)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # clang 14's function-type check misreads the resume and destroy functions of C++20 coroutine frames
     # (every Kiln::Routine), reporting calls that are correct.

@@ -1,3 +1,19 @@
+# The standard headers most files include, parsed once per library and test executable instead of once per file.
+# Each target precompiles its own, with its own flags, so the normal, thread-sanitised and address-sanitised
+# builds each get a header that matches them.
+option(VELMORA_PCH "Precompile the common standard headers of each library and test executable" ON)
+set(VELMORA_PCH_HEADERS
+  <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstring> <filesystem> <fstream> <functional> <map> <memory>
+  <mutex> <optional> <set> <sstream> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+function(velmora_precompile target)
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources count)
+  # A target of one or two files would spend more on the header than it saves.
+  if(VELMORA_PCH AND count GREATER 2)
+    target_precompile_headers(${target} PRIVATE ${VELMORA_PCH_HEADERS})
+  endif()
+endfunction()
+
 # One library per module; a module's sources are every .cpp under its folders, so adding a file needs no
 # edit here. A folder that does not exist is a mistake in the list (a typo, a folder moved away) and stops the
 # configure step; a folder with headers only becomes an interface library. EXCLUDE drops sub-folders that
@@ -17,6 +33,7 @@ function(velmora_module name)
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
+    velmora_precompile(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${M_DEPS})
   else()
@@ -38,6 +55,7 @@ function(velmora_test_module name dir)
     return()
   endif()
   add_executable(${name} ${found})
+  velmora_precompile(${name})
   target_link_libraries(${name} PRIVATE ${T_DEPS} velmora_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VELMORA_ASSETS=${PROJECT_SOURCE_DIR}/assets;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")

@@ -39,7 +39,16 @@ ensure_packages() {
 # CMake arguments of the sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz
 # targets beside the tests), shared by scripts/test and scripts/fuzz.
 sanitize_cmake_args() {
-  echo "-DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++"
+  echo "-DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER=clang++"
+}
+
+# Run-time options of the sanitizer build, shared by scripts/test and scripts/fuzz: the first memory error, leak
+# (checked at every exit) or undefined behaviour stops the run.
+sanitize_asan_options() {
+  echo "detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+}
+sanitize_ubsan_options() {
+  echo "halt_on_error=1:print_stacktrace=1"
 }
 
 jobs_count() {

@@ -34,6 +34,10 @@ struct FontState {
   std::string path = DefaultFontPath();
   std::map<int, TTF_Font*> fonts;
   bool failureLogged = false;
+  // The cache lives until the process ends; its fonts are closed with it, so nothing it opened is left behind.
+  ~FontState() {
+    for (auto& [size, font] : fonts) TTF_CloseFont(font);
+  }
 };
 
 FontState& Fonts() {
