@@ -55,7 +55,10 @@ void AppendCanonical(std::string& out, const JsonValue* value) {
       sorted.reserve(members.size());
       for (const JsonMember& member : members) sorted.push_back(&member);
       std::sort(sorted.begin(), sorted.end(), [](const JsonMember* a, const JsonMember* b) {
-        return Utf16::CompareOrdinal(a->first, b->first) < 0;
+        // Keys holding bytes that are not UTF-8 can compare equal as units (each such byte reads as U+FFFD)
+        // while differing as bytes; the bytes decide then, so the order never depends on the input's order.
+        const int units = Utf16::CompareOrdinal(a->first, b->first);
+        return units != 0 ? units < 0 : a->first < b->first;
       });
       out.push_back('{');
       bool first = true;

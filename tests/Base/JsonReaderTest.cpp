@@ -226,6 +226,9 @@ TEST(JsonReaderTest, CanonicalFormSortsKeysByUtf16Units) {
   // U+FF5E sorts after U+1F600 by UTF-16 units (0xFF5E > 0xD83D) though its UTF-8 bytes sort first.
   EXPECT_EQ(JsonX::Canonicalize(MiniJson::Parse("{\"\xEF\xBD\x9E\":1,\"\xF0\x9F\x98\x80\":2,\"Z\":3,\"a\":4}")),
             "{\"Z\":3,\"a\":4,\"\xF0\x9F\x98\x80\":2,\"\xEF\xBD\x9E\":1}");
+  // Keys that differ only in bytes that are not UTF-8 come out in one order whatever order they came in.
+  EXPECT_EQ(JsonX::Canonicalize(MiniJson::Parse("{\"k\xFF\":1,\"k\xFE\":2}")),
+            JsonX::Canonicalize(MiniJson::Parse("{\"k\xFE\":2,\"k\xFF\":1}")));
   EXPECT_EQ(JsonX::Canonicalize(nullptr), "null");
   for (const char* text : {"0.1", "1e300", "-2.5e-308", "123456.789", "3.141592653589793"}) {
     SCOPED_TRACE(text);

@@ -173,12 +173,12 @@ void PurchaseService::MarkEntryState(const std::string& clientPurchaseId, const 
 
 void PurchaseService::LogOrphan(const std::string& productId, const std::string& transactionKey, const char* reason) {
   Kiln::Log::Error(std::string("[Velmora][SDK] purchase order kept for manual handling: reason=") + reason +
-                   " product=" + AccountScope::SafeSnippet(productId, 48) +
+                   " product=" + AccountScope::LogSnippet(productId, 48) +
                    " txn=" + AccountScope::ShortHash(transactionKey));
 }
 
 void PurchaseService::OnStarted(const JsonValue* payload) {
-  Kiln::Log::Info("[Velmora][SDK] purchase started: " + AccountScope::SafeSnippet(Text(payload, "productId"), 48));
+  Kiln::Log::Info("[Velmora][SDK] purchase started: " + AccountScope::LogSnippet(Text(payload, "productId"), 48));
   if (IsActive(Text(payload, "clientPurchaseId"))) S().isBusy = true;
 }
 
@@ -237,7 +237,7 @@ void PurchaseService::OnFinished(const JsonValue* payload) {
   bool handled = false;
   JsonX::TryGetBool(JsonX::Get(payload, "localHandled"), handled);
   Kiln::Log::Info(std::string("[Velmora][SDK] purchase finished: handled=") + (handled ? "True" : "False") +
-                  " finalization=" + AccountScope::SafeSnippet(Text(payload, "finalizationState"), 24));
+                  " finalization=" + AccountScope::LogSnippet(Text(payload, "finalizationState"), 24));
   Telemetry("finished", "", Text(payload, "transactionKey"), 0, 0, "");
 }
 

@@ -1,9 +1,11 @@
 #include "Sdk/Commerce/StoreCatalogParser.h"
 
+#include <algorithm>
 #include <set>
 
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
+#include "Base/OneLine.h"
 #include "Base/Utf16.h"
 #include "Sdk/Commerce/RewardParser.h"
 
@@ -40,6 +42,14 @@ bool TryParseOffer(const JsonValue& node, size_t i, StoreOffer& offer, std::stri
   }
   if (productId->StringValue().find(' ') != std::string::npos) {
     return Fail(error, i, "].productId must not contain spaces");
+  }
+  // A store product id is plain text; a line feed or another control character cannot be one, and would go on
+  // into the purchase flow and into every message naming the product.
+  if (std::any_of(productId->StringValue().begin(), productId->StringValue().end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+      })) {
+    return Fail(error, i, "].productId must not contain control characters");
   }
   offer.ProductId = productId->StringValue();
 
@@ -172,7 +182,7 @@ bool StoreCatalogParser::TryParse(const JsonValue* dataNode, bool requireRevisio
   }
   for (const StoreOffer& offer : result.Offers) {
     if (!seen.insert(offer.ProductId).second) {
-      error = "duplicated productId: " + offer.ProductId;
+      error = "duplicated productId: " + OneLine(offer.ProductId);
       return false;
     }
   }

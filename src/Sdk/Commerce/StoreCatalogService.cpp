@@ -41,7 +41,7 @@ SimpleEvent& ChangedEvent() {
   return event;
 }
 
-std::string Snippet(const std::string& text, size_t max) { return AccountScope::SafeSnippet(text, max); }
+std::string Snippet(const std::string& text, size_t max) { return AccountScope::LogSnippet(text, max); }
 
 bool IsTransient(int64_t httpStatus, const std::string& errorCode) {
   if (httpStatus >= 500 && httpStatus <= 599) return true;

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "Base/OneLine.h"
 #include "Base/Sha256.h"
 #include "Base/Utf16.h"
 #include "Sdk/Host/SdkBridge.h"
@@ -57,6 +58,10 @@ std::string AccountScope::SafeSnippet(std::string_view value, size_t maxLength) 
   std::string_view trimmed = value.substr(begin, end - begin);
   if (Utf16::Length(trimmed) <= maxLength) return std::string(trimmed);
   return Utf16::Prefix(trimmed, maxLength);
+}
+
+std::string AccountScope::LogSnippet(std::string_view value, size_t maxLength) {
+  return OneLine(SafeSnippet(value, maxLength));
 }
 
 KILN_STATIC_RESET("AccountScope", Kiln::ResetScope::Session, &AccountScope::UnloadStatic, [] { return Kiln::ResetStateText(AccountScope::CurrentAccountHash()); })

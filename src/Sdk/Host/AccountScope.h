@@ -34,6 +34,9 @@ class AccountScope {
   static std::string ShortHash(std::string_view value);
   // value without surrounding white space, cut to its first maxLength characters (UTF-16 units); "" for "".
   static std::string SafeSnippet(std::string_view value, size_t maxLength);
+  // SafeSnippet for a log line: control characters inside written as "<U+000A>" and the like, so outside text
+  // (the platform's codes, product ids) can never start a line of its own.
+  static std::string LogSnippet(std::string_view value, size_t maxLength);
 
   // Forgets the captured account (the static reset of an in-process reboot, and tests).
   static void UnloadStatic() { Clear(); }

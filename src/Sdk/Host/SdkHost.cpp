@@ -300,7 +300,7 @@ void SdkHost::HandleBlocked(const std::string& payloadJson) {
   std::optional<JsonValue> payload = ParseObject(payloadJson);
   const std::string code = TextMember(payload, "errorCode");
   HostDiagnostics::BootstrapState("blocked", IsTrue(payload, "retryable") ? "retryable" : "fatal", code);
-  Kiln::Log::Info(std::string(LogPrefix) + "bootstrap blocked: " + AccountScope::SafeSnippet(code, 40));
+  Kiln::Log::Info(std::string(LogPrefix) + "bootstrap blocked: " + AccountScope::LogSnippet(code, 40));
 }
 
 void SdkHost::TryResolveOwnership() {

@@ -71,6 +71,8 @@ TEST(StoreCatalogParserTest, RefusesEachBadShapeWithItsText) {
       {Data("{\"rewards\":{\"coins\":1}}"), true, "iap[0].productId is required"},
       {Data(Offer("", std::string(201, 'p'))), true, "iap[0].productId is required"},
       {Data(Offer("", "coins small")), true, "iap[0].productId must not contain spaces"},
+      {Data(Offer("", "coins\\r\\nsmall")), true, "iap[0].productId must not contain control characters"},
+      {Data(Offer("", std::string("coins\x7f"))), true, "iap[0].productId must not contain control characters"},
       {Data(Offer(",\"priceUsd\":0.99")), true, "iap[0].priceUsd must be a positive decimal string like \"0.99\""},
       {Data(Offer(",\"priceUsd\":null")), true, "iap[0].priceUsd must be a positive decimal string like \"0.99\""},
       {Data("{\"productId\":\"a\",\"rewards\":{\"gems\":1}}"), true,

@@ -36,6 +36,8 @@ TEST(AccountScopeTest, SafeSnippetTrimsThenCuts) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(AccountScope::SafeSnippet(c.value, c.max), c.expected);
   }
+  // For a log line the control characters inside are written out.
+  EXPECT_EQ(AccountScope::LogSnippet(" REGION\nforged line\x01 ", 20), "REGION<U+000A>forged line<U+0001>");
 }
 
 TEST(AccountScopeTest, IsCurrentNeedsTwoEqualNonEmptyHashes) {
