@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,15 +11,14 @@
 #include <string>
 
 #include "Engine/Application.h"
+#include "Support/TestApp.h"
 
 namespace Velmora {
 
 class LessonFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = std::filesystem::temp_directory_path() / ("velmora-lessons-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
+    root = Kiln::Testing::MakeTempDirectory("velmora-lessons");
     shippedAssets = Kiln::Application::AssetsPath();
   }
   void TearDown() override {

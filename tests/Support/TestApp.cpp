@@ -11,25 +11,22 @@
 #include "Engine/StaticReset.h"
 
 namespace Kiln::Testing {
-namespace {
 
-std::string MakeTempDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
+std::string MakeTempDirectory(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "cannot create a temporary data directory";
-    return (std::filesystem::temp_directory_path() / "velmora-test-fallback").string();
+    ADD_FAILURE() << "cannot create a temporary directory " << pattern;
+    return (std::filesystem::temp_directory_path() / (prefix + "-fallback")).string();
   }
   return pattern;
 }
-
-}  // namespace
 
 TestAppEnvironment::TestAppEnvironment(AppOptions appOptions) : options(std::move(appOptions)) {
   StaticReset::ResetAll();
   // The same crash-safe store the game installs at start-up, so engine files in tests are written as in play.
   Velmora::Sdk::InstallHostAtomicFileStore();
   Log::SetConsoleEnabled(false);
-  dataDir = MakeTempDirectory();
+  dataDir = MakeTempDirectory("velmora-test");
   options.headless = true;
   options.dataDirectory = dataDir;
   clock = std::make_unique<ScopedFakeClock>();

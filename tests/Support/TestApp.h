@@ -19,6 +19,10 @@
 
 namespace Kiln::Testing {
 
+// A new, empty directory under the system's temporary folder, named prefix-XXXXXX and owned by this test alone
+// (a name made from the process id can be taken by a run elsewhere on the machine, e.g. in another container).
+std::string MakeTempDirectory(const std::string& prefix);
+
 class TestAppEnvironment {
  public:
   // Creates the data directory, installs the fake clock and starts a headless App.
