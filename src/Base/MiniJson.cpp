@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
+#include <tuple>
 
 #include "Base/OneLine.h"
 #include "Base/Utf16.h"
@@ -142,36 +143,44 @@ namespace {
 
 inline bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The first '"' or '\\' in [p, end), or end.
-inline const char* FindQuoteOrBackslash(const char* p, const char* end) {
+// The first '"' or '\\' in [p, end) (with Controls, also the first byte below 0x20), or end.
+template <bool Controls>
+inline const char* FindStringStop(const char* p, const char* end) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control = _mm_set1_epi8(0x1F);
+  const auto hits = [&](const __m128i chunk) {
+    __m128i found = _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash));
+    if constexpr (Controls) found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_min_epu8(chunk, control), chunk));
+    return found;
+  };
+  // Most strings (keys, names, numbers as text) end within their first sixteen bytes.
+  if (end - p >= 16) {
+    const int mask = _mm_movemask_epi8(hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
   // Long plain runs (key blobs, escaped record text) are skipped 64 bytes per step.
   while (end - p >= 64) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, quote), _mm_cmpeq_epi8(a, backslash)),
-                     _mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, backslash))),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, quote), _mm_cmpeq_epi8(c, backslash)),
-                     _mm_or_si128(_mm_cmpeq_epi8(d, quote), _mm_cmpeq_epi8(d, backslash))));
-    if (_mm_movemask_epi8(hits) != 0) break;
+    const __m128i a = hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    const __m128i b = hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+    const __m128i c = hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)));
+    const __m128i d = hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) break;
     p += 64;
   }
   while (end - p >= 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int mask =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)));
+    const int mask = _mm_movemask_epi8(hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
 #endif
-  while (p < end && *p != '"' && *p != '\\') ++p;
+  while (p < end && *p != '"' && *p != '\\' && !(Controls && static_cast<unsigned char>(*p) < 0x20)) ++p;
   return p;
 }
+
+inline const char* FindQuoteOrBackslash(const char* p, const char* end) { return FindStringStop<false>(p, end); }
 
 inline int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -228,6 +237,18 @@ bool ParseDouble(const char* first, const char* last, double& out) {
   return true;
 }
 
+// Where a building reader gathers the entries of the arrays and objects it is inside of. One per thread, kept
+// between parses so that reading a small document allocates only the nodes it returns.
+struct ReaderStacks {
+  std::vector<JsonValue> items;
+  std::vector<JsonMember> members;
+};
+
+thread_local ReaderStacks readerStacks;
+
+// Stacks larger than this are given back after a parse instead of being kept for the next one.
+constexpr size_t KeptStackBytes = 1u << 20;
+
 }  // namespace
 
 // With Build false the reader only checks the grammar: it walks the same rules and fails with the same texts,
@@ -236,7 +257,32 @@ template <bool Build>
 class BasicJsonReader {
  public:
   explicit BasicJsonReader(std::string_view json)
-      : begin(json.data()), p(json.data()), end(json.data() + json.size()) {}
+      : begin(json.data()), p(json.data()), end(json.data() + json.size()) {
+    if constexpr (Build) {
+      scratchStack = &readerStacks;
+      itemsBase = scratchStack->items.size();
+      membersBase = scratchStack->members.size();
+    }
+  }
+
+  // A failed parse leaves its partial entries on the stacks; they go here. The outermost reader also gives
+  // back stacks that a very large document made large.
+  ~BasicJsonReader() {
+    if constexpr (Build) {
+      std::vector<JsonValue>& items = scratchStack->items;
+      std::vector<JsonMember>& members = scratchStack->members;
+      items.resize(itemsBase);
+      members.resize(membersBase);
+      if (items.empty() && items.capacity() * sizeof(JsonValue) > KeptStackBytes) std::vector<JsonValue>().swap(items);
+      if (members.empty() && members.capacity() * sizeof(JsonMember) > KeptStackBytes) {
+        std::vector<JsonMember>().swap(members);
+      }
+    }
+  }
+  BasicJsonReader(const BasicJsonReader&) = delete;
+  BasicJsonReader& operator=(const BasicJsonReader&) = delete;
+
+  size_t EscapeExtra() const { return escapeExtra; }
 
   JsonValue ParseDocument() {
     JsonValue value = ReadValue(0);
@@ -248,8 +294,6 @@ class BasicJsonReader {
  private:
   // Objects with more members than this get a hash index for spotting repeated keys.
   static constexpr size_t LinearDedupeLimit = 12;
-  // First allocation of an array's or object's vector: most have only a few entries.
-  static constexpr size_t InitialCapacity = 4;
 
   [[noreturn]] void Fail(const char* message) { throw JsonParseError(message); }
   [[noreturn]] void Fail(const char* message, const char* at) {
@@ -258,7 +302,11 @@ class BasicJsonReader {
   }
 
   void SkipWhitespace() {
-    while (p < end && IsWhitespace(*p)) ++p;
+    // Compact documents have none: one comparison settles that (every whitespace byte is at most ' ').
+    while (p < end && static_cast<unsigned char>(*p) <= ' ' && IsWhitespace(*p)) {
+      if constexpr (!Build) escapeExtra += *p != ' ' ? 1 : 0;  // tab, line feed and return escape to two bytes
+      ++p;
+    }
   }
 
   JsonValue ReadValue(int depth) {
@@ -268,12 +316,10 @@ class BasicJsonReader {
     switch (*p) {
       case '"': {
         JsonValue v;
+        const std::string_view text = ReadString();
         if constexpr (Build) {
-          new (&v.storage.stringValue) std::string();
+          new (&v.storage.stringValue) std::string(text);
           v.kind = JsonValue::Kind::String;
-          ReadStringInto(&v.storage.stringValue);
-        } else {
-          ReadStringInto(nullptr);
         }
         return v;
       }
@@ -297,20 +343,20 @@ class BasicJsonReader {
     ++p;  // '['
     SkipWhitespace();
     JsonValue node;
-    std::vector<JsonValue>* items = nullptr;
     if constexpr (Build) {
       new (&node.storage.items) std::vector<JsonValue>();
       node.kind = JsonValue::Kind::Array;
-      items = &node.storage.items;
     }
     if (p < end && *p == ']') {
       ++p;
       return node;
     }
-    if constexpr (Build) items->reserve(InitialCapacity);
+    // Items gather on the shared stack (nested arrays above them) and move into a vector of the exact size
+    // once the array closes: one allocation per array, however long.
+    [[maybe_unused]] const size_t base = Build ? scratchStack->items.size() : 0;
     while (true) {
       if constexpr (Build) {
-        items->push_back(ReadValue(depth));
+        scratchStack->items.push_back(ReadValue(depth));
       } else {
         ReadValue(depth);
       }
@@ -323,6 +369,7 @@ class BasicJsonReader {
       }
       if (c == ']') {
         ++p;
+        if constexpr (Build) MoveTop(scratchStack->items, base, node.storage.items);
         return node;
       }
       Fail("unexpected character in array at ", p);
@@ -333,39 +380,40 @@ class BasicJsonReader {
     ++p;  // '{'
     SkipWhitespace();
     JsonValue node;
-    std::vector<JsonMember>* members = nullptr;
     if constexpr (Build) {
       new (&node.storage.members) std::vector<JsonMember>();
       node.kind = JsonValue::Kind::Object;
-      members = &node.storage.members;
     }
     if (p < end && *p == '}') {
       ++p;
       return node;
     }
-    if constexpr (Build) members->reserve(InitialCapacity);
+    // Members gather on the shared stack like array items. Positions are kept relative to base because
+    // nested objects may grow (and move) the stack while a value is read.
+    [[maybe_unused]] const size_t base = Build ? scratchStack->members.size() : 0;
     std::vector<uint32_t> index;  // open-addressed slots of member positions + 1, built once the object is large
+    uint64_t seenKeys = 0;        // a bit per key shape seen so far (KeyBit): most new keys need no comparison
     while (true) {
       SkipWhitespace();
       if (p == end || *p != '"') Fail("object key must be a string at ", p);
       if constexpr (Build) {
-        // The key is read straight into a new last member; a repeated key drops it again and the value goes
+        // The key is read straight into a new top member; a repeated key drops it again and the value goes
         // to the member that holds the key already (last value wins, first position stays).
-        members->emplace_back();
-        ReadStringInto(&members->back().first);
-        const size_t existing = FindEarlier(*members, index);
-        if (existing != NoMember) members->pop_back();
+        std::vector<JsonMember>& members = scratchStack->members;
+        members.emplace_back(std::piecewise_construct, std::forward_as_tuple(ReadString()), std::forward_as_tuple());
+        size_t slot = FindEarlier(members, base, index, seenKeys);
+        if (slot != NoMember) {
+          members.pop_back();
+        } else {
+          slot = members.size() - 1 - base;
+        }
         SkipWhitespace();
         if (p == end || *p != ':') Fail("missing ':' at ", p);
         ++p;
         JsonValue value = ReadValue(depth);
-        if (existing != NoMember) {
-          (*members)[existing].second = std::move(value);
-        } else {
-          members->back().second = std::move(value);
-        }
+        scratchStack->members[base + slot].second = std::move(value);
       } else {
-        ReadStringInto(nullptr);
+        ReadString();
         SkipWhitespace();
         if (p == end || *p != ':') Fail("missing ':' at ", p);
         ++p;
@@ -380,78 +428,126 @@ class BasicJsonReader {
       }
       if (c == '}') {
         ++p;
+        if constexpr (Build) MoveTop(scratchStack->members, base, node.storage.members);
         return node;
       }
       Fail("unexpected character in object at ", p);
     }
   }
 
+  // Moves the entries of stack from base up into out (sized exactly) and drops them from the stack.
+  template <class T>
+  static void MoveTop(std::vector<T>& stack, size_t base, std::vector<T>& out) {
+    out.reserve(stack.size() - base);
+    out.insert(out.end(), std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
+               std::make_move_iterator(stack.end()));
+    stack.resize(base);
+  }
+
   static constexpr size_t NoMember = static_cast<size_t>(-1);
 
   static size_t HashKey(const std::string& key) { return std::hash<std::string_view>()(key); }
 
-  static void Rebuild(std::vector<uint32_t>& index, const std::vector<JsonMember>& members, size_t count,
-                      size_t slots) {
+  // Indexes the first count members from base.
+  static void Rebuild(std::vector<uint32_t>& index, const std::vector<JsonMember>& members, size_t base,
+                      size_t count, size_t slots) {
     index.assign(slots, 0);
     const size_t mask = slots - 1;
     for (uint32_t i = 0; i < count; ++i) {
-      size_t slot = HashKey(members[i].first) & mask;
+      size_t slot = HashKey(members[base + i].first) & mask;
       while (index[slot] != 0) slot = (slot + 1) & mask;
       index[slot] = i + 1;
     }
   }
 
-  // The position of an earlier member with the same key as the last one, or NoMember (then the last member
-  // is recorded in the index, when there is one).
-  static size_t FindEarlier(const std::vector<JsonMember>& members, std::vector<uint32_t>& index) {
-    const size_t last = members.size() - 1;
-    const std::string& key = members[last].first;
+  // One of 64 bits for a key, from its length and its first and last bytes. Two keys with different bits
+  // differ, so a key whose bit no earlier key of the object set needs no comparison at all.
+  static uint64_t KeyBit(const std::string& key) {
+    if (key.empty()) return 1;
+    const size_t mix = key.size() * 7 + static_cast<unsigned char>(key.front()) * 3 + static_cast<unsigned char>(key.back());
+    return uint64_t{1} << (mix & 63);
+  }
+
+  // The position (from base) of an earlier member with the same key as the top one, or NoMember (then the
+  // top member is recorded in the index, when there is one).
+  static size_t FindEarlier(const std::vector<JsonMember>& members, size_t base, std::vector<uint32_t>& index,
+                            uint64_t& seenKeys) {
+    const size_t last = members.size() - 1 - base;
+    const std::string& key = members.back().first;
     if (last < LinearDedupeLimit) {
+      const uint64_t bit = KeyBit(key);
+      const bool maybeSeen = (seenKeys & bit) != 0;
+      seenKeys |= bit;
+      if (!maybeSeen) return NoMember;
       for (size_t i = 0; i < last; ++i) {
-        if (members[i].first == key) return i;
+        if (members[base + i].first == key) return i;
       }
       return NoMember;
     }
-    if (index.empty()) Rebuild(index, members, last, 64);
+    if (index.empty()) Rebuild(index, members, base, last, 64);
     const size_t mask = index.size() - 1;
     size_t slot = HashKey(key) & mask;
     while (index[slot] != 0) {
-      if (members[index[slot] - 1].first == key) return index[slot] - 1;
+      if (members[base + index[slot] - 1].first == key) return index[slot] - 1;
       slot = (slot + 1) & mask;
     }
     if ((last + 1) * 2 > index.size()) {
-      Rebuild(index, members, last + 1, index.size() * 2);
+      Rebuild(index, members, base, last + 1, index.size() * 2);
     } else {
       index[slot] = static_cast<uint32_t>(last + 1);
     }
     return NoMember;
   }
 
-  // Reads a string into out, or only checks it when out is null.
-  void ReadStringInto(std::string* out) {
+  // Reads a string: its bytes in the document when it has no escapes, else its decoded text in the reused
+  // buffer (valid until the next string is read). Callers build their std::string from it in one step.
+  std::string_view ReadString() {
+    if constexpr (!Build) {
+      CheckString();
+      return {};
+    }
     ++p;  // opening quote
     const char* runStart = p;
     const char* stop = FindQuoteOrBackslash(p, end);
     if (stop == end) Fail("unterminated string");
     if (*stop == '"') {
       p = stop + 1;
-      if (out != nullptr) out->assign(runStart, stop);
-      return;
+      return std::string_view(runStart, static_cast<size_t>(stop - runStart));
     }
-    // Escapes: decode into the reused buffer, then copy out once at the exact size.
     scratch.clear();
     while (true) {
       AppendRaw(runStart, stop);
       if (stop == end) Fail("unterminated string");
       if (*stop == '"') {
         p = stop + 1;
-        if (out != nullptr) out->assign(scratch);
-        return;
+        return scratch;
       }
       p = stop + 1;  // past the backslash
       ReadEscape();
       runStart = p;
       stop = FindQuoteOrBackslash(p, end);
+    }
+  }
+
+  // Checks a string without decoding it, and counts what escaping its bytes (quotes included) as a JSON
+  // string value adds: one per quote and backslash, one per control byte with a two-character escape, five
+  // per other control byte.
+  void CheckString() {
+    ++p;  // opening quote
+    escapeExtra += 2;  // both quotes
+    while (true) {
+      const char* stop = FindStringStop<true>(p, end);
+      if (stop == end) Fail("unterminated string");
+      const auto c = static_cast<unsigned char>(*stop);
+      p = stop + 1;
+      if (c == '"') return;
+      if (c == '\\') {
+        escapeExtra += p < end && (*p == '"' || *p == '\\') ? 2 : 1;
+        ReadEscape();
+        scratch.clear();
+        continue;
+      }
+      escapeExtra += c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r' ? 1 : 5;
     }
   }
 
@@ -553,6 +649,11 @@ class BasicJsonReader {
   const char* p;
   const char* end;
   std::string scratch;
+  ReaderStacks* scratchStack = nullptr;
+  // Checking reader only: bytes the JSON writer's escaping adds to the text read so far.
+  size_t escapeExtra = 0;
+  size_t itemsBase = 0;
+  size_t membersBase = 0;
 };
 
 bool MiniJson::TryParse(const std::string* json, JsonValue& value, std::string& error) {
@@ -587,13 +688,14 @@ JsonValue MiniJson::Parse(std::string_view json) {
   return reader.ParseDocument();
 }
 
-bool MiniJson::IsObjectText(std::string_view json) {
+bool MiniJson::IsObjectText(std::string_view json, size_t* escapedLength) {
   size_t first = 0;
   while (first < json.size() && IsWhitespace(json[first])) ++first;
   if (first == json.size() || json[first] != '{') return false;
   try {
     BasicJsonReader<false> reader(json);
     reader.ParseDocument();
+    if (escapedLength != nullptr) *escapedLength = json.size() + reader.EscapeExtra();
     return true;
   } catch (const std::exception&) {
     return false;

@@ -6,6 +6,7 @@
 // 64-bit integers (numbers without '.', 'e', 'E' or an inner sign that fit), 64-bit floats, bools, null.
 // A null value is "absent" to the typed readers of JsonX.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -140,8 +141,10 @@ class MiniJson {
   static bool TryParse(std::string_view json, JsonValue& value, std::string& error);
   // Parses json or raises JsonParseError.
   static JsonValue Parse(std::string_view json);
-  // True when json parses (same rules as Parse) and its root is an object; builds no tree.
-  static bool IsObjectText(std::string_view json);
+  // True when json parses (same rules as Parse) and its root is an object; builds no tree. When it is and
+  // escapedLength is given, that receives the length json has once escaped as a JSON string value
+  // (JsonX::EscapedLength), counted in the same pass.
+  static bool IsObjectText(std::string_view json, size_t* escapedLength = nullptr);
 };
 
 }  // namespace Velmora::Sdk

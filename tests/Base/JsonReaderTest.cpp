@@ -119,14 +119,21 @@ TEST(JsonReaderTest, ObjectCheckWithoutTreeAgreesWithTheParser) {
   // Each value inside an object, well-formed or not, and a few roots that are not objects.
   const std::string values[] = {"1",         "-1.5e3",  "\"a\\u00e9\\n\"", "[1,{\"b\":[]}]", "true", "null",
                                 "[1,]",      "1-2",     "1e400",            "\"\\x\"",         "\"\\u12\"", "tru",
-                                "\"abc",     "{\"a\" 1}", "[1 2]",            "@",               ""};
+                                "\"abc",     "{\"a\" 1}", "[1 2]",            "@",               "",
+                                // Bytes the escaping of the whole text must count: escaped quotes and backslashes,
+                                // raw control bytes in strings (near and far from a string's start), whitespace.
+                                "\"q\\\"b\\\\s\\/\"", "\"\x01\t\x1f\b\"", "\"" + std::string(70, 'x') + "\x02" + std::string(20, 'y') + "\"",
+                                "[\t1,\r\n2 ]", "\"Größe \xe2\x80\xa8\""};
   for (const std::string& value : values) {
-    for (const std::string& text : {"{\"k\":" + value + "}", " {\"k\":" + value + "} ", value, "{\"k\":1} " + value}) {
+    for (const std::string& text : {"{\"k\":" + value + "}", " {\"k\":" + value + "} ", value, "{\"k\":1} " + value,
+                                    "\n{\"k\":\t" + value + "}\r\n"}) {
       SCOPED_TRACE(text);
       JsonValue parsed;
       std::string error;
       const bool isObject = MiniJson::TryParse(text, parsed, error) && parsed.IsObject();
-      EXPECT_EQ(MiniJson::IsObjectText(text), isObject);
+      size_t escaped = 0;
+      EXPECT_EQ(MiniJson::IsObjectText(text, &escaped), isObject);
+      if (isObject) EXPECT_EQ(escaped, JsonX::EscapedLength(text));
     }
   }
   EXPECT_TRUE(MiniJson::IsObjectText("{\"a\":" + Nested(63, "1") + "}"));

@@ -58,15 +58,13 @@ class HashSet {
   std::vector<int64_t> table;
 };
 
-// Characters of the decimal form of value, sign included.
+// Characters of the decimal form of value, sign included (comparisons only: this runs for every container
+// of every snapshot read).
 size_t DecimalLength(int32_t value) {
-  int64_t rest = value;
-  size_t length = rest < 0 ? 2 : 1;
-  if (rest < 0) rest = -rest;
-  while (rest >= 10) {
-    rest /= 10;
-    ++length;
-  }
+  const uint64_t magnitude = value < 0 ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(value))
+                                       : static_cast<uint64_t>(value);
+  size_t length = value < 0 ? 2 : 1;
+  for (uint64_t bound = 10; bound <= magnitude; bound *= 10) ++length;
   return length;
 }
 
@@ -195,18 +193,24 @@ void HostSaveDocument::FoldLegacyState(const std::vector<std::string>& purchases
   container->json = RecordJson::Write(*state);
 }
 
-size_t HostSaveDocument::Schema2Bytes() const {
+size_t HostSaveDocument::FrameBytes() const {
   HostSnapshotDto frame;
   frame.gameTime = GameTime;
   frame.lastExitTicks = LastExitTicks;
-  size_t bytes = RecordJson::Write(frame).size();  // ends in "[]}"
+  return RecordJson::Write(frame).size();  // ends in "[]}"
+}
+
+size_t HostSaveDocument::ContainerBytes(size_t index, int32_t hash, size_t escapedJson) {
   // {"hash":0,"json":""} less its one hash digit: each container adds that, its hash's digits, its escaped
   // text, and a comma before every container but the first.
-  const size_t containerFrame = RecordJson::Write(SnapshotContainerDto{}).size() - 1;
+  static const size_t containerFrame = RecordJson::Write(SnapshotContainerDto{}).size() - 1;
+  return containerFrame + DecimalLength(hash) + escapedJson + (index > 0 ? 1 : 0);
+}
+
+size_t HostSaveDocument::Schema2Bytes() const {
+  size_t bytes = FrameBytes();
   for (size_t i = 0; i < Containers.size(); ++i) {
-    const SnapshotContainerDto& container = Containers[i];
-    bytes += containerFrame + DecimalLength(container.hash) + JsonX::EscapedLength(container.json);
-    if (i > 0) bytes += 1;
+    bytes += ContainerBytes(i, Containers[i].hash, JsonX::EscapedLength(Containers[i].json));
   }
   return bytes;
 }
@@ -226,12 +230,16 @@ void HostSaveDocument::Validate() const {
   if (GameTime < 0) Fail("snapshot.gameTime is negative");
   if (LastExitTicks < 0) Fail("snapshot.lastExitTicks is negative");
   HashSet seen(Containers.size());
-  for (const SnapshotContainerDto& container : Containers) {
+  // The object check also counts each text's escaped length, so the size is summed in the same pass.
+  size_t bytes = FrameBytes();
+  for (size_t i = 0; i < Containers.size(); ++i) {
+    const SnapshotContainerDto& container = Containers[i];
     if (container.json.empty()) Fail("snapshot save json is empty");
     if (!seen.Insert(container.hash)) Fail("duplicated save hash: " + std::to_string(container.hash));
-    if (!MiniJson::IsObjectText(container.json)) Fail("snapshot save json is not an object");
+    size_t escaped = 0;
+    if (!MiniJson::IsObjectText(container.json, &escaped)) Fail("snapshot save json is not an object");
+    bytes += ContainerBytes(i, container.hash, escaped);
   }
-  const size_t bytes = Schema2Bytes();
   if (bytes > MaxSnapshotBytes) Fail("snapshot exceeds cloudSaveMaxBytes: " + std::to_string(bytes));
 }
 

@@ -96,6 +96,9 @@ class HostSaveDocument {
   static bool IsStateNode(const JsonValue& node);
 
  private:
+  // Schema2Bytes of an empty list, and what container index adds to it given its escaped text's length.
+  size_t FrameBytes() const;
+  static size_t ContainerBytes(size_t index, int32_t hash, size_t escapedJson);
   const SnapshotContainerDto* FindState(std::optional<HostSdkSave>& state) const;
   void FoldLegacyState(const std::vector<std::string>& purchases, const std::vector<std::string>& redeems,
                        int64_t walletUpdatedAt);

@@ -165,6 +165,38 @@ TEST(HostSaveDocumentTest, SizeLimitIsExactToTheByte) {
   EXPECT_THROW(HostSaveDocument::FromContainers(accepted.Containers, 0, 0), Kiln::FormatError);
 }
 
+// The limit check sums each container's size from its hash's digits and the escaped length its object check
+// counted: hashes of every width and sign, and texts with whitespace, escapes and control bytes, padded to
+// exactly the limit and one byte past it.
+TEST(HostSaveDocumentTest, SizeLimitCountsEveryHashWidthAndEscape) {
+  std::vector<SnapshotContainerDto> containers;
+  const int32_t hashes[] = {0, 9, 10, -1, -9, -10, 99999, 1000000000, -1000000000, INT32_MAX, INT32_MIN};
+  const char* texts[] = {"{}", "{\"a\":\"x\ty\"}", " {\"q\":\"\\\"\\\\\"}\n", "{\"c\":\"\x01\x1f\"}", "{\r\n\"g\":\"\xc3\xa9\"}"};
+  for (size_t i = 0; i < std::size(hashes); ++i) containers.push_back({hashes[i], texts[i % std::size(texts)]});
+  containers.push_back({12345, "{\"f\":\"\"}"});
+  const size_t base = HostSaveDocument::FromContainers(containers, 1.5f, 7).Schema2Bytes();
+  for (const size_t target : {HostSaveDocument::MaxSnapshotBytes, HostSaveDocument::MaxSnapshotBytes + 1}) {
+    SCOPED_TRACE(target);
+    containers.back().json = "{\"f\":\"" + std::string(target - base, 'p') + "\"}";
+    HostSaveDocument document;
+    document.Containers = containers;
+    document.GameTime = 1.5f;
+    document.LastExitTicks = 7;
+    EXPECT_EQ(document.Schema2Bytes(), target);
+    if (target == HostSaveDocument::MaxSnapshotBytes) {
+      EXPECT_NO_THROW(document.Validate());
+      EXPECT_EQ(document.ToJson().size(), target);
+    } else {
+      try {
+        document.Validate();
+        ADD_FAILURE() << "a text one byte over the limit was accepted";
+      } catch (const Kiln::FormatError& failure) {
+        EXPECT_STREQ(failure.what(), "snapshot exceeds cloudSaveMaxBytes: 524289");
+      }
+    }
+  }
+}
+
 TEST(HostSaveDocumentTest, FromContainersSkipsEmptyJsonAndClampsTimes) {
   HostSaveDocument document =
       HostSaveDocument::FromContainers({{1, "{}"}, {2, ""}, {3, "{\"a\":1}"}}, -1.0f, -20);
