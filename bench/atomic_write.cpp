@@ -1,10 +1,12 @@
 // HostAtomicFile::TryWrite beside a plain durable write of the same bytes (create, write, fsync, close) in
-// the same directory, so both hit the same disk. Sizes: 4 KB, 64 KB, 512 KB. The last lines print TryWrite's
+// the same directory, so both hit the same disk. Sizes: 4 KB, 64 KB, 512 KB. The targets table prints TryWrite's
 // time as a multiple of the plain write's at each size.
 //
 // The directory is VELMORA_BENCH_DIR when set, else a fresh one under the system's temporary folder.
 
 #include <benchmark/benchmark.h>
+
+#include "support/BenchTargets.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -103,39 +105,14 @@ void BM_TryWriteBesidePlainWrite(benchmark::State& state) {
 
 BENCHMARK(BM_TryWriteBesidePlainWrite)->Arg(4 << 10)->Arg(64 << 10)->Arg(512 << 10)->UseManualTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const auto ratio = run.counters.find("ratio");
-      if (!run.error_occurred && ratio != run.counters.end()) ratios.emplace_back(run.benchmark_name(), ratio->second);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    for (const auto& [name, ratio] : ratios) {
-      std::printf("ratio %s: TryWrite / plain durable write = %.2fx (target <= 2.50x)\n", name.c_str(),
-                  static_cast<double>(ratio));
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, double>> ratios;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Kiln::Log::SetConsoleEnabled(false);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
+  const int status = VelmoraBench::RunBenchmarks(argc, argv);
   if (std::getenv("VELMORA_BENCH_DIR") == nullptr) {
     std::error_code ec;
     fs::remove_all(BenchDir(), ec);
   }
-  return 0;
+  return status;
 }

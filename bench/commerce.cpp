@@ -8,6 +8,8 @@
 // The directory is VELMORA_BENCH_DIR when set, else a fresh one under the system's temporary folder.
 
 #include <benchmark/benchmark.h>
+
+#include "support/BenchTargets.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -173,4 +175,4 @@ BENCHMARK(BM_JournalAppendBesidePlainWrite)->Arg(0)->Arg(8)->Arg(64)->Unit(bench
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCHMARK_MAIN()

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/BenchTargets.h"
+
 #include <memory>
 #include <string>
 
@@ -172,4 +174,4 @@ BENCHMARK(PhysicsStep30Planks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCHMARK_MAIN()

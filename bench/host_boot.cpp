@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/BenchTargets.h"
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -99,12 +101,10 @@ BENCHMARK(BM_StartWithoutHost)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
   Kiln::Log::SetConsoleEnabled(false);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status = VelmoraBench::RunBenchmarks(argc, argv);
   if (hostSeconds > 0 && plainSeconds > 0) {
     std::printf("start-up to the playable game: through the host %.1f ms, without it %.1f ms, ratio %.2f\n",
                 hostSeconds * 1000.0, plainSeconds * 1000.0, hostSeconds / plainSeconds);
   }
-  return 0;
+  return status;
 }

@@ -3,6 +3,8 @@
 // about 1.4 KB with nested members. The last lines print MiniJson's time as a multiple of RapidJSON's.
 
 #include <benchmark/benchmark.h>
+
+#include "support/BenchTargets.h"
 #include <rapidjson/document.h>
 
 #include <cstdint>
@@ -131,31 +133,9 @@ BENCHMARK(BM_Snapshot_RapidJson);
 BENCHMARK(BM_Event_MiniJson);
 BENCHMARK(BM_Event_RapidJson);
 
-// Keeps each run's time per iteration so main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (!run.error_occurred && run.iterations > 0) nanos[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatio(const char* label, const std::string& ours, const std::string& peer) const {
-    const auto a = nanos.find(ours);
-    const auto b = nanos.find(peer);
-    if (a == nanos.end() || b == nanos.end() || b->second <= 0) return;
-    std::printf("ratio %s: MiniJson / RapidJSON = %.2fx (target <= 1.50x)\n", label, a->second / b->second);
-  }
-
- private:
-  std::map<std::string, double> nanos;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // Both readers must accept both documents, or the comparison means nothing.
   std::string error;
   JsonValue check;
@@ -163,10 +143,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "MiniJson rejected a benchmark document: %s\n", error.c_str());
     return 1;
   }
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("snapshot", "BM_Snapshot_MiniJson", "BM_Snapshot_RapidJson");
-  reporter.PrintRatio("event", "BM_Event_MiniJson", "BM_Event_RapidJson");
-  benchmark::Shutdown();
-  return 0;
+  return VelmoraBench::RunBenchmarks(argc, argv);
 }

@@ -2,13 +2,13 @@
 // on every registration and a snapshot apply does once per set. The decode is shown beside a plain zlib
 // inflate of the same blob's gzip bytes into a buffer of the right size (the peer: what unpacking alone
 // costs) and beside its own first step, the Base64 decode. Target: the decode at most 1.5x the plain inflate.
-// The last line prints that ratio.
+// The targets table (bench/targets.tsv) prints that ratio.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <cstdio>
-#include <map>
+#include "support/BenchTargets.h"
+
 #include <random>
 #include <string>
 #include <vector>
@@ -91,37 +91,9 @@ void BM_PlainInflate(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainInflate)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration (the median under --benchmark_repetitions) so main can print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations <= 0) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      nanos[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatio() const {
-    const auto ours = nanos.find("BM_KeyBlobDecode");
-    const auto peer = nanos.find("BM_PlainInflate");
-    if (ours == nanos.end() || peer == nanos.end() || peer->second <= 0) return;
-    std::printf("ratio: key-blob decode / plain inflate = %.2fx (target <= 1.50x)\n", ours->second / peer->second);
-  }
-
- private:
-  std::map<std::string, double> nanos;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Kiln::Log::SetConsoleEnabled(false);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
-  benchmark::Shutdown();
-  return 0;
+  return VelmoraBench::RunBenchmarks(argc, argv);
 }

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/BenchTargets.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -112,4 +114,4 @@ BENCHMARK(SolveBiggestStage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCHMARK_MAIN()

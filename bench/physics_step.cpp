@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/BenchTargets.h"
+
 #include <box2d/box2d.h>
 
 #include <cmath>
@@ -210,4 +212,4 @@ BENCHMARK(BM_RawBox2DStepFalling)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCHMARK_MAIN()

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/BenchTargets.h"
+
 #ifdef VELMORA_BENCH_CAIRO
 #include <cairo.h>
 #endif
@@ -270,4 +272,4 @@ BENCHMARK(BoardShapesCairo)->Arg(960)->Arg(1920)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCHMARK_MAIN()

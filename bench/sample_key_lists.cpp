@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/BenchTargets.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -66,4 +68,4 @@ BENCHMARK(BM_SampleGrantOnTopOfKeyList)->RangeMultiplier(4)->Range(16 << 10, 1 <
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCHMARK_MAIN()

@@ -3,9 +3,11 @@
 // (the apply includes its synced write of the save file). Targets: each under 5 ms, the document parse at
 // most 1.3x the bare parse.
 // The save holds what a long-played save holds: a host state record whose processed-key blobs are large,
-// and a few hundred small records. The last lines print the document parse as a multiple of the bare parse.
+// and a few hundred small records. The targets table prints the document parse as a multiple of the bare parse.
 
 #include <benchmark/benchmark.h>
+
+#include "support/BenchTargets.h"
 #include <stdlib.h>
 
 #include <cstdint>
@@ -136,39 +138,10 @@ void BM_ApplySnapshot(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplySnapshot)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so main can print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations <= 0) continue;
-      // Under --benchmark_repetitions the median stands for the benchmark.
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      nanos[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatio() const {
-    const auto ours = nanos.find("BM_DocumentParse");
-    const auto bare = nanos.find("BM_BareParse");
-    if (ours == nanos.end() || bare == nanos.end() || bare->second <= 0) return;
-    std::printf("ratio: document parse / bare parse = %.2fx (target <= 1.30x)\n", ours->second / bare->second);
-  }
-
- private:
-  std::map<std::string, double> nanos;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Kiln::Log::SetConsoleEnabled(false);
   std::printf("snapshot size: %zu bytes\n", LargeSnapshot().size());
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
-  benchmark::Shutdown();
-  return 0;
+  return VelmoraBench::RunBenchmarks(argc, argv);
 }

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/BenchTargets.h"
+
 #include <sys/resource.h>
 
 #include <chrono>
@@ -113,4 +115,4 @@ BENCHMARK(StillBoard)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCHMARK_MAIN()

@@ -32,6 +32,7 @@ void GameObject::SetActive(bool value) {
   if (activeSelf == value) return;
   activeSelf = value;
   World::RefreshActivation(*this);
+  if (!value && deactivationWatcher != nullptr) deactivationWatcher->ObjectDeactivated(deactivationTag);
 }
 
 bool GameObject::IsPersistent() const {

@@ -6,6 +6,7 @@
 // and ObjectPtr across frames. Objects are created with GameObject::Create or Instantiate and freed by Destroy
 // (at the end of the frame) or by a scene load (non-persistent objects). Main thread only.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,16 @@
 #include "Engine/Transform.h"
 
 namespace Kiln {
+
+// Told when an object it watches turns itself inactive (an object pool learns so that a slot is free without
+// scanning its objects). tag is what the watcher gave with SetDeactivationWatcher.
+class DeactivationWatcher {
+ public:
+  virtual void ObjectDeactivated(size_t tag) = 0;
+
+ protected:
+  ~DeactivationWatcher() = default;
+};
 
 class GameObject final : public Object {
  public:
@@ -47,6 +58,12 @@ class GameObject final : public Object {
   // Activates or deactivates the object; components below get OnEnable/OnDisable, and deactivation stops
   // the routines of every component of the object and its descendants.
   void SetActive(bool value);
+  // The one watcher told when this object's own active flag goes from true to false (nullptr: none). The
+  // watcher must clear itself before it goes away.
+  void SetDeactivationWatcher(DeactivationWatcher* watcher, size_t tag) {
+    deactivationWatcher = watcher;
+    deactivationTag = tag;
+  }
 
   // True when the object's root was marked with DontDestroyOnLoad.
   bool IsPersistent() const;
@@ -168,6 +185,8 @@ class GameObject final : public Object {
   bool hidden = false;
   int layer = 0;
   bool freeing = false;
+  DeactivationWatcher* deactivationWatcher = nullptr;
+  size_t deactivationTag = 0;
 };
 
 template <class T>

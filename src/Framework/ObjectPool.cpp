@@ -1,8 +1,19 @@
 #include "Framework/ObjectPool.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "Engine/GameObject.h"
 
 namespace Brindle {
+namespace {
+
+// The pool drops the slots of destroyed objects whenever it has doubled since it last did.
+constexpr size_t FirstCompaction = 64;
+
+bool Usable(const Kiln::GameObject* object) { return object != nullptr && !object->IsDestroyPending(); }
+
+}  // namespace
 
 ObjectPool::ObjectPool(Kiln::Prefab prefab, Kiln::Transform* container)
     : prefab(std::move(prefab)),
@@ -11,22 +22,61 @@ ObjectPool::ObjectPool(Kiln::Prefab prefab, Kiln::Transform* container)
 
 ObjectPool::~ObjectPool() { Clear(); }
 
+void ObjectPool::ObjectDeactivated(size_t slot) { MarkFree(slot); }
+
+void ObjectPool::MarkFree(size_t slot) {
+  if (slot >= listedFree.size() || listedFree[slot] != 0) return;
+  listedFree[slot] = 1;
+  freeSlots.push_back(slot);
+  std::push_heap(freeSlots.begin(), freeSlots.end(), std::greater<>());
+}
+
 Kiln::GameObject* ObjectPool::Get() {
-  std::erase_if(objects, [](const auto& object) { return !object || object->IsDestroyPending(); });
-  for (const auto& pooled : objects) {
-    Kiln::GameObject* object = pooled.Get();
-    if (!object->ActiveSelf()) {
-      object->SetActive(true);
-      return object;
-    }
+  while (!freeSlots.empty()) {
+    std::pop_heap(freeSlots.begin(), freeSlots.end(), std::greater<>());
+    const size_t slot = freeSlots.back();
+    freeSlots.pop_back();
+    listedFree[slot] = 0;
+    Kiln::GameObject* object = objects[slot].Get();
+    // Gone, or activated by someone else since it was listed (it is listed again when it is deactivated).
+    if (!Usable(object) || object->ActiveSelf()) continue;
+    object->SetActive(true);
+    return object;
   }
   // A container that was destroyed no longer takes new objects.
   Kiln::Transform* parent = containerObject ? container : nullptr;
   Kiln::GameObject* object = prefab.Instantiate(parent);
   if (object == nullptr) return nullptr;
   ++created;
+  if (objects.size() >= compactAt) Compact();
+  object->SetDeactivationWatcher(this, objects.size());
   objects.emplace_back(object);
+  listedFree.push_back(0);
+  // A template that makes inactive objects: this one is handed out again by the next Get, as any other
+  // inactive pooled object would be.
+  if (!object->ActiveSelf()) MarkFree(objects.size() - 1);
   return object;
+}
+
+void ObjectPool::Compact() {
+  std::vector<Kiln::ObjectPtr<Kiln::GameObject>> kept;
+  kept.reserve(objects.size());
+  freeSlots.clear();
+  listedFree.clear();
+  for (const auto& pooled : objects) {
+    Kiln::GameObject* object = pooled.Get();
+    if (object == nullptr) continue;
+    if (object->IsDestroyPending()) {
+      object->SetDeactivationWatcher(nullptr, 0);
+      continue;
+    }
+    object->SetDeactivationWatcher(this, kept.size());
+    kept.push_back(object);
+    listedFree.push_back(0);
+    if (!object->ActiveSelf()) MarkFree(kept.size() - 1);
+  }
+  objects.swap(kept);
+  compactAt = std::max(FirstCompaction, objects.size() * 2);
 }
 
 void ObjectPool::ReturnToPoolEverything() {
@@ -37,14 +87,20 @@ void ObjectPool::ReturnToPoolEverything() {
 
 void ObjectPool::Clear() {
   for (const auto& pooled : objects) {
-    if (Kiln::GameObject* object = pooled.Get()) Kiln::Destroy(object);
+    if (Kiln::GameObject* object = pooled.Get()) {
+      object->SetDeactivationWatcher(nullptr, 0);
+      Kiln::Destroy(object);
+    }
   }
   objects.clear();
+  freeSlots.clear();
+  listedFree.clear();
+  compactAt = FirstCompaction;
 }
 
 size_t ObjectPool::Count() const {
   size_t count = 0;
-  for (const auto& pooled : objects) count += (pooled && !pooled->IsDestroyPending()) ? 1 : 0;
+  for (const auto& pooled : objects) count += Usable(pooled.Get()) ? 1 : 0;
   return count;
 }
 
@@ -52,7 +108,7 @@ size_t ObjectPool::ActiveCount() const {
   size_t count = 0;
   for (const auto& pooled : objects) {
     const Kiln::GameObject* object = pooled.Get();
-    count += (object != nullptr && !object->IsDestroyPending() && object->ActiveSelf()) ? 1 : 0;
+    count += (Usable(object) && object->ActiveSelf()) ? 1 : 0;
   }
   return count;
 }

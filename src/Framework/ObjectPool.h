@@ -2,22 +2,26 @@
 // A pool of objects made from one template: Get hands out the first inactive pooled object, or a new
 // instance when all are in use; deactivating an object returns it. Destroying the pool (or Clear) destroys
 // every object it made. Objects destroyed by others simply drop out of the pool. Main thread only.
+//
+// Get costs O(log n) however big the pool: every pooled object tells the pool when it turns itself inactive,
+// and the pool keeps those slots in a min-heap, so the first inactive object is found without a scan.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Engine/GameObject.h"
 #include "Engine/Object.h"
 #include "Engine/Prefab.h"
 
 namespace Kiln {
-class GameObject;
 class Transform;
 }
 
 namespace Brindle {
 
-class ObjectPool {
+class ObjectPool final : private Kiln::DeactivationWatcher {
  public:
   // New objects go under container (not owned; nullptr: at the root).
   ObjectPool(Kiln::Prefab prefab, Kiln::Transform* container = nullptr);
@@ -47,10 +51,21 @@ class ObjectPool {
   size_t ActiveCount() const;
 
  private:
+  void ObjectDeactivated(size_t slot) override;
+  void MarkFree(size_t slot);
+  // Drops the slots of destroyed objects, keeping the others' order.
+  void Compact();
+
   Kiln::Prefab prefab;
   Kiln::Transform* container;
   Kiln::ObjectPtr<Kiln::GameObject> containerObject;
+  // In creation order; a destroyed object leaves an empty slot until the next compaction.
   std::vector<Kiln::ObjectPtr<Kiln::GameObject>> objects;
+  // Slots whose objects may be inactive (a min-heap of slot numbers, each at most once): every inactive
+  // pooled object's slot is in it; Get drops slots whose objects turned out active or gone.
+  std::vector<size_t> freeSlots;
+  std::vector<uint8_t> listedFree;
+  size_t compactAt = 64;
   size_t created = 0;
 };
 

@@ -120,6 +120,13 @@ void PlankBehavior::StopSimulation() {
   if (rb != nullptr) rb->SetSimulated(false);
 }
 
+void PlankBehavior::CollideWithinLayerOnly() {
+  // Group 0 would collide with every group, so layers 0 and up use 1 and up; negative layers keep their value.
+  const int layer = Layer();
+  const int group = layer >= 0 ? layer + 1 : layer;
+  for (Kiln::Collider2D* c : colliders) c->SetCollisionGroup(group);
+}
+
 void PlankBehavior::IgnorePlank(const PlankBehavior& other) {
   for (Kiln::Collider2D* c : other.colliders) IgnoreCollider(*c);
 }

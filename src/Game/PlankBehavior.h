@@ -54,6 +54,9 @@ class PlankBehavior final : public Kiln::Component, public IClickableObject {
   void StartSimulation();
   void StopSimulation();
 
+  // Planks collide with the planks of their own layer and pass through those of every other layer: the
+  // plank's colliders join the collision group of its layer. Costs nothing per pair of planks.
+  void CollideWithinLayerOnly();
   // Every collider of this plank ignores every collider of other.
   void IgnorePlank(const PlankBehavior& other);
   // Every collider of this plank collides with every collider of other again.

@@ -7,6 +7,7 @@
 #include "Framework/Tween.h"
 #include "Game/BaseBehavior.h"
 #include "Game/BaseHoleBehavior.h"
+#include "Game/BoardLayers.h"
 #include "Engine/Physics/Physics2D.h"
 #include "Game/LevelData.h"
 #include "Game/PlankBehavior.h"
@@ -17,6 +18,23 @@
 namespace Velmora {
 
 IStageStartedListener* StageLoader::stageStartedListener = nullptr;
+
+namespace {
+
+// Which board layers may pair in the physics world. Planks collide with planks, bump into screws and fall
+// into the catch zone; nothing else touches. Board holes, plank holes and the board are triggers that only
+// taps and checks look at (overlap queries ignore this rule), so they pair with nothing, and the catch zone
+// pairs with planks alone. Box2D then never makes the contacts nobody listens to.
+void ApplyBoardCollisionRule() {
+  constexpr int QueryOnly[] = {BoardLayers::BaseHole, BoardLayers::PlankHole, BoardLayers::Board};
+  for (int layer : QueryOnly) {
+    for (int other = 0; other < 32; ++other) Kiln::Physics2D::IgnoreLayerCollision(layer, other, true);
+  }
+  Kiln::Physics2D::IgnoreLayerCollision(BoardLayers::Catcher, BoardLayers::Screw, true);
+  Kiln::Physics2D::IgnoreLayerCollision(BoardLayers::Catcher, BoardLayers::Catcher, true);
+}
+
+}  // namespace
 
 StageLoader::~StageLoader() { resumeCase.Kill(); }
 
@@ -60,15 +78,8 @@ void StageLoader::LoadStage(StageData& levelData) {
   }
 
   // 6. Same layer collides, different layers pass through each other.
-  for (size_t a = 0; a < planks.size(); ++a) {
-    for (size_t b = a + 1; b < planks.size(); ++b) {
-      if (planks[a]->Layer() == planks[b]->Layer()) {
-        planks[a]->CollideWithPlank(*planks[b]);
-      } else {
-        planks[a]->IgnorePlank(*planks[b]);
-      }
-    }
-  }
+  ApplyBoardCollisionRule();
+  for (PlankBehavior* plank : planks) plank->CollideWithinLayerOnly();
 
   // 7. Screws, pinning the planks whose holes lie at their spot.
   for (const HoleData& hole : levelData.holePositions) {

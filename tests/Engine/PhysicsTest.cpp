@@ -119,6 +119,46 @@ TEST_F(PhysicsTest, IgnoredPairsPassThroughEachOtherAndUndoRestoresContact) {
   EXPECT_NEAR(undone->GetTransform().Position().y, 0.35f, 0.02f) << "rests on the floor's top";
 }
 
+// Collision groups: two different non-zero groups never touch, a group meets its own and group 0 meets all;
+// changing a group at run time pairs the bodies again.
+TEST_F(PhysicsTest, CollisionGroupsKeepDifferentGroupsApartAndRegroupingRestoresContact) {
+  BoxCollider2D* floor = StaticBox("floor", {0.0f, 0.0f}, {20.0f, 0.5f});
+  floor->SetCollisionGroup(1);
+  struct Case {
+    const char* name;
+    int group;
+    int groupAfterTenFrames;
+    bool rests;
+  };
+  const Case cases[] = {{"same group", 1, 1, true},
+                        {"no group", 0, 0, true},
+                        {"other group", 2, 2, false},
+                        {"regrouped into the floor's", 2, 1, true},
+                        {"regrouped away from the floor", 1, 3, false}};
+  std::vector<Rigidbody2D*> bodies;
+  float x = -8.0f;
+  for (const Case& c : cases) {
+    bodies.push_back(Plank(c.name, {x, 1.0f}));
+    bodies.back()->GetComponent<BoxCollider2D>()->SetCollisionGroup(c.group);
+    x += 4.0f;
+  }
+  StepFrames(10);  // about 0.1 down: not yet at the floor's top
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    bodies[i]->GetComponent<BoxCollider2D>()->SetCollisionGroup(cases[i].groupAfterTenFrames);
+  }
+  StepFrames(90);
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const auto& box = *bodies[i]->GetComponent<BoxCollider2D>();
+    EXPECT_EQ(Physics2D::CanCollide(box, *floor), cases[i].rests);
+    if (cases[i].rests) {
+      EXPECT_NEAR(bodies[i]->GetTransform().Position().y, 0.35f, 0.02f);
+    } else {
+      EXPECT_LT(bodies[i]->GetTransform().Position().y, -3.0f);
+    }
+  }
+}
+
 TEST_F(PhysicsTest, TriggerEnterAndExitReachBothObjectsOncePerPassAfterTheStep) {
   std::vector<std::string> log;
   BoxCollider2D* zone = StaticBox("zone", {0.0f, -3.0f}, {10.0f, 1.0f});

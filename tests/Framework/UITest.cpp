@@ -456,5 +456,58 @@ TEST_F(UITest, ObjectPoolReusesInactiveObjectsAndDestroysItsOwn) {
   EXPECT_FALSE(first) << "destroying the pool destroys its objects";
 }
 
+// The pool hands out the first inactive object in creation order however objects were returned, skips
+// objects others destroyed, and keeps that order when it drops their slots (past 64 objects).
+TEST_F(UITest, ObjectPoolHandsOutTheFirstInactiveObjectInCreationOrder) {
+  Kiln::Prefab prefab("Item", [](Kiln::GameObject&) {});
+  ObjectPool pool(prefab);
+  std::vector<Kiln::GameObject*> made;
+  for (int i = 0; i < 100; ++i) made.push_back(pool.Get());
+  for (int i : {70, 3, 41, 5}) made[i]->SetActive(false);
+  // Made active again by someone else: it is in use, not free.
+  made[3]->SetActive(true);
+  EXPECT_EQ(pool.Get(), made[5]);
+  EXPECT_EQ(pool.Get(), made[41]);
+  // Destroyed by others, active or not: gone from the pool, never handed out.
+  made[70]->SetActive(true);
+  for (int i = 0; i < 60; ++i) {
+    made[i]->SetActive(false);
+    if (i % 2 == 0) Kiln::Destroy(made[i]);
+  }
+  StepFrames(1);
+  EXPECT_EQ(pool.Count(), 70u);
+  EXPECT_EQ(pool.ActiveCount(), 40u);
+  EXPECT_EQ(pool.Get(), made[1]);
+  EXPECT_EQ(pool.Get(), made[3]);
+  // New objects go after the survivors; dropping the destroyed slots keeps the order.
+  for (int i = 0; i < 100; ++i) made.push_back(pool.Get());
+  EXPECT_EQ(pool.CreatedCount(), 100u + 100u - 28u);
+  made[59]->SetActive(false);
+  made[7]->SetActive(false);
+  made[150]->SetActive(false);
+  EXPECT_EQ(pool.Get(), made[7]);
+  EXPECT_EQ(pool.Get(), made[59]);
+  EXPECT_EQ(pool.Get(), made[150]);
+}
+
+// A pool cleared or destroyed before its objects are freed is never called back by them.
+TEST_F(UITest, ObjectsOutlivingTheirPoolDoNotCallItBack) {
+  Kiln::Prefab prefab("Item", [](Kiln::GameObject&) {});
+  Kiln::GameObject* object = nullptr;
+  {
+    ObjectPool pool(prefab);
+    object = pool.Get();
+  }
+  // Freed at the end of the frame; until then it may still be switched off.
+  object->SetActive(false);
+  StepFrames(1);
+  ObjectPool other(prefab);
+  Kiln::GameObject* kept = other.Get();
+  other.Clear();
+  kept->SetActive(false);
+  StepFrames(1);
+  EXPECT_EQ(other.Count(), 0u);
+}
+
 }  // namespace
 }  // namespace Brindle

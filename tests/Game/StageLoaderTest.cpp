@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "BoardFixture.h"
@@ -8,12 +9,14 @@
 #include "Engine/Transform.h"
 #include "Game/BaseBehavior.h"
 #include "Game/BaseHoleBehavior.h"
+#include "Game/BoardLayers.h"
 #include "Game/LevelController.h"
 #include "Game/PlankBehavior.h"
 #include "Game/PlankHoleBehavior.h"
 #include "Game/ScrewBehavior.h"
 #include "Game/SkinsManager.h"
 #include "Game/StageLoader.h"
+#include "Engine/Physics/BoxCollider2D.h"
 #include "Engine/Physics/CircleCollider2D.h"
 #include "Engine/Render/ShapeRenderer.h"
 #include "Engine/Render/SpriteMask.h"
@@ -48,12 +51,56 @@ TEST_F(StageLoaderTest, PlanksAreSortedByLayerWithOrdersDepthsColoursAndTheLayer
   // Three colours: layer 4 takes the second.
   EXPECT_EQ(planks[4]->Color(), (Kiln::Color{0, 1, 0, 1}));
   // Same layer collides, different layers pass through each other.
-  EXPECT_FALSE(Kiln::Physics2D::GetIgnoreCollision(*planks[0]->Colliders()[0], *planks[1]->Colliders()[0]));
-  EXPECT_TRUE(Kiln::Physics2D::GetIgnoreCollision(*planks[0]->Colliders()[0], *planks[2]->Colliders()[0]));
-  EXPECT_TRUE(Kiln::Physics2D::GetIgnoreCollision(*planks[2]->Colliders()[0], *planks[3]->Colliders()[0]));
+  EXPECT_TRUE(Kiln::Physics2D::CanCollide(*planks[0]->Colliders()[0], *planks[1]->Colliders()[0]));
+  EXPECT_FALSE(Kiln::Physics2D::CanCollide(*planks[0]->Colliders()[0], *planks[2]->Colliders()[0]));
+  EXPECT_FALSE(Kiln::Physics2D::CanCollide(*planks[2]->Colliders()[0], *planks[3]->Colliders()[0]));
   EXPECT_EQ(panel.started, 1);
   EXPECT_TRUE(LevelController::GetStageLoader()->StageLoaded());
   EXPECT_EQ(LevelController::GetStageLoader()->BaseBoard()->Position(), (Kiln::Vector3{0, 0, 1}));
+}
+
+// Board holes, plank holes and the board are triggers only taps and checks look at: they pair with nothing
+// in the physics world (so Box2D makes no contacts for them), the catch zone pairs with planks alone, and
+// planks still bump into screws that do not pin them. Overlap queries see every one of them.
+TEST_F(StageLoaderTest, OnlyPlanksPairWithPlanksScrewsAndTheCatchZoneWhileQueriesSeeEverything) {
+  StageData s;
+  s.holePositions = {Hole(-1, 0, true), Hole(1, 0, true), Hole(0, 2, true)};
+  s.planksData = {Plank(0, 0, 0, {{-1, 0, 0}, {1, 0, 0}}), Plank(1, 0, 0, {{1, 0, 0}})};
+  Play(s);
+  PlankBehavior* plank = PlankAt(0);
+  Kiln::Collider2D& plankBody = *plank->Colliders()[0];
+  Kiln::Collider2D& otherPlank = *PlankAt(1)->Colliders()[0];
+  Kiln::Collider2D& boardHole = *HoleAt(0)->Collider();
+  Kiln::Collider2D& plankHole = *plank->Holes()[0]->Collider();
+  Kiln::Collider2D& board = *LevelController::GetStageLoader()->BaseBoard()->BoxCollider();
+  Kiln::Collider2D& pinning = *ScrewAt(0)->Collider();
+  Kiln::Collider2D& freeScrew = *ScrewAt(2)->Collider();
+  Kiln::Collider2D* catcher = nullptr;
+  for (Kiln::Collider2D* c : Kiln::Physics2D::OverlapPoint({0, -12}, Kiln::Physics2D::AllLayers)) {
+    if (c->Layer() == BoardLayers::Catcher) catcher = c;
+  }
+  ASSERT_NE(catcher, nullptr);
+  struct Pair {
+    const char* name;
+    Kiln::Collider2D& a;
+    Kiln::Collider2D& b;
+    bool collide;
+  };
+  const Pair pairs[] = {
+      {"board hole, plank", boardHole, plankBody, false},   {"board hole, screw", boardHole, pinning, false},
+      {"plank hole, plank", plankHole, otherPlank, false},   {"plank hole, board hole", plankHole, boardHole, false},
+      {"board, plank", board, plankBody, false},             {"catch zone, plank", *catcher, plankBody, true},
+      {"catch zone, plank hole", *catcher, plankHole, false}, {"catch zone, screw", *catcher, freeScrew, false},
+      {"plank, its own screw", plankBody, pinning, false},   {"plank, another screw", plankBody, freeScrew, true},
+  };
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.name);
+    EXPECT_EQ(Kiln::Physics2D::CanCollide(p.a, p.b), p.collide);
+  }
+  const auto at = Kiln::Physics2D::OverlapPoint({-1, 0}, BoardLayers::ClickQueryMask);
+  for (Kiln::Collider2D* expected : {&boardHole, &plankHole, &plankBody, &board}) {
+    EXPECT_NE(std::find(at.begin(), at.end(), expected), at.end()) << expected->GetGameObject().Name();
+  }
 }
 
 TEST_F(StageLoaderTest, APlankRestsOnAPlankOfItsLayerAndFallsThroughOthers) {

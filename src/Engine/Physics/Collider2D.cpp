@@ -86,6 +86,12 @@ void Collider2D::SetBounciness(float value) {
   ShapeChanged();
 }
 
+void Collider2D::SetCollisionGroup(int group) {
+  if (owner.collisionGroup == group) return;
+  owner.collisionGroup = group;
+  if (owner.id != 0) PhysicsSystem::World().Refilter(owner);
+}
+
 Rigidbody2D* Collider2D::AttachedRigidbody() const { return link != nullptr ? link->rigidbody : nullptr; }
 
 int Collider2D::Layer() const { return GetGameObject().Layer(); }

@@ -50,6 +50,13 @@ class Collider2D : public Component {
   // Sets the bounciness (rebuilds the pieces).
   void SetBounciness(float value);
 
+  // Colliders of two different non-zero groups never collide, whatever their layers (a stack of layers whose
+  // members collide only among themselves, at no cost per pair); 0, the default, collides with every group.
+  // Like collision ignoring it belongs to the collider and survives disabling.
+  int CollisionGroup() const { return owner.collisionGroup; }
+  // Sets the group; contacts that exist now are filtered again at the next step.
+  void SetCollisionGroup(int group);
+
   // The rigid body the pieces are attached to, or nullptr (disabled, or a static collider).
   Rigidbody2D* AttachedRigidbody() const;
   // The GameObject's physics layer.

@@ -32,6 +32,10 @@ void Physics2D::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
   PhysicsSystem::World().SetLayersCollide(layerA, layerB, !ignore);
 }
 
+bool Physics2D::CanCollide(const Collider2D& a, const Collider2D& b) {
+  return PhysicsSystem::World().MayCollide(a.ShapeOwner(), b.ShapeOwner());
+}
+
 bool Physics2D::GetIgnoreLayerCollision(int layerA, int layerB) {
   return !PhysicsSystem::World().LayersCollide(layerA, layerB);
 }

@@ -38,6 +38,9 @@ class Physics2D {
   static void IgnoreCollision(Collider2D& a, Collider2D& b, bool ignore = true);
   // True when the two colliders ignore each other.
   static bool GetIgnoreCollision(const Collider2D& a, const Collider2D& b);
+  // True when the two colliders may touch: their layers collide, their collision groups agree and the
+  // pair is not ignored.
+  static bool CanCollide(const Collider2D& a, const Collider2D& b);
   // Makes every collider of layer a ignore every collider of layer b (true) or collide again (false).
   static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
   // True when layers a and b ignore each other.

@@ -15,6 +15,8 @@ struct PhysicsShapeOwner {
   uint32_t id = 0;
   // Physics layer 0..31 the collision matrix uses.
   int layer = 0;
+  // Colliders of two different non-zero groups never collide; 0 collides with every group.
+  int collisionGroup = 0;
   // The caller's object (the Collider2D); handed back in events and queries.
   void* user = nullptr;
   // The Box2D fixtures of this owner, in creation order.

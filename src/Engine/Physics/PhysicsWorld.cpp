@@ -24,7 +24,7 @@ void SortUniqueById(std::vector<PhysicsShapeOwner*>& out, size_t from) {
 
 }  // namespace
 
-// Decides whether two pieces may touch: the layer matrix, then the ignore set. Box2D asks only when a new
+// Decides whether two pieces may touch: the layer matrix, the collision groups, then the ignore set. Box2D asks only when a new
 // pair of bounding boxes starts to overlap or a contact was flagged for re-filtering, not every step.
 class PhysicsWorld::Filter final : public b2ContactFilter {
  public:
@@ -33,9 +33,7 @@ class PhysicsWorld::Filter final : public b2ContactFilter {
     const PhysicsShapeOwner* oa = OwnerOf(a);
     const PhysicsShapeOwner* ob = OwnerOf(b);
     if (oa == nullptr || ob == nullptr) return true;
-    if (oa == ob) return false;
-    if (physics.layerRules && !physics.LayersCollide(oa->layer, ob->layer)) return false;
-    return physics.ignoreSet.Empty() || !physics.ignoreSet.Contains(FlatPairMap::Key(oa->id, ob->id));
+    return physics.MayCollide(*oa, *ob);
   }
 
  private:
@@ -173,6 +171,13 @@ void PhysicsWorld::SetIgnore(PhysicsShapeOwner& a, PhysicsShapeOwner& b, bool ig
   for (b2Fixture* f : b.fixtures) f->Refilter();
 }
 
+bool PhysicsWorld::MayCollide(const PhysicsShapeOwner& a, const PhysicsShapeOwner& b) const {
+  if (&a == &b) return false;
+  if (layerRules && !LayersCollide(a.layer, b.layer)) return false;
+  if (a.collisionGroup != b.collisionGroup && a.collisionGroup != 0 && b.collisionGroup != 0) return false;
+  return ignoreSet.Empty() || !ignoreSet.Contains(FlatPairMap::Key(a.id, b.id));
+}
+
 bool PhysicsWorld::IsIgnored(const PhysicsShapeOwner& a, const PhysicsShapeOwner& b) const {
   if (a.id == 0 || b.id == 0) return false;
   return ignoreSet.Contains(FlatPairMap::Key(a.id, b.id));
@@ -181,6 +186,7 @@ bool PhysicsWorld::IsIgnored(const PhysicsShapeOwner& a, const PhysicsShapeOwner
 void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
   a &= 31;
   b &= 31;
+  if (LayersCollide(a, b) == collide) return;
   if (collide) {
     layerMasks[a] |= 1u << b;
     layerMasks[b] |= 1u << a;

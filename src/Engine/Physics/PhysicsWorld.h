@@ -83,6 +83,9 @@ class PhysicsWorld {
   void SetLayersCollide(int a, int b, bool collide);
   // True when layers a and b collide.
   bool LayersCollide(int a, int b) const { return (layerMasks[a & 31] >> (b & 31)) & 1u; }
+  // True when pieces of a and b may touch: different owners, layers that collide, collision groups that
+  // agree (equal, or either 0) and a pair that is not ignored. The contact filter asks exactly this.
+  bool MayCollide(const PhysicsShapeOwner& a, const PhysicsShapeOwner& b) const;
   // True when some pair of layers was set not to collide.
   bool HasLayerRules() const { return layerRules; }
   // Re-evaluates the filter of owner's existing contacts (after its layer changed).

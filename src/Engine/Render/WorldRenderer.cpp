@@ -42,13 +42,26 @@ std::vector<WorldRenderer*> WorldRenderer::SortedForDrawing() {
 
 void WorldRenderer::OnEnable() {
   enableSequence = nextEnableSequence++;
+  if (listSlot != NotListed) return;
   auto& list = RendererList();
-  if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+  listSlot = list.size();
+  list.push_back(this);
 }
 
-void WorldRenderer::OnDisable() {
+void WorldRenderer::OnDisable() { Unlist(); }
+
+// A renderer freed without OnDisable (engine teardown) must not stay listed either.
+WorldRenderer::~WorldRenderer() { Unlist(); }
+
+void WorldRenderer::Unlist() {
+  if (listSlot == NotListed) return;
+  // The last renderer takes this one's place: drawing order comes from the sort, not from the list.
   auto& list = RendererList();
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  WorldRenderer* last = list.back();
+  list[listSlot] = last;
+  last->listSlot = listSlot;
+  list.pop_back();
+  listSlot = NotListed;
 }
 
 MaskMode WorldRenderer::ModeForMasks() const {

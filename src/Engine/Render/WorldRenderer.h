@@ -47,13 +47,14 @@ class WorldRenderer : public Component {
   virtual void Draw(Renderer& renderer, const OrthoCamera& camera,
                     std::span<const ScreenShape* const> masks) = 0;
 
-  // Every renderer enabled on an active object, in enable order.
+  // Every renderer enabled on an active object, in no particular order (SortedForDrawing orders them).
   static const std::vector<WorldRenderer*>& EnabledRenderers();
   // The enabled renderers in drawing order.
   static std::vector<WorldRenderer*> SortedForDrawing();
 
   void OnEnable() override;
   void OnDisable() override;
+  ~WorldRenderer() override;
 
  protected:
   // The mask mode this renderer's interaction asks for.
@@ -63,6 +64,11 @@ class WorldRenderer : public Component {
   int sortingOrder = 0;
   SpriteMaskInteraction maskInteraction = SpriteMaskInteraction::None;
   uint64_t enableSequence = 0;
+  // Place in the list of enabled renderers (NotListed while disabled), so enabling and disabling cost the
+  // same however many renderers a board has.
+  static constexpr size_t NotListed = static_cast<size_t>(-1);
+  size_t listSlot = NotListed;
+  void Unlist();
 };
 
 }  // namespace Kiln
