@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "Framework/AudioClip.h"
@@ -17,6 +18,11 @@ namespace {
 
 constexpr int MusicChannel = 0;
 constexpr int MixChannels = 16;
+// The device buffer in sample frames. Closing the device waits for the audio thread to finish the buffer it
+// is on, so the buffer bounds how long a run takes to end: about 12 ms on a real device (short enough, and
+// long enough not to crackle on a busy phone), under 3 ms on SDL's silent driver, which nobody listens to.
+constexpr int DeviceBufferFrames = 512;
+constexpr int SilentDriverBufferFrames = 128;
 
 class MixerAudioDevice final : public IAudioDevice {
  public:
@@ -101,7 +107,9 @@ std::unique_ptr<IAudioDevice> OpenAudioDevice(std::string& error) {
     error = std::string("audio init failed: ") + SDL_GetError();
     return std::make_unique<SilentAudioDevice>();
   }
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  const bool silentDriver = driver != nullptr && std::string_view(driver) == "dummy";
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, silentDriver ? SilentDriverBufferFrames : DeviceBufferFrames) != 0) {
     error = std::string("Mix_OpenAudio failed: ") + Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return std::make_unique<SilentAudioDevice>();
