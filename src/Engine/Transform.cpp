@@ -16,6 +16,7 @@ Transform::Transform(GameObject& owner) : gameObject(&owner) {}
 void Transform::Invalidate() {
   worldDirty = true;
   changed = true;
+  ++revision;
   for (Transform* child : children) child->Invalidate();
 }
 

@@ -105,6 +105,9 @@ class Transform {
   // Makes this transform the first sibling.
   void SetAsFirstSibling();
 
+  // Counts changes of this transform or an ancestor (position, rotation, scale, parent): while it stays the
+  // same, so do the world pose and scale, and a reader that remembers it can skip reading them again.
+  uint64_t Revision() const { return revision; }
   // True after any change of this transform or an ancestor since ClearChanged (renderer and physics sync).
   bool HasChanged() const { return changed; }
   // Clears the changed flag.
@@ -129,6 +132,7 @@ class Transform {
   mutable Quaternion worldRotation;
   mutable bool worldDirty = true;
   bool changed = true;
+  uint64_t revision = 0;
 };
 
 }  // namespace Kiln

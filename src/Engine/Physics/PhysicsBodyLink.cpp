@@ -41,6 +41,8 @@ void PhysicsBodyLink::PullFromTransform() {
 }
 
 void PhysicsBodyLink::PushToTransform() {
+  // Only what this push changes is known to match afterwards; a change made before it is checked as usual.
+  const bool wasSynced = transform->Revision() == syncedRevision;
   const b2Vec2& p = body->GetPosition();
   float half = 0.5f * body->GetAngle();
   Quaternion rotation{0.0f, 0.0f, std::sin(half), std::cos(half)};
@@ -52,6 +54,7 @@ void PhysicsBodyLink::PushToTransform() {
     transform->SetRotation(rotation);
   }
   ReadPose(*transform, syncedPosition, syncedRotation);
+  if (wasSynced) syncedRevision = transform->Revision();
 }
 
 void PhysicsBodyLink::RecordScale() { syncedScale = transform->LossyScale(); }

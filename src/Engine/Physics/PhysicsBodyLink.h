@@ -7,6 +7,7 @@
 // Engine internal (physics components and PhysicsSystem). Main thread only.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "Engine/Quaternion.h"
@@ -33,6 +34,8 @@ struct PhysicsBodyLink {
   Vector3 syncedPosition;
   Quaternion syncedRotation;
   Vector3 syncedScale;
+  // The transform's revision when pose and scale were last known to match the recorded ones (never at first).
+  uint64_t syncedRevision = ~uint64_t{0};
   // Index in PhysicsSystem's list (swap-removal).
   size_t registryIndex = 0;
 

@@ -188,6 +188,8 @@ void PhysicsSystem::BodyCreated(Rigidbody2D& body) {
 
 void PhysicsSystem::SyncTransforms() {
   for (PhysicsBodyLink* link : S().links) {
+    // Most bodies of a board lie still: an untouched transform needs no reading.
+    if (link->transform->Revision() == link->syncedRevision) continue;
     if (link->ScaleChanged()) {
       link->RecordScale();
       link->PullFromTransform();
@@ -196,6 +198,7 @@ void PhysicsSystem::SyncTransforms() {
     } else if (link->TransformMoved()) {
       link->PullFromTransform();
     }
+    link->syncedRevision = link->transform->Revision();
   }
   FlushTriggerEvents();
 }
