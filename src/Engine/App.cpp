@@ -162,6 +162,9 @@ void App::Dispatch(const PlatformEvent& event) {
     case PlatformEvent::Kind::Back:
       Input::BackPressed();
       break;
+    case PlatformEvent::Kind::Wheel:
+      Input::Wheel(event.amount);
+      break;
   }
 }
 

@@ -70,6 +70,8 @@ TEST_F(ScriptedInputTest, MalformedScriptsAreRefusedWithTheLine) {
       {"\n\njump 1 2\n", "line 3: unknown command \"jump\""},
       {"tap 1 2x\n", "line 1: \"tap\" needs X Y in pixels"},
       {"screenshot\n", "line 1: \"screenshot\" needs one file name without spaces"},
+      {"wheel 0\n", "line 1: \"wheel\" needs a number of notches other than 0"},
+      {"wheel\n", "line 1: \"wheel\" needs a number of notches other than 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -211,7 +211,7 @@ class PopupPage final : public UIPage {
   }
 };
 
-TEST_F(UITest, AScrollViewClipsItsContentAndMovesItByDragWithoutClicking) {
+TEST_F(UITest, AScrollViewClipsItsContentAndMovesItByDragOrWheelWithoutClicking) {
   // The view: pixels (0..540, 160..560). Its content is twice as tall: red over blue, each a button; the blue
   // half starts below the view.
   auto* view = AddBox<ScrollRect>(*canvasObject, "View", {0, 800}, {1080, 800});
@@ -263,6 +263,16 @@ TEST_F(UITest, AScrollViewClipsItsContentAndMovesItByDragWithoutClicking) {
   Tap(270, 540);
   StepFrames(3);
   EXPECT_EQ(clicks[1], 1);
+
+  // The mouse wheel over the view: a notch away from the player scrolls up, towards the top; beside the view
+  // it does nothing.
+  view->SetScrollOffset(400.0f);
+  ASSERT_TRUE(Kiln::ScriptedInputSource::TryParse("move 270 300\nwheel 1\nwait 1\nmove 270 700\nwheel 1\nwait 1", commands, error));
+  GetApp().SetPlatformSource(std::make_unique<Kiln::ScriptedInputSource>(commands));
+  StepFrames(1);
+  EXPECT_FLOAT_EQ(view->ScrollOffset(), 400.0f - view->wheelStep);
+  StepFrames(1);
+  EXPECT_FLOAT_EQ(view->ScrollOffset(), 400.0f - view->wheelStep);
 
   // Dragged far past its start, the content stops at offset 0.
   view->SetScrollOffset(100.0f);

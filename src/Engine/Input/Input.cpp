@@ -8,12 +8,14 @@ bool Input::pressedThisFrame = false;
 bool Input::releasedThisFrame = false;
 bool Input::held = false;
 bool Input::backThisFrame = false;
+float Input::wheelThisFrame = 0.0f;
 const IWorldToScreen* Input::worldToScreen = nullptr;
 
 void Input::BeginFrame() {
   pressedThisFrame = false;
   releasedThisFrame = false;
   backThisFrame = false;
+  wheelThisFrame = 0.0f;
 }
 
 void Input::PointerDown(Vector2 screenPosition) {
@@ -36,6 +38,7 @@ void Input::ResetStatic(bool clearCamera) {
   releasedThisFrame = false;
   held = false;
   backThisFrame = false;
+  wheelThisFrame = 0.0f;
   if (clearCamera) worldToScreen = nullptr;
 }
 

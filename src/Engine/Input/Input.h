@@ -21,6 +21,8 @@ class Input {
   static bool PointerHeld() { return held; }
   // True in the frame the system back action came (the phone's back button, Escape on a desktop).
   static bool BackPressedThisFrame() { return backThisFrame; }
+  // Notches the mouse wheel turned this frame (positive: away from the player); 0 on touch screens.
+  static float WheelThisFrame() { return wheelThisFrame; }
 
   // The camera used to resolve world-position taps in scripts (not owned; nullptr: none).
   static void SetWorldToScreen(const IWorldToScreen* camera) { worldToScreen = camera; }
@@ -37,6 +39,8 @@ class Input {
   static void PointerMove(Vector2 screenPosition);
   // The platform delivers a back action.
   static void BackPressed() { backThisFrame = true; }
+  // The platform delivers a turn of the mouse wheel.
+  static void Wheel(float notches) { wheelThisFrame += notches; }
   // Back to no pointer (tests and shutdown). Keeps the camera unless clearCamera.
   static void ResetStatic(bool clearCamera = true);
 
@@ -46,6 +50,7 @@ class Input {
   static bool releasedThisFrame;
   static bool held;
   static bool backThisFrame;
+  static float wheelThisFrame;
   static const IWorldToScreen* worldToScreen;
 };
 

@@ -12,7 +12,8 @@ namespace Kiln {
 // One platform event.
 struct PlatformEvent {
   // Back: the system back action (the phone's back button, Escape on a desktop).
-  enum class Kind { Focus, Pause, Quit, PointerDown, PointerUp, PointerMove, Screenshot, Resize, Back };
+  // Wheel: the mouse wheel turned by `amount` notches (positive: away from the player, as to scroll up).
+  enum class Kind { Focus, Pause, Quit, PointerDown, PointerUp, PointerMove, Screenshot, Resize, Back, Wheel };
   Kind kind = Kind::Quit;
   // Focus: has focus; Pause: went to background.
   bool flag = false;
@@ -20,6 +21,8 @@ struct PlatformEvent {
   Vector2 position;
   // Screenshot: the PNG file to write after this frame renders.
   std::string path;
+  // Wheel: notches turned (fractions from smooth wheels and touch pads).
+  float amount = 0.0f;
   // Resize: the window's new size in pixels.
   int width = 0;
   int height = 0;

@@ -63,6 +63,10 @@ bool ScriptedInputSource::TryParse(const std::string& text, std::vector<Command>
       if (!numbers(2, 3, v)) return fail("\"tapworld\" needs X Y [Z] in world units");
       c.kind = Command::Kind::TapWorld;
       c.position = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+    } else if (op == "wheel") {
+      if (!numbers(1, 1, v) || v[0] == 0) return fail("\"wheel\" needs a number of notches other than 0");
+      c.kind = Command::Kind::Wheel;
+      c.amount = v[0];
     } else if (op == "wait") {
       if (!numbers(1, 1, v) || v[0] < 0 || v[0] != std::floor(v[0])) return fail("\"wait\" needs a whole number of frames >= 0");
       c.kind = Command::Kind::Wait;
@@ -171,6 +175,11 @@ void ScriptedInputSource::Poll(std::vector<PlatformEvent>& out) {
         framesToWait = frames - 1;  // this frame is the first of them
         return;
       }
+      case Command::Kind::Wheel:
+        e.kind = PlatformEvent::Kind::Wheel;
+        e.amount = static_cast<float>(c.amount);
+        out.push_back(e);
+        break;
       case Command::Kind::Screenshot:
         e.kind = PlatformEvent::Kind::Screenshot;
         e.path = c.path;

@@ -10,6 +10,7 @@
 //                        (Input::SetWorldToScreen), resolved when the tap is played
 //   press X Y            pointer down only            release X Y     pointer up only
 //   move X Y             pointer moves (no press)
+//   wheel N              the mouse wheel turns N notches (positive: away from the player, as to scroll up)
 //   wait N               let N frames pass (N >= 0)
 //   waitsec T            let T seconds pass, counted in frames of the fixed frame delta (rounded up)
 //   screenshot FILE      write a PNG of this frame after it renders (needs the renderer's capture hook)
@@ -36,7 +37,7 @@ class ScriptedInputSource final : public IPlatformSource {
  public:
   // One parsed command.
   struct Command {
-    enum class Kind { Tap, TapWorld, Press, Release, Move, Wait, WaitSeconds, Screenshot, Focus, Pause, Resume, Quit, Back };
+    enum class Kind { Tap, TapWorld, Press, Release, Move, Wheel, Wait, WaitSeconds, Screenshot, Focus, Pause, Resume, Quit, Back };
     Kind kind = Kind::Wait;
     Vector3 position;
     double amount = 0;

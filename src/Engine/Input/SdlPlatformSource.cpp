@@ -55,6 +55,12 @@ void SdlPlatformSource::Poll(std::vector<PlatformEvent>& out) {
         e.position = {static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
         out.push_back(e);
         break;
+      case SDL_MOUSEWHEEL:
+        if (ev.wheel.which == SDL_TOUCH_MOUSEID || ev.wheel.y == 0) break;
+        e.kind = PlatformEvent::Kind::Wheel;
+        e.amount = static_cast<float>(ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y);
+        out.push_back(e);
+        break;
       case SDL_MOUSEMOTION:
         if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
         e.kind = PlatformEvent::Kind::PointerMove;

@@ -171,6 +171,12 @@ void EventSystem::ProcessPointer() {
   const std::vector<TextInputEvent> typed = TextInputQueue::Drain();
   if (InputField* input = state.focused.Get(); input != nullptr && !typed.empty()) input->HandleInput(typed);
   ProcessDrag(state);
+  if (const float notches = Kiln::Input::WheelThisFrame(); notches != 0.0f) {
+    // A wheel over a scroll view scrolls it (the one nearest above what is under the pointer).
+    if (auto* wheel = dynamic_cast<IPointerDragHandler*>(NearestHandler<IPointerDragHandler>(Raycast(Kiln::Input::PointerPosition())))) {
+      wheel->OnWheel(notches);
+    }
+  }
   Kiln::Component* pressed = state.pressHandler.Get();
   if (pressed == nullptr) return;
   Kiln::Component* over = HandlerOf(Raycast(Kiln::Input::PointerPosition()));

@@ -17,6 +17,8 @@ class IPointerDragHandler {
   virtual void OnDrag(Kiln::Vector2 screenPoint) = 0;
   // The pointer was released (or the handler's object went away from under it).
   virtual void OnEndDrag(Kiln::Vector2 screenPoint) = 0;
+  // The mouse wheel turned over the handler's object (notches, positive: away from the player).
+  virtual void OnWheel(float /*notches*/) {}
 };
 
 }  // namespace Brindle

@@ -73,6 +73,11 @@ void ScrollRect::OnEndDrag(Kiln::Vector2 screenPoint) {
   if (!inertia) velocity = 0.0f;
 }
 
+void ScrollRect::OnWheel(float notches) {
+  if (dragging) return;
+  SetScrollOffset(ScrollOffset() - notches * wheelStep);
+}
+
 void ScrollRect::LateUpdate() {
   if (!content) return;
   const float offset = ScrollOffset();

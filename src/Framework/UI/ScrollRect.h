@@ -4,7 +4,8 @@
 // with the finger; let go, it keeps its speed and slows down (inertia), and it never leaves its range: from the
 // content's top at the viewport's top (offset 0) to its bottom at the viewport's bottom (MaxOffset). The
 // viewport clips the content (a RectMask is added to its object), so cards scrolled out of view are neither
-// drawn nor tapped. A tap that does not move still clicks the button under it. Main thread only.
+// drawn nor tapped. A tap that does not move still clicks the button under it. On a desktop the mouse wheel
+// over the view scrolls it too. Main thread only.
 
 #include "Engine/Component.h"
 #include "Engine/Object.h"
@@ -22,6 +23,8 @@ class ScrollRect final : public Kiln::Component, public IPointerDragHandler {
   bool inertia = true;
   // The share of the fling speed left after one second.
   float decelerationRate = 0.135f;
+  // Canvas units one notch of the mouse wheel scrolls.
+  float wheelStep = 160.0f;
 
   void Awake() override;
   void LateUpdate() override;
@@ -40,6 +43,8 @@ class ScrollRect final : public Kiln::Component, public IPointerDragHandler {
   void OnBeginDrag(Kiln::Vector2 pressPoint) override;
   void OnDrag(Kiln::Vector2 screenPoint) override;
   void OnEndDrag(Kiln::Vector2 screenPoint) override;
+  // Turning the wheel away from the player scrolls towards the top, as on any desktop.
+  void OnWheel(float notches) override;
 
  private:
   // Pixels per canvas unit of the canvas the view is drawn on.
