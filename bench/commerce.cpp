@@ -126,7 +126,7 @@ void BM_VerifiedPurchaseGrantBesideBareSave(benchmark::State& state) {
   std::printf("grant end to end / bare durable save of the same state: %.2f (%.0f us / %.0f us)\n",
               grantSeconds / saveSeconds, grantSeconds * 1e6 / n, saveSeconds * 1e6 / n);
 }
-BENCHMARK(BM_VerifiedPurchaseGrantBesideBareSave)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_VerifiedPurchaseGrantBesideBareSave)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_JournalAppendBesidePlainWrite(benchmark::State& state) {
   const std::string dir = BenchDir();
@@ -171,7 +171,7 @@ void BM_JournalAppendBesidePlainWrite(benchmark::State& state) {
               static_cast<long long>(state.range(0)), journalSeconds / plainSeconds);
   HostJournal::ResetForChecks();
 }
-BENCHMARK(BM_JournalAppendBesidePlainWrite)->Arg(0)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_JournalAppendBesidePlainWrite)->Arg(0)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 
