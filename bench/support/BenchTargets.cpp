@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -53,15 +54,18 @@ std::string NumberText(double value) {
 
 bool TryParseLimit(const std::string& text, Target& target) {
   size_t at = 0;
-  if (text.rfind("<=", 0) == 0) {
-    target.op = "<=";
-    at = 2;
-  } else if (text.rfind("<", 0) == 0) {
-    target.op = "<";
-    at = 1;
-  } else {
-    return false;
+  // Longest operator first, so "<=" is not read as "<" followed by "=".
+  static const char* const ops[] = {"<=", ">=", "<", ">"};
+  bool known = false;
+  for (const char* op : ops) {
+    if (text.rfind(op, 0) == 0) {
+      target.op = op;
+      at = std::strlen(op);
+      known = true;
+      break;
+    }
   }
+  if (!known) return false;
   const char* begin = text.c_str() + at;
   char* end = nullptr;
   const double value = std::strtod(begin, &end);
@@ -100,7 +104,7 @@ bool TryLoadTargets(const std::string& path, std::vector<Target>& out, std::stri
     Target t;
     if (words.size() != 5 || !TryParseLimit(words[4], t)) {
       error = path + ":" + std::to_string(number) +
-              ": expected: program label measured peer-or-dash target (<=1.2, <3ms, <=0)";
+              ": expected: program label measured peer-or-dash target (<=1.2, <3ms, <=0, >=500)";
       return false;
     }
     t.program = words[0];
@@ -189,7 +193,10 @@ int TargetReporter::PrintTargets(const std::string& program, const std::vector<T
       } else {
         value = isTime ? TimeText(measured) : NumberText(measured);
       }
-      const bool met = t.op == "<=" ? figure <= t.limit : figure < t.limit;
+      const bool met = t.op == "<="   ? figure <= t.limit
+                       : t.op == ">=" ? figure >= t.limit
+                       : t.op == ">"  ? figure > t.limit
+                                      : figure < t.limit;
       status = met ? "met" : "MISSED";
       missed += met ? 0 : 1;
     }

@@ -22,7 +22,7 @@ struct Target {
   std::string label;
   std::string measured;
   std::string peer;  // empty: none
-  std::string op;    // "<=" or "<"
+  std::string op;    // "<=", "<", ">=" or ">"
   double limit = 0;  // a ratio or counter, or seconds when the target is a time
   bool isTime = false;
   std::string text;  // the target as written
