@@ -113,6 +113,10 @@ TEST_F(LivesWidgetsTest, CoinsPanelFollowsTheWallet) {
   coins->Disable();
   CurrencyController::Add(CurrencyType::Coins, 1000);
   EXPECT_EQ(coins->text->text, "1.5K") << "a disabled panel stops redrawing";
+  coins->Activate();
+  EXPECT_EQ(coins->text->text, "2.5K") << "activated again, it shows what the wallet holds now";
+  CurrencyController::Add(CurrencyType::Coins, 500);
+  EXPECT_EQ(coins->text->text, "3K");
   coins->SetAmount(2500, false);
   EXPECT_EQ(coins->text->text, "2500");
 }

@@ -18,7 +18,11 @@ void CurrencyUIPanelSimple::Init() {
 }
 
 void CurrencyUIPanelSimple::Activate() {
-  if (currency == nullptr || !updateOnChange || listenerId != 0) return;
+  if (currency == nullptr) return;
+  // The wallet may have moved while the panel was not listening (the in-game panel sleeps through the
+  // completion page's payout): show what it holds now.
+  Redraw();
+  if (!updateOnChange || listenerId != 0) return;
   listenerId = currency->OnCurrencyChanged.Add([this](Currency&, int32_t) { Redraw(); });
 }
 
