@@ -20,6 +20,10 @@
 #include "Framework/UI/Text.h"
 #include "ProgressionFixture.h"
 #include "UI/Screens/PURewardPanel.h"
+#include "UI/Screens/PUUIBehavior.h"
+#include "UI/Screens/PUUIController.h"
+#include "UI/Services/Haptic/BaseHapticWrapper.h"
+#include "UI/Services/Haptic/Haptic.h"
 
 namespace Brindle {
 namespace {
@@ -58,6 +62,16 @@ class RecordingBar final : public PUUIClient {
   void Initialise(PUController&) override { built = static_cast<int>(PUController::ActivePowerUps().size()); }
   void RedrawPanels() override { ++redraws; }
   void OnPowerUpUsed(PUBehavior& behavior) override { usedTypes.push_back(behavior.Settings().type); }
+};
+
+// Counts the pulses the haptic facade hands to the platform.
+class CountingHaptics final : public BaseHapticWrapper {
+ public:
+  int pulses = 0;
+  void Init() override {}
+  void Play(float, float) override { ++pulses; }
+  void Play(const std::string&) override {}
+  void RegisterPattern(const HapticPattern&) override {}
 };
 
 template <class Settings, class Behavior>
@@ -259,6 +273,28 @@ TEST_F(PUControllerTest, TimerFiresAfterItsGameTimeUnlessDisabled) {
 
 // A reward screen's power-up piece: icons and "x{0}" amounts at set-up; applying it adds the counts and
 // floats "+n" 100 units up while it fades, then puts the text back and hides it.
+TEST_F(PUControllerTest, BarButtonPulsesWhenThePressGetsToSelectingButNotWhenItOpensThePurchase) {
+  auto haptics = std::make_shared<CountingHaptics>();
+  Haptic::SetPlatformWrapper(haptics);
+  Haptic::Init();
+  Kiln::GameObject* barObject = Kiln::GameObject::Create("Power Up Bar");
+  RectTransform::Ensure(*barObject);
+  auto* owner = barObject->AddComponent<PUUIController>();
+  PUUIBehavior* button = PUUIBehavior::Build(barObject->GetTransform(), {100.0f, 100.0f});
+  PUBehavior* plank = PUController::GetPowerUpBehavior(PUType::DestroyPlank);
+  button->Initialise(*plank, *owner);
+
+  button->OnButtonClicked();
+  EXPECT_EQ(PUController::SelectedPU(), plank);
+  button->OnButtonClicked();
+  EXPECT_EQ(PUController::SelectedPU(), nullptr) << "a second press disarms it";
+  EXPECT_EQ(haptics->pulses, 2) << "both presses got to the selection, taken or not";
+
+  PUController::SetPowerUpAmount(PUType::DestroyPlank, 0);
+  button->OnButtonClicked();
+  EXPECT_EQ(haptics->pulses, 2) << "with none left the press opens the purchase pop-up instead";
+}
+
 TEST_F(PUControllerTest, RewardPieceShowsItsItemsAndAddsThemWithARisingText) {
   Kiln::GameObject* screen = Kiln::GameObject::Create("Reward Screen");
   RectTransform::Ensure(*screen);

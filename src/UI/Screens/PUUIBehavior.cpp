@@ -201,7 +201,6 @@ void PUUIBehavior::OnButtonClicked() {
     PUController::UnselectPowerUp();
     AudioController::PlaySound(AudioController::Clips().buttonSound);
     if (owner != nullptr && owner->PowerUpPurchasePanel() != nullptr) owner->PowerUpPurchasePanel()->Show(*settings);
-    Haptic::Play(Haptic::HAPTIC_MEDIUM);
     return;
   }
   if (b->IsBusy()) return;
@@ -210,6 +209,8 @@ void PUUIBehavior::OnButtonClicked() {
     AudioController::PlaySound(AudioController::Clips().buttonSound);
     Bounce();
   }
+  // Every press that gets as far as selecting or using pulses, whether it took or not (not one that opened
+  // the purchase pop-up).
   Haptic::Play(Haptic::HAPTIC_MEDIUM);
 }
 
