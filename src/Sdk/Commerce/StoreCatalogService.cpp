@@ -90,7 +90,7 @@ void StoreCatalogService::LoadCache() {
   }
   StoreCatalog cached;
   if (!StoreCatalogParser::TryParse(&root, true, cached, error)) {
-    Kiln::Log::Warning("[Velmora][SDK] store cache rejected: " + Snippet(error, 64));
+    Kiln::Log::Info("[Velmora][SDK] store cache rejected: " + Snippet(error, 64));
     return;
   }
   cached.Source = "cache";
@@ -107,8 +107,9 @@ Kiln::Routine StoreCatalogService::FallbackRoutine() {
   SdkHostConfig::LoadFailed failed = [failure](const std::string& code) { *failure = code.empty() ? "unknown" : code; };
   std::string path = FallbackRelativePath;
   co_await SdkHostConfig::LoadText(std::move(path), 10, std::move(loaded), std::move(failed));
-  if (!failure->empty()) {
-    Kiln::Log::Warning("[Velmora][SDK] store fallback is unavailable: " + Snippet(*failure, 32));
+  // An empty file is no catalog either: it is unavailable like a missing one, not broken JSON.
+  if (!failure->empty() || text->empty()) {
+    Kiln::Log::Info("[Velmora][SDK] store fallback is unavailable: " + Snippet(*failure, 32));
     co_return;
   }
   AdoptFallback(*text);
@@ -190,7 +191,7 @@ void StoreCatalogService::HandleEnvelope(const std::string& answer, int32_t gene
   }
 
   HostDiagnostics::StoreCatalogState("failed", static_cast<int32_t>(httpStatus), errorCode, -1, 0);
-  Kiln::Log::Warning("[Velmora][SDK] store catalog request failed: http=" + std::to_string(httpStatus) +
+  Kiln::Log::Info("[Velmora][SDK] store catalog request failed: http=" + std::to_string(httpStatus) +
                      " code=" + std::to_string(hasCode ? code : 0) + " error=" + Snippet(errorCode, 32));
   if (IsTransient(httpStatus, errorCode)) ScheduleRetry(retriesLeft, generation);
 }
@@ -213,7 +214,7 @@ bool StoreCatalogService::TryAcceptRemote(const StoreCatalog& remote) {
   State& s = S();
   if (s.current.Source != "empty" && s.current.Source != "fallback") {
     if (remote.Revision < s.current.Revision) {
-      Kiln::Log::Warning("[Velmora][SDK] store catalog revision rolled back; keeping current content.");
+      Kiln::Log::Info("[Velmora][SDK] store catalog revision rolled back; keeping current content.");
       return false;
     }
     if (remote.Revision == s.current.Revision) {

@@ -52,7 +52,7 @@ Kiln::Routine SdkHostConfig::LoadText(std::string relativePath, double timeoutSe
         request.reset();
         if (ok) ok(text);
       } else {
-        Kiln::Log::Warning("[Velmora][SDK] streaming asset read failed: " + std::to_string(request->ResponseCode()));
+        Kiln::Log::Info("[Velmora][SDK] streaming asset read failed: " + std::to_string(request->ResponseCode()));
         request.reset();
         if (fail) fail("CONFIG_LOAD_FAILED");
       }

@@ -56,12 +56,13 @@ TEST_F(StoreCatalogServiceTest, RevisionRulesKeepTheNewerCatalogAndSkipWritesOfR
     const char* describe;
     int changesAfter;
     const char* log;
+    Kiln::LogLevel level = Kiln::LogLevel::Info;
   };
   const Case cases[] = {
       {"older revision", Catalog(5), "remote:6:2", 2, "store catalog revision rolled back; keeping current content."},
       {"same revision, same offers", Catalog(6), "remote:6:2", 2, nullptr},
       {"same revision, changed price", Catalog(6, "1.99"), "remote:6:2", 2,
-       "store catalog has same revision with different content; ignored."},
+       "store catalog has same revision with different content; ignored.", Kiln::LogLevel::Warning},
       {"newer revision", Catalog(7, "1.99"), "remote:7:2", 3, nullptr},
   };
   for (const Case& c : cases) {
@@ -70,7 +71,9 @@ TEST_F(StoreCatalogServiceTest, RevisionRulesKeepTheNewerCatalogAndSkipWritesOfR
     AnswerCatalog(Envelope(c.data));
     EXPECT_EQ(StoreCatalogService::Describe(), c.describe);
     EXPECT_EQ(changes, c.changesAfter);
-    if (c.log) EXPECT_GT(Logs().Count(c.log), 0u);
+    if (c.log) {
+      EXPECT_TRUE(Logs().ContainsFragment(c.level, c.log));
+    }
   }
   EXPECT_NE(ReadText(StoreCatalogService::CachePath()), cached);
   EXPECT_EQ(StoreCatalogService::Current().Offers[0].PriceUsd, "1.99");
@@ -113,7 +116,7 @@ TEST_F(StoreCatalogServiceTest, EnvelopesAreJudgedAndOnlyTransientFailuresRetrie
     EXPECT_EQ(CatalogRequestCount() - before, c.requestsAfterRetries);
     EXPECT_EQ(StoreCatalogService::Describe(), c.describe);
   }
-  EXPECT_GT(Logs().Count("store catalog request failed: http=503 code=-1 error="), 0u);
+  EXPECT_TRUE(Logs().ContainsFragment(Kiln::LogLevel::Info, "store catalog request failed: http=503 code=-1 error="));
   StoreCatalogService::OnStoreOpened();
   AnswerCatalog(Envelope(Catalog(3)));
   EXPECT_EQ(StoreCatalogService::Describe(), "remote:3:2");
@@ -150,10 +153,13 @@ TEST_F(StoreCatalogServiceTest, BadFallbackFilesAndCachesAreRefusedWithTheirLine
     const char* name;
     const char* fallback;
     const char* log;
+    Kiln::LogLevel level;
   };
   const Case cases[] = {
-      {"revision in fallback", R"({"revision":1,"iap":[]})", "store fallback rejected: local fallback must not contain revision"},
-      {"not json", "{", "store fallback is not valid json."},
+      {"revision in fallback", R"({"revision":1,"iap":[]})", "store fallback rejected: local fallback must not contain revision",
+       Kiln::LogLevel::Warning},
+      {"not json", "{", "store fallback is not valid json.", Kiln::LogLevel::Warning},
+      {"empty file", "", "store fallback is unavailable: ", Kiln::LogLevel::Info},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,12 +167,12 @@ TEST_F(StoreCatalogServiceTest, BadFallbackFilesAndCachesAreRefusedWithTheirLine
     WriteText(FallbackPath(), c.fallback);
     Start();
     EXPECT_EQ(StoreCatalogService::Describe(), "empty:-1:0");
-    EXPECT_GT(Logs().Count(c.log), 0u);
+    EXPECT_TRUE(Logs().ContainsFragment(c.level, c.log));
   }
   std::filesystem::remove(FallbackPath());
   StoreCatalogService::UnloadStatic();
   Start();
-  EXPECT_GT(Logs().Count("store fallback is unavailable: CONFIG_LOAD_FAILED"), 0u);
+  EXPECT_TRUE(Logs().ContainsFragment(Kiln::LogLevel::Info, "store fallback is unavailable: CONFIG_LOAD_FAILED"));
 
   // A cache that holds no offers still outranks the fallback; a damaged one is refused.
   WriteText(StoreCatalogService::CachePath(), "{\"revision\":2,\"iap\":[]}");
@@ -178,7 +184,7 @@ TEST_F(StoreCatalogServiceTest, BadFallbackFilesAndCachesAreRefusedWithTheirLine
   std::filesystem::remove(StoreCatalogService::CachePath() + ".bak");
   StoreCatalogService::UnloadStatic();
   Start();
-  EXPECT_GT(Logs().Count("store cache rejected: revision must be a non-negative integer"), 0u);
+  EXPECT_TRUE(Logs().ContainsFragment(Kiln::LogLevel::Info, "store cache rejected: revision must be a non-negative integer"));
   EXPECT_EQ(StoreCatalogService::Describe(), "fallback:-1:3");
 }
 

@@ -110,7 +110,7 @@ class SdkHostConfigLoadTest : public Kiln::Testing::TestApp {
 
 TEST_F(SdkHostConfigLoadTest, MissingEmptyInvalidAndAcceptedFiles) {
   EXPECT_EQ(LoadOutcome(), "CONFIG_LOAD_FAILED");
-  EXPECT_TRUE(Logs().Contains(Kiln::LogLevel::Warning, "[Velmora][SDK] streaming asset read failed: 404"));
+  EXPECT_TRUE(Logs().Contains(Kiln::LogLevel::Info, "[Velmora][SDK] streaming asset read failed: 404"));
   Write("");
   EXPECT_EQ(LoadOutcome(), "CONFIG_LOAD_FAILED");
   Write(R"({"googleWebClientId":"id"})");
