@@ -244,8 +244,10 @@ bool LevelController::HasUsableHole() {
       if (dynamic_cast<PlankBehavior*>(object) != nullptr) {
         ++planks;
       } else if (auto* plankHole = dynamic_cast<PlankHoleBehavior*>(object)) {
+        // The same distance in x and y as the move rule, so the check never calls a spot usable that a tap
+        // would refuse.
         const Kiln::Vector3 p = plankHole->Position();
-        if (std::fabs(p.x - h.x) > 0.1f || std::fabs(p.y - h.y) > 0.1f) {
+        if (std::hypot(p.x - h.x, p.y - h.y) > 0.1f) {
           plankHoles = -1;
           break;
         }

@@ -103,6 +103,32 @@ TEST_F(ClickTest, TheMoveRuleCountsHolesAndPlanksOverTheInnerCircle) {
   }
 }
 
+// The no-more-moves check and the move rule judge a free hole alike: a plank hole counts as aligned only
+// within 0.1 of the hole's centre, measured as a distance in x and y (0.08 off in both is 0.113 away).
+TEST_F(ClickTest, TheNoMoreMovesCheckAgreesWithTheMoveRule) {
+  struct Case {
+    const char* name;
+    std::vector<PlankLevelData> planks;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"free hole", {}, true},
+      {"plank with an aligned hole", {Plank(0, 1, 0, {{-1, 0, 0}})}, true},
+      {"plank hole 0.08 off in x and in y", {Plank(0, 1.08f, 0.08f, {{-1, 0, 0}})}, false},
+      {"plank hole 0.09 off in x alone", {Plank(0, 1.09f, 0, {{-1, 0, 0}})}, true},
+      {"covering plank without a hole", {Plank(0, 1, 0, {})}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayWithHole(c.planks);
+    const std::vector<IClickableObject*> around =
+        RaycastController::HasOverlapCircle2D({0, 0}, HoleAt(1)->PhysicsRadius(), BoardLayers::ClickQueryMask);
+    std::vector<HoleBehavior*> newHoles;
+    EXPECT_EQ(LevelController::SpotTakesScrew(around, newHoles), c.usable) << "the move rule";
+    EXPECT_EQ(LevelController::HasUsableHole(), c.usable) << "the no-more-moves check";
+  }
+}
+
 TEST_F(ClickTest, ScrewsAreHitFirstAndAPlainTapOnAHoleDoesNothing) {
   StageData s;
   s.holePositions = {Hole(0, 0, true), Hole(2, 0)};
