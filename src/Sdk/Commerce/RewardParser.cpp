@@ -4,6 +4,7 @@
 
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
+#include "Base/Utf16.h"
 
 namespace Velmora::Sdk {
 
@@ -11,13 +12,8 @@ namespace {
 
 constexpr int64_t MaxAmount = 2147483647;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
+// White space as the platform's text trim knows it (a no-break space included).
+std::string Trim(std::string_view text) { return Utf16::Trim(text); }
 
 void MarkInvalid(RewardParseResult& result, const char* error) {
   result.PayloadInvalid = true;
@@ -86,7 +82,7 @@ void Collect(const JsonValue* node, RewardParseResult& result) {
   if (node == nullptr || node->IsNull()) return;
   switch (node->GetKind()) {
     case JsonValue::Kind::String: {
-      const std::string_view text = Trim(node->StringValue());
+      const std::string text = Trim(node->StringValue());
       if (text.empty()) return;
       if (text.front() == '{' || text.front() == '[') {
         JsonValue nested;
@@ -130,7 +126,7 @@ int64_t RewardParseResult::TotalFor(int32_t itemId) const {
 
 RewardParseResult RewardParser::ParsePayload(const std::string* rewardJson) {
   if (rewardJson == nullptr) return {};
-  const std::string_view text = Trim(*rewardJson);
+  const std::string text = Trim(*rewardJson);
   if (text.empty() || text == "null" || text == "\"\"" || text == "{}" || text == "[]") return {};
   JsonValue root;
   std::string error;
@@ -177,7 +173,7 @@ bool RewardParser::TryParseStrict(const JsonValue* node, std::vector<RewardEntry
 bool RewardParser::TryParseStrictFromJson(const std::string* json, std::vector<RewardEntry>& entries,
                                           std::string& error) {
   entries.clear();
-  const std::string_view text = json != nullptr ? Trim(*json) : std::string_view();
+  const std::string text = json != nullptr ? Trim(*json) : std::string();
   if (text.empty()) {
     error = "reward json is empty";
     return false;

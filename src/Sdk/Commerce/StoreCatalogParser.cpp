@@ -13,14 +13,6 @@ namespace Velmora::Sdk {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string Trim(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && IsSpace(text[begin])) ++begin;
-  while (end > begin && IsSpace(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
 
 std::string Lower(std::string text) {
   for (char& c : text) {
@@ -88,7 +80,7 @@ bool TryParseOffer(const JsonValue& node, size_t i, StoreOffer& offer, std::stri
   if (JsonX::Has(&node, "description")) {
     const JsonValue* description = node.Find("description");
     if (!description->IsString()) return Fail(error, i, "].description must be a string");
-    const std::string trimmed = Trim(description->StringValue());
+    const std::string trimmed = Utf16::Trim(description->StringValue());
     if (Utf16::Length(trimmed) > StoreCatalogParser::MaxDescriptionLength) {
       return Fail(error, i, "].description is too long");
     }

@@ -17,8 +17,6 @@ std::string HexPrefixOfDigest(std::string_view text, size_t bytes) {
   return Sha256::ToHex(std::span<const uint8_t>(digest.data(), bytes));
 }
 
-bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 }  // namespace
 
 std::string AccountScope::Hash(std::string_view userId) {
@@ -51,12 +49,9 @@ std::string AccountScope::ShortHash(std::string_view value) {
 }
 
 std::string AccountScope::SafeSnippet(std::string_view value, size_t maxLength) {
-  size_t begin = 0;
-  size_t end = value.size();
-  while (begin < end && IsWhiteSpace(value[begin])) ++begin;
-  while (end > begin && IsWhiteSpace(value[end - 1])) --end;
-  std::string_view trimmed = value.substr(begin, end - begin);
-  if (Utf16::Length(trimmed) <= maxLength) return std::string(trimmed);
+  // White space as the platform's text trim knows it: a no-break or ideographic space counts too.
+  const std::string trimmed = Utf16::Trim(value);
+  if (Utf16::Length(trimmed) <= maxLength) return trimmed;
   return Utf16::Prefix(trimmed, maxLength);
 }
 

@@ -30,6 +30,7 @@ TEST(RewardParserTest, LenientShapes) {
       {"overflow keeps the first amount", R"({"coins":2147483647,"gold":1})", {{1, 2147483647}}, 0, true, nullptr},
       {"plain string", R"("abc")", {}, 0, false, "reward is a plain string"},
       {"nested text", R"("  {\"coins\":7} ")", {{1, 7}}, 0, false, nullptr},
+      {"nested text behind a no-break space", "\"\xC2\xA0{\\\"coins\\\":7}\"", {{1, 7}}, 0, false, nullptr},
       {"broken nested text", R"("{coins")", {}, 0, false, "invalid nested reward json"},
       {"number at the top", "12", {}, 0, false, "reward must be an object or array"},
       {"case-insensitive alias, bad keys", R"({"COINS":5,"+1":1,"2":1," coins":1,"01":2})", {{1, 7}}, 3, false,

@@ -97,6 +97,11 @@ TEST(StoreCatalogParserTest, RefusesEachBadShapeWithItsText) {
   EXPECT_TRUE(StoreCatalogParser::TryParseText(
       Data(Offer(",\"description\":\"  " + std::string(40, 'd') + "  \",\"layout\":\"\"")), true, catalog, error))
       << error;
+  // A no-break or ideographic space around the caption is trimmed like any other space.
+  ASSERT_TRUE(StoreCatalogParser::TryParseText(
+      Data(Offer(",\"description\":\"\xC2\xA0" + std::string(40, 'd') + "\xE3\x80\x80\"")), true, catalog, error))
+      << error;
+  EXPECT_EQ(catalog.Offers[0].Description, std::string(40, 'd'));
   EXPECT_TRUE(StoreCatalogParser::TryParseText(Data(Offer(""), ""), false, catalog, error)) << error;
   EXPECT_EQ(catalog.Revision, -1);
 }

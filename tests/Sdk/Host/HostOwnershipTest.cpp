@@ -31,7 +31,8 @@ TEST(AccountScopeTest, HashesAreStableSaltedAndEmptyForEmpty) {
 
 TEST(AccountScopeTest, SafeSnippetTrimsThenCuts) {
   struct Case { const char* value; size_t max; const char* expected; };
-  const Case cases[] = {{"  abcdef  ", 3, "abc"}, {"", 5, ""}, {" \t\n", 5, ""}, {"ab", 5, "ab"}, {"ééé", 2, "éé"}};
+  const Case cases[] = {{"  abcdef  ", 3, "abc"}, {"", 5, ""}, {" \t\n", 5, ""}, {"ab", 5, "ab"}, {"ééé", 2, "éé"},
+                      {"\xC2\xA0" "abc" "\xE3\x80\x80", 5, "abc"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(AccountScope::SafeSnippet(c.value, c.max), c.expected);
