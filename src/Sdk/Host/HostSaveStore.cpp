@@ -4,7 +4,6 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
@@ -118,6 +117,45 @@ void Rollback(const std::string& key, int64_t previousWalletUpdatedAt, RemoveFn 
   SaveController::MarkAsSaveIsRequired();
 }
 
+// Container hash -> position, sized once for the list (open addressing): a snapshot apply looks up every
+// container of the save and of the snapshot, thousands of them, and node-based maps cost a cache miss each.
+class PositionTable {
+ public:
+  explicit PositionTable(size_t count) {
+    size_t slots = 16;
+    while (slots < count * 2) slots *= 2;
+    table.assign(slots, Slot{});
+  }
+  // The position stored for hash and false when it was there already; else stores position and gives true.
+  std::pair<size_t, bool> Insert(int32_t hash, size_t position) {
+    Slot& slot = table[SlotOf(hash)];
+    if (slot.used) return {slot.position, false};
+    slot = {hash, true, position};
+    return {position, true};
+  }
+  std::optional<size_t> Find(int32_t hash) const {
+    const Slot& slot = table[SlotOf(hash)];
+    if (!slot.used) return std::nullopt;
+    return slot.position;
+  }
+
+ private:
+  struct Slot {
+    int32_t hash = 0;
+    bool used = false;
+    size_t position = 0;
+  };
+  // The slot holding hash, or the free slot where it belongs.
+  size_t SlotOf(int32_t hash) const {
+    const size_t mask = table.size() - 1;
+    const uint64_t mixed = static_cast<uint64_t>(static_cast<uint32_t>(hash)) * 0x9E3779B97F4A7C15ull;
+    for (size_t at = static_cast<size_t>(mixed >> 32) & mask;; at = (at + 1) & mask) {
+      if (!table[at].used || table[at].hash == hash) return at;
+    }
+  }
+  std::vector<Slot> table;
+};
+
 }  // namespace
 
 // ---- Snapshots --------------------------------------------------------------------------------------------
@@ -225,32 +263,34 @@ std::pair<float, int64_t> HostSaveStore::SaveControllerTarget::CaptureTimeline()
 void HostSaveStore::SaveControllerTarget::ReplaceContainers(const std::vector<SnapshotContainerDto>& containers) {
   std::shared_ptr<GlobalSave> store = TargetStore();
   // hash -> json, a later duplicate replacing an earlier one; order of first appearance kept.
-  std::unordered_map<int32_t, size_t> position;
+  PositionTable wantedAt(containers.size());
   std::vector<std::pair<int32_t, const std::string*>> wanted;
+  wanted.reserve(containers.size());
   for (const SnapshotContainerDto& container : containers) {
-    auto [it, fresh] = position.emplace(container.hash, wanted.size());
+    const auto [at, fresh] = wantedAt.Insert(container.hash, wanted.size());
     if (fresh) wanted.emplace_back(container.hash, &container.json);
-    else wanted[it->second].second = &container.json;
+    else wanted[at].second = &container.json;
   }
   // The new list: the store's containers that stay, in their order, then the ones the list adds. Built in
   // one pass so a save of thousands of containers is replaced in linear time.
   const std::vector<ContainerPtr> current = store->GetContainers();
-  std::unordered_map<int32_t, ContainerPtr> byHash;
+  PositionTable currentAt(current.size());
   std::vector<ContainerPtr> next;
   next.reserve(wanted.size());
-  for (const ContainerPtr& container : current) {
-    if (position.count(container->hash) == 0) {
+  for (size_t i = 0; i < current.size(); ++i) {
+    const ContainerPtr& container = current[i];
+    if (!wantedAt.Find(container->hash)) {
       removed.push_back(container);
       continue;
     }
-    byHash.emplace(container->hash, container);
+    currentAt.Insert(container->hash, i);  // the first of repeated hashes takes the json
     next.push_back(container);
   }
   static const int32_t StateHash = SaveKeyHash(HostSdkSave::SaveKey);
   for (const auto& [hash, json] : wanted) {
     ContainerPtr container;
-    if (auto found = byHash.find(hash); found != byHash.end()) {
-      container = found->second;
+    if (const std::optional<size_t> at = currentAt.Find(hash)) {
+      container = current[*at];
     } else if (auto kept = std::find_if(removed.begin(), removed.end(),
                                         // An init-capture: clang 14 cannot capture structured bindings.
                                         [wantedHash = hash](const ContainerPtr& c) { return c->hash == wantedHash; });
@@ -266,7 +306,8 @@ void HostSaveStore::SaveControllerTarget::ReplaceContainers(const std::vector<Sn
     if (container->HasLiveObject()) {
       container->OverwriteLive(*json);
       if (hash == StateHash) container->As<HostSdkSave>()->DropCaches();
-    } else {
+    } else if (container->json != *json) {
+      // Most containers of a snapshot hold what the device has already; those keep their text.
       container->SetJson(*json);
     }
   }
