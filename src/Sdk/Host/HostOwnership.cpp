@@ -1,6 +1,5 @@
 #include "Sdk/Host/HostOwnership.h"
 
-#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -8,6 +7,7 @@
 #include "Base/HostAtomicFile.h"
 #include "Base/RecordJson.h"
 #include "Engine/Application.h"
+#include "Engine/Clock.h"
 #include "Engine/Errors.h"
 #include "Engine/Log.h"
 #include "Sdk/Host/AccountScope.h"
@@ -23,10 +23,8 @@ bool FileExists(const std::string& path) {
   return std::filesystem::exists(path, ec);
 }
 
-int64_t NowUnixMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
+// The game's wall clock, like every other stamp of the host layer (the journal, the wallet).
+int64_t NowUnixMs() { return Kiln::WallClock::Current().UtcNowUnixMs(); }
 
 std::string TextOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 

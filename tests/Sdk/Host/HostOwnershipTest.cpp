@@ -6,6 +6,7 @@
 
 #include "Base/HostAtomicFile.h"
 #include "Base/RecordJson.h"
+#include "Engine/Clock.h"
 #include "Game/LevelSave.h"
 #include "Save/SaveController.h"
 #include "Save/SaveFixture.h"
@@ -83,11 +84,13 @@ TEST_F(HostOwnershipTest, FirstSignInBindsThenTheSameAccountContinuesWithoutWrit
   EXPECT_EQ(ResolveInNewSession(""), OwnershipResolution::NoAccount);
   EXPECT_FALSE(std::filesystem::exists(bindingPath));
 
+  Kiln::ScopedFakeClock clock;
+  clock->SetUtcNowUnixMs(1767225600123LL);
   EXPECT_EQ(ResolveInNewSession(accountA), OwnershipResolution::BoundFirst);
   HostOwnership::BindingDto onDisk = BindingOnDisk();
   EXPECT_EQ(onDisk.version, 1);
   EXPECT_EQ(onDisk.accountHash, accountA);
-  EXPECT_GT(onDisk.boundAt, 0);
+  EXPECT_EQ(onDisk.boundAt, 1767225600123LL) << "stamped by the game's wall clock";
   EXPECT_TRUE(HostOwnership::IsResolvedFor(accountA));
   EXPECT_FALSE(HostOwnership::IsResolvedFor(accountB));
 
