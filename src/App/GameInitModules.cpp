@@ -12,6 +12,7 @@
 #include "Progression/LivesSystemInitModule.h"
 #include "Save/ISaveObject.h"
 #include "Save/SaveController.h"
+#include "Save/SaveInitModule.h"
 #include "UI/Services/Haptic/Haptic.h"
 #include "UI/Screens/MonetizationSettings.h"
 
@@ -48,7 +49,12 @@ Brindle::InitializerSettings GameInitModules::Build(int gameSceneIndex,
                                                     Brindle::InitializerSettings::ModuleFactory hostModule) {
   Brindle::InitializerSettings settings;
   settings.gameSceneIndex = gameSceneIndex;
-  settings.modules.push_back(Step(SaveModuleName, [] { SaveController::Init(AutoSaveSeconds, false, -1.0f); }));
+  settings.modules.push_back([] {
+    auto module = std::make_unique<SaveInitModule>();
+    module->autoSaveDelay = AutoSaveSeconds;
+    module->cleanSaveStart = false;
+    return module;
+  });
   settings.modules.push_back([] {
     return std::make_unique<Brindle::AudioInitModule>([] { return std::make_shared<AudioStorage>(); });
   });

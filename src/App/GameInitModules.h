@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "Framework/InitializerSettings.h"
+#include "Save/SaveInitModule.h"
 
 namespace Velmora {
 
 class GameInitModules {
  public:
   // Names of the modules, in start-up order.
-  static constexpr const char* SaveModuleName = "Save Controller";
+  static constexpr const char* SaveModuleName = SaveInitModule::Name;
   static constexpr const char* HapticModuleName = "Haptic";
   static constexpr const char* TweenModuleName = "Tween";
   static constexpr const char* MonetizationModuleName = "Monetization";
