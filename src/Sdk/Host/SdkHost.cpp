@@ -228,7 +228,7 @@ void SdkHost::HandleConfigFailure() {
 }
 
 Kiln::Routine SdkHost::ConfigRetryRoutine() {
-  co_await Kiln::WaitRealtime(ConfigRetryDelaySeconds);
+  co_await Kiln::WaitRealtime(ConfigRetryDelay);
   if (!booting) BeginBoot();
 }
 

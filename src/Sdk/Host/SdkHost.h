@@ -27,7 +27,7 @@ class SdkHost : public Kiln::Component {
   // Configuration loads before the error panel is shown.
   static constexpr int32_t MaxConfigAttempts = 5;
   // Wait between configuration loads, seconds of real time.
-  static constexpr float ConfigRetryDelaySeconds = 2.0f;
+  static constexpr float ConfigRetryDelay = 2.0f;
   // The persistent object the host lives on.
   static constexpr const char* ObjectName = "[OrvaneSdk Host]";
 
