@@ -182,6 +182,8 @@ void GameController::ReplayLevel() {
 }
 
 void GameController::ReplayStage() {
+  // A level completed while the restart was being asked for has no stage left to play again.
+  if (!LevelController::HasStageToReload()) return;
   isGameActive = true;
   if (IGameScreens* screens = GameScreens::Get()) screens->PowerUpsLevelFinished();
   if (gameController != nullptr && gameController->levelController != nullptr) {

@@ -138,8 +138,12 @@ bool LevelController::IsObstructedCheckRunning() {
   return instance != nullptr && instance->obstructedHolesChecker.IsRunning();
 }
 
+bool LevelController::HasStageToReload() {
+  return level != nullptr && stageId >= 0 && stageId < static_cast<int>(level->stages.size());
+}
+
 void LevelController::ReloadStage() {
-  if (level == nullptr || stageLoader == nullptr) return;
+  if (!HasStageToReload() || stageLoader == nullptr) return;
   stageLoader->UnloadStage(false);
   Brindle::PUController::ResetBehaviors();
   stage = level->stages[static_cast<size_t>(stageId)];

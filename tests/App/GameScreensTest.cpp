@@ -112,6 +112,25 @@ TEST_F(GameScreensTest, TheStageRestartChargesItsCostOnceAndDoesNothingWhenCoins
   EXPECT_TRUE(LevelController::GetStageLoader()->StageLoaded());
   game->Tap(popup->coinsButton.Get());
   EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 50) << "a closed popup takes no second payment";
+
+  // The level completes under the open popup (its last planks were already falling): paying restarts nothing.
+  ASSERT_TRUE(game->Tap(page->replayButton.Get()));
+  game->Step(30);
+  ASSERT_TRUE(popup->IsOpened());
+  while (LevelController::HasStageToReload()) {
+    const int current = LevelController::StageId();
+    const int left = LevelController::GetStageLoader()->AmountOfPlanks() - LevelController::DestroyedPlanksCounter();
+    for (int i = 0; i < left; ++i) LevelController::UpdateDestroyedPlanks();
+    ASSERT_TRUE(game->StepUntil([&] {
+      return !LevelController::HasStageToReload() ||
+             (LevelController::StageId() != current && LevelController::GetStageLoader()->StageLoaded());
+    }, 200));
+  }
+  ASSERT_FALSE(GameController::IsGameActive());
+  ASSERT_TRUE(game->Tap(popup->coinsButton.Get()));
+  EXPECT_FALSE(popup->IsOpened());
+  EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 50) << "nothing to restart, nothing paid";
+  EXPECT_FALSE(GameController::IsGameActive()) << "the completed level stays over";
 }
 
 TEST_F(GameScreensTest, PauseCancelsTheQuitOnceAndInfiniteLivesQuitWithoutAsking) {

@@ -264,5 +264,27 @@ TEST_F(LevelFlowTest, ReloadStageKeepsTheStageAndRebuildsItFromItsData) {
   EXPECT_EQ(LevelController::GetStageLoader()->BaseHoles().size(), holes - 1) << "the extra hole goes with the old board";
 }
 
+// A plank still falling when the stage-restart popup opens can complete the level under it; the restart
+// then has no stage left to rebuild and leaves the completed level alone.
+TEST_F(LevelFlowTest, AStageRestartAfterTheLastStageWasClearedChangesNothing) {
+  LevelData level;
+  level.stages = {Bars(1), Bars(2)};
+  UseLevels({level});
+  Load(0);
+  PlanksLeave(1);
+  StepFrames(2);
+  PlanksLeave(2);
+  ASSERT_EQ(std::count(screens.calls.begin(), screens.calls.end(), "complete"), 1);
+  ASSERT_EQ(LevelController::StageId(), 2);
+
+  GameController::ReplayStage();
+  controller->ReloadStage();
+  StepFrames(2);
+  EXPECT_FALSE(GameController::IsGameActive()) << "the completed level stays over";
+  EXPECT_EQ(LevelController::StageId(), 2);
+  EXPECT_EQ(LevelController::GetStageLoader()->AmountOfPlanks(), 2) << "the last stage's board stays as it was";
+  EXPECT_EQ(screens.activeStages, std::vector<int>{1});
+}
+
 }  // namespace
 }  // namespace Velmora

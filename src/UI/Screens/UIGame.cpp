@@ -239,6 +239,12 @@ void ReplayPopupBehavior::Hide() {
 
 void ReplayPopupBehavior::PayAndRestart() {
   PlayButtonSound();
+  // A plank that was still falling may have completed the level under the popup: no stage is left to play
+  // again, so nothing is charged.
+  if (!LevelController::HasStageToReload()) {
+    Hide();
+    return;
+  }
   const int cost = GameController::Data().replayStageCost;
   if (!CurrencyController::HasAmount(CurrencyType::Coins, cost)) return;
   CurrencyController::Substract(CurrencyType::Coins, cost);
