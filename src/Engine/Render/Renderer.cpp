@@ -16,10 +16,6 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -36,6 +32,7 @@
 #include "Engine/Log.h"
 #include "Engine/Render/FontCache.h"
 #include "Engine/Render/IconRegistry.h"
+#include "Engine/Render/SolidPaint.h"
 #include "Engine/Render/Texture.h"
 
 namespace Kiln {
@@ -55,8 +52,6 @@ struct IconPlacement {
 
 int ChannelDistance(uint8_t a, float b) { return std::abs(static_cast<int>(a) - static_cast<int>(std::lround(std::clamp(b, 0.0f, 1.0f) * 255.0f))); }
 
-// v / 255 rounded, for v up to 255 × 255 + 255.
-inline uint32_t Div255(uint32_t v) { return ((v + 128) * 257) >> 16; }
 
 }  // namespace
 
@@ -717,6 +712,13 @@ void Renderer::ExecuteFill(const Command& command, Painter& painter) {
     std::vector<const ScreenShape*> keepPointers;
     for (const ScreenShape& m : command.keep) keepPointers.push_back(&m);
     painter.rasterizer.Rasterize(command.shape, keepPointers, maskPointers, c, spans);
+  } else if (command.antiAliased && command.mode != MaskMode::KeepInside) {
+    // The colour goes straight into the frame as the rows are swept: no spans to make and read again.
+    const std::span<const ScreenShape* const> cuts =
+        command.mode == MaskMode::CutOut ? std::span<const ScreenShape* const>(maskPointers) : std::span<const ScreenShape* const>{};
+    painter.rasterizer.Fill(command.shape, cuts, c, SolidPaint(command.color),
+                            PaintTarget{frame->pixels.data(), static_cast<size_t>(frame->width)});
+    return;
   } else if (command.antiAliased) {
     painter.rasterizer.Rasterize(command.shape, maskPointers, command.mode, c, spans);
   } else {
@@ -729,61 +731,18 @@ void Renderer::ExecuteFill(const Command& command, Painter& painter) {
 // as SDL's blend mode does it.
 void Renderer::FillSpans(const Color& color, Painter& painter) {
   std::vector<CoverageSpan>& spans = painter.spans;
-  const uint32_t a = color.A8(), r = color.R8(), g = color.G8(), b = color.B8();
-  const uint32_t opaque = (0xFFu << 24) | (r << 16) | (g << 8) | b;
+  const SolidPaint paint(color);
   uint32_t* pixels = frame->pixels.data();
   const size_t stride = static_cast<size_t>(frame->width);
-  // Two channels per multiply: red with blue and alpha with green, each in its own 16-bit lane (a lane's
-  // sum stays below 255 × 255). The alpha channel blends as if the source alpha channel were full, which
-  // is straight-alpha "over" on the destination's alpha.
-  const uint32_t colourRB = (r << 16) | b, colourAG = (0xFFu << 16) | g;
-  auto blend = [colourRB, colourAG](uint32_t d, uint32_t alpha) {
-    const uint32_t inverse = 255 - alpha;
-    uint32_t rb = colourRB * alpha + (d & 0x00FF00FFu) * inverse + 0x00800080u;
-    uint32_t ag = colourAG * alpha + ((d >> 8) & 0x00FF00FFu) * inverse + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-    return ag | rb;
-  };
   const uint8_t* cells = painter.rasterizer.Cells();
   for (const CoverageSpan& span : spans) {
     uint32_t* row = pixels + static_cast<size_t>(span.y) * stride + span.x;
     if (span.cells >= 0) {
-      // An edge: each pixel by its own coverage, without branches (edge coverages follow no pattern a
-      // branch could guess); blending at alpha 255 gives the colour and at 0 the pixel as it was.
       const uint8_t* coverage = cells + span.cells;
-      for (int x = 0; x < span.w; ++x) row[x] = blend(row[x], Div255(a * coverage[x]));
+      for (int x = 0; x < span.w; ++x) paint.Pixel(row[x], coverage[x]);
       continue;
     }
-    const uint32_t alpha = span.coverage == 255 ? a : Div255(a * span.coverage);
-    if (alpha == 255) {
-      std::fill_n(row, span.w, opaque);
-      continue;
-    }
-    if (alpha == 0) continue;
-    int x = 0;
-#if defined(__SSE2__)
-    // Four pixels at a time, each channel in a 16-bit lane: the same sums and rounding as blend().
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i inverse = _mm_set1_epi16(static_cast<short>(255 - alpha));
-    const uint32_t premultiplied[] = {b * alpha, g * alpha, r * alpha, 255 * alpha};
-    const __m128i source = _mm_add_epi16(
-        _mm_setr_epi16(static_cast<short>(premultiplied[0]), static_cast<short>(premultiplied[1]),
-                       static_cast<short>(premultiplied[2]), static_cast<short>(premultiplied[3]),
-                       static_cast<short>(premultiplied[0]), static_cast<short>(premultiplied[1]),
-                       static_cast<short>(premultiplied[2]), static_cast<short>(premultiplied[3])),
-        _mm_set1_epi16(128));
-    auto over = [&](__m128i d) {
-      const __m128i v = _mm_add_epi16(_mm_mullo_epi16(d, inverse), source);
-      return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
-    };
-    for (; x + 4 <= span.w; x += 4) {
-      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-      const __m128i low = over(_mm_unpacklo_epi8(d, zero)), high = over(_mm_unpackhi_epi8(d, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(low, high));
-    }
-#endif
-    for (; x < span.w; ++x) row[x] = blend(row[x], alpha);
+    paint.Run(row, span.w, span.coverage);
   }
   spans.clear();
 }

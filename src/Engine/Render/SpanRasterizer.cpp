@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "Engine/Render/ScreenAffine.h"
+#include "Engine/Render/SolidPaint.h"
 
 namespace Kiln {
 namespace {
@@ -219,21 +220,70 @@ void SpanRasterizer::AddRoundedRect(const RectF& rect, float cornerRadius, bool 
   AddContour(points);
 }
 
-void SpanRasterizer::SweepRows(const PixelRect& clip, std::vector<CoverageSpan>& out) {
+// What a sweep makes of the coverage it finds: spans that keep it (for masks and textures to use) ...
+class SpanRasterizer::SpanSink {
+ public:
+  SpanSink(SpanRasterizer& rasterizer, std::vector<CoverageSpan>& out) : rasterizer(rasterizer), out(out) {}
+  void BeginRow(int) {}
+  void Cell(int x, int row, uint8_t coverage) {
+    const int32_t at = static_cast<int32_t>(rasterizer.cellsUsed);
+    *rasterizer.NewCells(1) = coverage;
+    out.push_back(CoverageSpan{x, row, 1, 0, at});
+  }
+  // Room for the coverages of pixels [x, x + n) of row, written before GroupDone.
+  uint8_t* Group(int x, int row, int n) {
+    const int32_t at = static_cast<int32_t>(rasterizer.cellsUsed);
+    out.push_back(CoverageSpan{x, row, n, 0, at});
+    return rasterizer.NewCells(static_cast<size_t>(n));
+  }
+  void GroupDone(int, int) {}
+  void Run(int x, int row, int w, uint8_t coverage) { Emit(out, x, row, w, coverage); }
+
+ private:
+  SpanRasterizer& rasterizer;
+  std::vector<CoverageSpan>& out;
+};
+
+// ... or a colour blended straight into the pixels by that coverage, pixel by pixel as the sweep goes.
+class SpanRasterizer::PaintSink {
+ public:
+  PaintSink(const SolidPaint& paint, const PaintTarget& target, std::vector<uint8_t>& scratch)
+      : paint(paint), target(target), scratch(scratch) {}
+  void BeginRow(int row) { pixels = target.pixels + static_cast<size_t>(row) * target.stride; }
+  void Cell(int x, int, uint8_t coverage) { paint.Pixel(pixels[x], coverage); }
+  uint8_t* Group(int, int, int n) {
+    if (scratch.size() < static_cast<size_t>(n)) scratch.resize(static_cast<size_t>(n));
+    return scratch.data();
+  }
+  void GroupDone(int x, int n) {
+    for (int i = 0; i < n; ++i) paint.Pixel(pixels[x + i], scratch[static_cast<size_t>(i)]);
+  }
+  void Run(int x, int, int w, uint8_t coverage) { paint.Run(pixels + x, w, coverage); }
+
+ private:
+  const SolidPaint& paint;
+  const PaintTarget& target;
+  std::vector<uint8_t>& scratch;
+  uint32_t* pixels = nullptr;
+};
+
+template <class Sink>
+void SpanRasterizer::SweepRows(const PixelRect& clip, Sink& sink) {
   if (cutSweep) {
-    SweepRowsAs<ToCutCoverage>(clip, out);
+    SweepRowsAs<ToCutCoverage>(clip, sink);
   } else {
-    SweepRowsAs<ToCoverage>(clip, out);
+    SweepRowsAs<ToCoverage>(clip, sink);
   }
 }
 
-template <uint8_t (*ToCoverage)(float)>
-void SpanRasterizer::SweepRowsAs(const PixelRect& clip, std::vector<CoverageSpan>& out) {
+template <uint8_t (*ToCoverage)(float), class Sink>
+void SpanRasterizer::SweepRowsAs(const PixelRect& clip, Sink& sink) {
   const int clipX0 = clip.x, clipX1 = clip.x + clip.w;
   const int origin = static_cast<int>(leftEdge);
   for (int row = rowBegin; row < rowEnd; ++row) {
     std::vector<Piece>& pieces = rows[static_cast<size_t>(row - rowBegin)];
     if (pieces.empty()) continue;
+    sink.BeginRow(row);
     // Few pieces per row, mostly in order already: an insertion sort beats a general one here.
     for (size_t i = 1; i < pieces.size(); ++i) {
       const Piece piece = pieces[i];
@@ -254,15 +304,11 @@ void SpanRasterizer::SweepRowsAs(const PixelRect& clip, std::vector<CoverageSpan
         cellArea += pieces[next].dy * ((pieces[next].x0 + pieces[next].x1) * 0.5f - static_cast<float>(x));
       }
       if (next > i && (next == pieces.size() || pieces[next].c0 > x)) {
-        if (x >= clipX0 && x < clipX1) {
-          const int32_t at = static_cast<int32_t>(cellsUsed);
-          *NewCells(1) = ToCoverage(accumulated + cellCover - cellArea);
-          out.push_back(CoverageSpan{x, row, 1, 0, at});
-        }
+        if (x >= clipX0 && x < clipX1) sink.Cell(x, row, ToCoverage(accumulated + cellCover - cellArea));
         accumulated += cellCover;
         const int runStart = std::max(x + 1, clipX0);
         const int runEnd = std::min(next < pieces.size() ? pieces[next].c0 : clipX1, clipX1);
-        if (runEnd > runStart) Emit(out, runStart, row, runEnd - runStart, ToCoverage(accumulated));
+        if (runEnd > runStart) sink.Run(runStart, row, runEnd - runStart, ToCoverage(accumulated));
         i = next;
         continue;
       }
@@ -280,25 +326,27 @@ void SpanRasterizer::SweepRowsAs(const PixelRect& clip, std::vector<CoverageSpan
       // Only the columns inside the clip are kept; the one left of it only carries its cover on.
       const int keep0 = std::max(groupX0, clipX0) - groupX0, keep1 = std::min(groupX1 + 1, clipX1) - groupX0;
       uint8_t* dst = nullptr;
-      if (keep1 > keep0) {
-        const int32_t at = static_cast<int32_t>(cellsUsed);
-        dst = NewCells(static_cast<size_t>(keep1 - keep0)) - keep0;
-        out.push_back(CoverageSpan{groupX0 + keep0, row, keep1 - keep0, 0, at});
-      }
+      if (keep1 > keep0) dst = sink.Group(groupX0 + keep0, row, keep1 - keep0) - keep0;
       for (int k = 0; k < count; ++k) {
         if (k >= keep0 && k < keep1) dst[k] = ToCoverage(accumulated + c[k] - a[k]);
         accumulated += c[k];
         c[k] = 0.0f;
         a[k] = 0.0f;
       }
+      if (keep1 > keep0) sink.GroupDone(groupX0 + keep0, keep1 - keep0);
       // The pixels up to the next group are covered by what has accumulated so far.
       const int runStart = std::max(groupX1 + 1, clipX0);
       const int runEnd = std::min(j < pieces.size() ? pieces[j].c0 : clipX1, clipX1);
-      if (runEnd > runStart) Emit(out, runStart, row, runEnd - runStart, ToCoverage(accumulated));
+      if (runEnd > runStart) sink.Run(runStart, row, runEnd - runStart, ToCoverage(accumulated));
       i = j;
     }
     pieces.clear();
   }
+}
+
+void SpanRasterizer::SweepRows(const PixelRect& clip, std::vector<CoverageSpan>& out) {
+  SpanSink sink(*this, out);
+  SweepRows(clip, sink);
 }
 
 bool SpanRasterizer::BeginCoverage(const RectF& bounds, const PixelRect& clip) {
@@ -517,6 +565,26 @@ void SpanRasterizer::Rasterize(const ScreenShape& shape, std::span<const ScreenS
   }
   Coverage(shape, clip, out);
   if (mode == MaskMode::KeepInside) ApplyMasks(masks, mode, clip, out, 0);
+}
+
+void SpanRasterizer::Fill(const ScreenShape& shape, std::span<const ScreenShape* const> cutOut, const PixelRect& clip,
+                          const SolidPaint& paint, const PaintTarget& target) {
+  cellsUsed = 0;
+  if (!BeginCoverage(shape.Bounds(), clip)) return;
+  PaintSink sink(paint, target, cells);
+  if (cutOut.empty()) {
+    AddOutline(shape);
+    SweepRows(clip, sink);
+    return;
+  }
+  AddTurned(shape, false);
+  for (const ScreenShape* cut : cutOut) {
+    const RectF b = cut->Bounds();
+    if (b.w > 0.0f && b.h > 0.0f) AddTurned(*cut, true);
+  }
+  cutSweep = true;
+  SweepRows(clip, sink);
+  cutSweep = false;
 }
 
 void SpanRasterizer::CentreRowPolygon(const ScreenShape& shape, float yc, std::vector<Span>& out) {

@@ -26,6 +26,9 @@
 
 namespace Kiln {
 
+class SolidPaint;
+struct PaintTarget;
+
 // How a mask list affects the shape being filled.
 enum class MaskMode {
   None,           // masks are ignored
@@ -63,6 +66,10 @@ class SpanRasterizer {
   // The same with point sampling: a pixel is wholly covered when its centre is inside (no anti-aliasing).
   void RasterizeAliased(const ScreenShape& shape, std::span<const ScreenShape* const> masks, MaskMode mode,
                         const PixelRect& clip, std::vector<CoverageSpan>& out);
+  // Covers shape minus the union of cutOut, as Rasterize does, and lays paint over target's pixels by that
+  // coverage as the rows are swept, without spans: the same pixels as filling Rasterize's spans with it.
+  void Fill(const ScreenShape& shape, std::span<const ScreenShape* const> cutOut, const PixelRect& clip,
+            const SolidPaint& paint, const PaintTarget& target);
   // The per-pixel coverages of the edge spans of the last Rasterize, valid until the next one.
   const uint8_t* Cells() const { return cells.data(); }
 
@@ -103,9 +110,13 @@ class SpanRasterizer {
   void AddTurned(const ScreenShape& shape, bool against);
   void CutCoverage(const ScreenShape& shape, std::span<const ScreenShape* const> cutOut, const PixelRect& clip,
                    std::vector<CoverageSpan>& out);
+  class SpanSink;
+  class PaintSink;
   void SweepRows(const PixelRect& clip, std::vector<CoverageSpan>& out);
-  template <uint8_t (*ToCoverage)(float)>
-  void SweepRowsAs(const PixelRect& clip, std::vector<CoverageSpan>& out);
+  template <class Sink>
+  void SweepRows(const PixelRect& clip, Sink& sink);
+  template <uint8_t (*ToCoverage)(float), class Sink>
+  void SweepRowsAs(const PixelRect& clip, Sink& sink);
   void ApplyMasks(std::span<const ScreenShape* const> masks, MaskMode mode, const PixelRect& clip,
                   std::vector<CoverageSpan>& spans, size_t first);
   void EmitPart(std::vector<CoverageSpan>& out, const CoverageSpan& span, int x0, int x1);

@@ -1,0 +1,88 @@
+#pragma once
+// One colour laid over 0xAARRGGBB pixels by coverage: straight-alpha "over", as SDL's blend mode does it.
+// The span fill of the renderer and the rasteriser's sweep that blends as it goes share it, so a shape gives
+// the same pixels whichever of the two draws it.
+
+#include <cstdint>
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "Engine/Render/RenderTypes.h"
+
+namespace Kiln {
+
+// v / 255 rounded, for v up to 255 × 255 + 255.
+inline uint32_t Div255(uint32_t v) { return ((v + 128) * 257) >> 16; }
+
+class SolidPaint {
+ public:
+  explicit SolidPaint(const Color& color)
+      : a(color.A8()), r(color.R8()), g(color.G8()), b(color.B8()), opaque((0xFFu << 24) | (r << 16) | (g << 8) | b),
+        colourRB((r << 16) | b), colourAG((0xFFu << 16) | g) {}
+
+  // d with the colour laid over it at alpha (0 … 255). Two channels per multiply: red with blue and alpha
+  // with green, each in its own 16-bit lane (a lane's sum stays below 255 × 255). The alpha channel blends
+  // as if the source alpha channel were full, which is straight-alpha "over" on the destination's alpha.
+  uint32_t Blend(uint32_t d, uint32_t alpha) const {
+    const uint32_t inverse = 255 - alpha;
+    uint32_t rb = colourRB * alpha + (d & 0x00FF00FFu) * inverse + 0x00800080u;
+    uint32_t ag = colourAG * alpha + ((d >> 8) & 0x00FF00FFu) * inverse + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return ag | rb;
+  }
+
+  // One pixel covered coverage / 255 (0 leaves it as it was), without branches: edge coverages follow no
+  // pattern a branch could guess.
+  void Pixel(uint32_t& pixel, uint32_t coverage) const { pixel = Blend(pixel, Div255(a * coverage)); }
+
+  // n pixels all covered coverage / 255: plain writes where the colour is opaque and covers them fully.
+  void Run(uint32_t* row, int n, uint32_t coverage) const {
+    const uint32_t alpha = coverage == 255 ? a : Div255(a * coverage);
+    if (alpha == 255) {
+      std::fill_n(row, n, opaque);
+      return;
+    }
+    if (alpha == 0) return;
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, each channel in a 16-bit lane: the same sums and rounding as Blend().
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i inverse = _mm_set1_epi16(static_cast<short>(255 - alpha));
+    const uint32_t premultiplied[] = {b * alpha, g * alpha, r * alpha, 255 * alpha};
+    const __m128i source = _mm_add_epi16(
+        _mm_setr_epi16(static_cast<short>(premultiplied[0]), static_cast<short>(premultiplied[1]),
+                       static_cast<short>(premultiplied[2]), static_cast<short>(premultiplied[3]),
+                       static_cast<short>(premultiplied[0]), static_cast<short>(premultiplied[1]),
+                       static_cast<short>(premultiplied[2]), static_cast<short>(premultiplied[3])),
+        _mm_set1_epi16(128));
+    auto over = [&](__m128i d) {
+      const __m128i v = _mm_add_epi16(_mm_mullo_epi16(d, inverse), source);
+      return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    };
+    for (; x + 4 <= n; x += 4) {
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      const __m128i low = over(_mm_unpacklo_epi8(d, zero)), high = over(_mm_unpackhi_epi8(d, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < n; ++x) row[x] = Blend(row[x], alpha);
+  }
+
+ private:
+  uint32_t a, r, g, b;
+  uint32_t opaque;
+  uint32_t colourRB, colourAG;
+};
+
+// Where a sweep that blends as it goes puts its colour: the frame's pixels, stride pixels from one row to
+// the next.
+struct PaintTarget {
+  uint32_t* pixels = nullptr;
+  size_t stride = 0;
+};
+
+}  // namespace Kiln
