@@ -21,6 +21,7 @@
 #include "Game/PlankBehavior.h"
 #include "Game/PlankHoleBehavior.h"
 #include "Game/ScrewAnimator.h"
+#include "Game/StageHoleIndex.h"
 #include "Engine/StaticReset.h"
 
 namespace Velmora {
@@ -55,7 +56,7 @@ void ScrewBehavior::OnDestroy() {
   if (selectedScrew == this) selectedScrew = nullptr;
 }
 
-void ScrewBehavior::Init(const std::vector<BaseHoleBehavior*>& baseHoles, const std::vector<PlankBehavior*>& planks) {
+void ScrewBehavior::Init(StageHoleIndex& holes) {
   const GameData& settings = GameController::Data();
   isHighlighted = false;
   unscrewed.Clear();
@@ -68,20 +69,25 @@ void ScrewBehavior::Init(const std::vector<BaseHoleBehavior*>& baseHoles, const 
   highlightBreathingState = 0.0f;
 
   const Kiln::Vector3 here = GetTransform().Position();
-  for (BaseHoleBehavior* hole : baseHoles) {
-    if (DistanceXY(hole->Position(), here) > HoleSnapDistance) continue;
+  if (BaseHoleBehavior* hole = holes.FirstBaseHoleNear(here, HoleSnapDistance)) {
     hole->SetActive(true);
     connectedHoles.push_back(hole);
-    break;
   }
-  for (PlankBehavior* plank : planks) {
-    for (PlankHoleBehavior* hole : plank->Holes()) {
-      if (DistanceXY(hole->Position(), here) > HoleSnapDistance) continue;
-      connectedHoles.push_back(hole);
-      hole->ActivateJoint(screwCollider, here);
-      break;
-    }
+  std::vector<PlankHoleBehavior*> plankHoles;
+  holes.PlankHolesNear(here, HoleSnapDistance, plankHoles);
+  for (PlankHoleBehavior* hole : plankHoles) {
+    connectedHoles.push_back(hole);
+    PlankBehavior* plank = hole->Plank();
+    const uint64_t before = plank != nullptr ? plank->GetTransform().Revision() : 0;
+    hole->ActivateJoint(screwCollider, here);
+    // A plank hanging on one screw turns to meet this one; later screws find its holes where they are now.
+    if (plank != nullptr && plank->GetTransform().Revision() != before) holes.PlankMoved(*plank);
   }
+}
+
+void ScrewBehavior::Init(const std::vector<BaseHoleBehavior*>& baseHoles, const std::vector<PlankBehavior*>& planks) {
+  StageHoleIndex holes(baseHoles, planks);
+  Init(holes);
 }
 
 void ScrewBehavior::EnableCollider() {

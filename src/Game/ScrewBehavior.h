@@ -25,6 +25,7 @@ class BaseHoleBehavior;
 class HoleBehavior;
 class PlankBehavior;
 class ScrewAnimator;
+class StageHoleIndex;
 
 class ScrewBehavior final : public Kiln::Component, public IClickableObject {
  public:
@@ -36,7 +37,10 @@ class ScrewBehavior final : public Kiln::Component, public IClickableObject {
   // clickRadius: the head a tap hits (world units).
   explicit ScrewBehavior(float clickRadius) : clickRadius(clickRadius) {}
 
-  // Takes the first board hole within 0.1 and, per plank, its first hole within 0.1, pinning those planks.
+  // Takes the first board hole within 0.1 and, per plank, its first hole within 0.1, pinning those planks
+  // (holes: the stage's, filed once for all its screws).
+  void Init(StageHoleIndex& holes);
+  // The same over lists filed for this screw alone.
   void Init(const std::vector<BaseHoleBehavior*>& baseHoles, const std::vector<PlankBehavior*>& planks);
   // Switches the physical collider on (0.2 s after the stage was built).
   void EnableCollider();

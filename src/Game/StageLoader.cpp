@@ -13,6 +13,7 @@
 #include "Game/PlankBehavior.h"
 #include "Game/ScrewBehavior.h"
 #include "Game/SkinsManager.h"
+#include "Game/StageHoleIndex.h"
 #include "Engine/StaticReset.h"
 
 namespace Velmora {
@@ -82,12 +83,13 @@ void StageLoader::LoadStage(StageData& levelData) {
   for (PlankBehavior* plank : planks) plank->CollideWithinLayerOnly();
 
   // 7. Screws, pinning the planks whose holes lie at their spot.
+  StageHoleIndex holeIndex(baseHoles, planks);
   for (const HoleData& hole : levelData.holePositions) {
     if (!hole.hasScrew) continue;
     ScrewBehavior* screw = skinsManager.GetScrew();
     if (screw == nullptr) continue;
     screw->GetTransform().SetPosition({hole.position.x, hole.position.y, 0.0f});
-    screw->Init(baseHoles, planks);
+    screw->Init(holeIndex);
     screws.push_back(screw);
   }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,30 @@ TEST_F(ScrewTest, PinsTheFirstPlankHoleWithinATenthAndTheBoardHoleNeedNotBeThere
   ASSERT_EQ(loose->ConnectedHoles().size(), 1u);
   EXPECT_EQ(loose->ConnectedHoles()[0], PlankAt(0)->Holes()[0]);
   EXPECT_TRUE(PlankAt(0)->Holes()[0]->JointBehavior()->IsSimulated());
+}
+
+TEST_F(ScrewTest, AStageBuildFindsHolesAcrossGridEdgesAndOnPlanksAnEarlierScrewTurned) {
+  // Screws are placed in record order. A pins the bar's end hole at (0, 0); B stands 0.095 above the hole
+  // 0.3 along, so the bar, hanging on A, turns about A by 17 degrees to meet B, and its far hole swings from
+  // (3, 0) to where C stands, almost a unit away. D stands on the lines x = 0 and y = 3, beside a board hole
+  // listed before its own and two planks.
+  const float turn = std::atan2(0.095f, 0.3f);
+  const Kiln::Vector3 swung{3.0f * std::cos(turn), 3.0f * std::sin(turn), 0};
+  StageData s;
+  s.holePositions = {Hole(0.05f, 2.97f), Hole(0, 0, true), Hole(0.3f, 0.095f, true), Hole(swung.x, swung.y, true),
+                     Hole(-0.02f, 3.03f, true)};
+  s.planksData = {Plank(2, 1.5f, 3.0f, {{-1.52f, 0.03f, 0}}),
+                  Plank(0, 1.5f, 0, {{-1.5f, 0, 0}, {-1.2f, 0, 0}, {1.5f, 0, 0}}),
+                  Plank(1, -1.5f, 3.0f, {{1.47f, -0.04f, 0}})};
+  Play(s);
+  PlankBehavior* bar = PlankAt(0);
+  ASSERT_EQ(LevelController::GetStageLoader()->Screws().size(), 4u);
+  EXPECT_EQ(ScrewAt(0)->ConnectedHoles(), (std::vector<HoleBehavior*>{HoleAt(1), bar->Holes()[0]}));
+  EXPECT_EQ(ScrewAt(1)->ConnectedHoles(), (std::vector<HoleBehavior*>{HoleAt(2), bar->Holes()[1]}));
+  EXPECT_EQ(ScrewAt(2)->ConnectedHoles(), (std::vector<HoleBehavior*>{HoleAt(3), bar->Holes()[2]}));
+  EXPECT_EQ(ScrewAt(3)->ConnectedHoles(),
+            (std::vector<HoleBehavior*>{HoleAt(0), PlankAt(1)->Holes()[0], PlankAt(2)->Holes()[0]}));
+  EXPECT_FALSE(HoleAt(4)->IsActive());
 }
 
 TEST_F(ScrewTest, BoardHoleListenersHearArrivalsDeparturesAndTheUnloadButNotAReinit) {
