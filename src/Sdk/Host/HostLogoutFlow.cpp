@@ -1,5 +1,8 @@
 #include "Sdk/Host/HostLogoutFlow.h"
 
+#include <exception>
+
+#include "Engine/Errors.h"
 #include "Engine/Log.h"
 #include "Engine/StaticReset.h"
 #include "Sdk/Host/AccountScope.h"
@@ -19,7 +22,15 @@ void HostLogoutFlow::Begin() {
     return;
   }
   running = true;
-  if (!SdkBridge::SignOut()) {
+  bool signedOut = false;
+  try {
+    signedOut = SdkBridge::SignOut();
+  } catch (const std::exception& failure) {
+    // A sign-out the platform could not even run counts as refused; the flow must not stay "running" and
+    // keep the player from ever signing out again in this process.
+    Kiln::Log::Error(std::string("[Velmora][SDK] sign out failed: ") + Kiln::ErrorTypeName(failure));
+  }
+  if (!signedOut) {
     running = false;
     if (!SdkBridge::IsSignedIn()) {
       if (SdkHost* host = SdkHost::Instance()) host->RebootInProcess();

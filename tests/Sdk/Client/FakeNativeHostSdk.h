@@ -79,6 +79,7 @@ class FakeNativeHostSdk final : public INativeHostSdk {
   std::string initializeError;        // non-empty: initialize raises it
   std::string catalogRequestError;    // non-empty: requestStoreCatalog raises it
   bool signOutAndRestartRaises = false;
+  bool signOutRaises = false;
   bool signedIn = true;
   std::optional<std::string> userId;  // nullopt: the platform answers null
   std::optional<std::string> cachedSnapshot;
@@ -129,7 +130,11 @@ class FakeNativeHostSdk final : public INativeHostSdk {
     std::lock_guard<std::mutex> lock(mutex);
     catalogRequests.emplace_back(id, std::move(cb));
   }
-  bool signOut() override { return Record("signOut"), true; }
+  bool signOut() override {
+    Record("signOut");
+    if (signOutRaises) throw std::runtime_error("no activity");
+    return true;
+  }
   bool signOutAndRestart() override {
     Record("signOutAndRestart");
     if (signOutAndRestartRaises) throw std::runtime_error("no activity");
