@@ -8,6 +8,7 @@
 #include "Engine/Physics/Physics2D.h"
 #include "Engine/Physics/PolygonCollider2D.h"
 #include "Engine/Physics/Rigidbody2D.h"
+#include "Engine/Prefab.h"
 #include "Engine/Time.h"
 #include "Engine/Quaternion.h"
 #include "Engine/Render/ShapeRenderer.h"
@@ -91,13 +92,19 @@ void PlankBehavior::SetHoles(const std::vector<Kiln::Vector3>& holePostions, Ski
   holes.clear();
   const Kiln::Vector3 scale = GetTransform().LocalScale();
   for (const Kiln::Vector3& p : holePostions) {
-    PlankHoleBehavior* hole = skinsManager.GetPlankHole();
-    if (hole == nullptr) continue;
-    hole->GetTransform().SetParent(&GetTransform(), false);
-    // Offsets are world units in the plank's unrotated frame: undo the plank's scale.
-    hole->GetTransform().SetLocalPosition({p.x / scale.x, p.y / scale.y, -0.005f / scale.z});
-    hole->GetTransform().SetLocalEulerAngles({0, 0, 0});
-    hole->GetTransform().SetLocalScale({1.0f / scale.x, 1.0f / scale.y, 1.0f / scale.z});
+    PlankHoleBehavior* hole = nullptr;
+    {
+      // The hole's components hear that it is active only once it sits at its place on this plank, so its
+      // collider goes straight onto the plank's body instead of onto a body of its own first.
+      Kiln::BuildScope placing;
+      hole = skinsManager.GetPlankHole();
+      if (hole == nullptr) continue;
+      hole->GetTransform().SetParent(&GetTransform(), false);
+      // Offsets are world units in the plank's unrotated frame: undo the plank's scale.
+      hole->GetTransform().SetLocalPosition({p.x / scale.x, p.y / scale.y, -0.005f / scale.z});
+      hole->GetTransform().SetLocalEulerAngles({0, 0, 0});
+      hole->GetTransform().SetLocalScale({1.0f / scale.x, 1.0f / scale.y, 1.0f / scale.z});
+    }
     hole->Init(this);
     holes.push_back(hole);
   }

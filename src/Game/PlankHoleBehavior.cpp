@@ -2,6 +2,7 @@
 
 #include "Engine/GameObject.h"
 #include "Engine/Physics/CircleCollider2D.h"
+#include "Engine/Physics/Rigidbody2D.h"
 #include "Engine/Render/ShapeRenderer.h"
 #include "Engine/Render/SpriteMask.h"
 #include "Engine/Transform.h"
@@ -29,7 +30,8 @@ void PlankHoleBehavior::Init(PlankBehavior* newPlank) {
     outlineSprite->SetSortingOrder(plank->SortingOrder() + 1);
   }
   if (mask != nullptr) mask->SetCustomRange(plank->SortingOrder() - 1, plank->SortingOrder());
-  if (holeCollider != nullptr) {
+  if (holeCollider != nullptr && (holeCollider->AttachedRigidbody() == nullptr ||
+                                  holeCollider->AttachedRigidbody() != plank->Body())) {
     // The hole now lies under the plank: its collider moves onto the plank's body at the hole's place.
     holeCollider->SetEnabled(false);
     holeCollider->SetEnabled(true);

@@ -40,6 +40,11 @@ void PhysicsBodyLink::PullFromTransform() {
   body->SetTransform(b2Vec2(syncedPosition.x, syncedPosition.y), AngleAboutZ(syncedRotation));
 }
 
+void PhysicsBodyLink::PullIfMoved() {
+  if (transform->Revision() == syncedRevision || ScaleChanged() || !TransformMoved()) return;
+  PullFromTransform();
+}
+
 void PhysicsBodyLink::PushToTransform() {
   // Only what this push changes is known to match afterwards; a change made before it is checked as usual.
   const bool wasSynced = transform->Revision() == syncedRevision;

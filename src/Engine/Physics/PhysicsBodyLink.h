@@ -45,6 +45,9 @@ struct PhysicsBodyLink {
   bool ScaleChanged() const;
   // Moves the body to the transform's pose and records it.
   void PullFromTransform();
+  // PullFromTransform when the transform was moved since the last exchange and kept its scale (a new scale
+  // needs new pieces: the next sync builds them).
+  void PullIfMoved();
   // Writes the body's pose to the transform (z and depth kept) and records it.
   void PushToTransform();
   // Records the transform's current scale as the one the pieces were built with.

@@ -55,6 +55,9 @@ void Rigidbody2D::SetSimulated(bool value) {
   if (simulated == value) return;
   simulated = value;
   if (b2Body* body = Body()) {
+    // A body switched on makes its broad-phase entries where it stands: bring it to its transform first (as
+    // the next step would), so they are made once, in the right place, instead of made and moved.
+    if (value) link->PullIfMoved();
     body->SetEnabled(value);
     PhysicsSystem::FlushTriggerEvents();
   }
