@@ -46,6 +46,7 @@ int LevelController::stageId = 0;
 bool LevelController::firstTimeCompletedLevel = false;
 GameplayTimer LevelController::gameplayTimer;
 int LevelController::timerListener = 0;
+int LevelController::levelGeneration = 0;
 Brindle::CallbackList<> LevelController::levelLoaded;
 Brindle::CallbackList<> LevelController::levelLeft;
 
@@ -123,6 +124,7 @@ bool LevelController::LoadLevel(int levelIndex, std::function<void()> onLevelLoa
 }
 
 void LevelController::UnloadLevel() {
+  ++levelGeneration;
   if (stageLoader != nullptr) stageLoader->UnloadStage(false);
   Brindle::PUController::ResetBehaviors();
   if (instance != nullptr) instance->StopObstructedCheck();
@@ -148,10 +150,10 @@ void LevelController::ReloadStage() {
   Brindle::PUController::ResetBehaviors();
   stage = level->stages[static_cast<size_t>(stageId)];
   destroyedPlanksCounter = 0;
-  const LevelData* reloading = level;
-  Brindle::Tween::NextFrame([reloading] {
+  const int generation = levelGeneration;
+  Brindle::Tween::NextFrame([generation] {
     // A level load or unload in between owns the board now.
-    if (level != reloading) return;
+    if (levelGeneration != generation) return;
     BuildCurrentStage();
   });
 }
@@ -180,16 +182,17 @@ void LevelController::StageDone() {
   ++stageId;
   gameplayTimer.Reset();
   if (stageId < static_cast<int>(level->stages.size())) {
-    const LevelData* playing = level;
+    const int generation = levelGeneration;
     const int next = stageId;
-    auto swap = [playing, next] {
-      if (level != playing || stageId != next || stageLoader == nullptr) return;
+    // The level may have been left (back to the menu) before the transition's fade covered the screen.
+    auto swap = [generation, next] {
+      if (levelGeneration != generation || stageId != next || stageLoader == nullptr) return;
       stageLoader->UnloadStage(true);
       stage = level->stages[static_cast<size_t>(stageId)];
       destroyedPlanksCounter = 0;
       Brindle::AudioController::PlaySound(Brindle::AudioController::Clips().levelComplete);
-      Brindle::Tween::NextFrame([playing, next] {
-        if (level != playing || stageId != next) return;
+      Brindle::Tween::NextFrame([generation, next] {
+        if (levelGeneration != generation || stageId != next) return;
         BuildCurrentStage();
       });
     };

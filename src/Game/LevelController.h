@@ -152,6 +152,9 @@ class LevelController final : public Kiln::Component {
   static bool firstTimeCompletedLevel;
   static GameplayTimer gameplayTimer;
   static int timerListener;
+  // Counts level unloads: a stage build deferred to a later frame (a restart, the next stage behind the
+  // transition) belongs to the level as it was when it was asked for, and is dropped once that was left.
+  static int levelGeneration;
   static Brindle::CallbackList<> levelLoaded;
   static Brindle::CallbackList<> levelLeft;
   Kiln::RoutineHandle obstructedHolesChecker;

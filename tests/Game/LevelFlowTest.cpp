@@ -11,6 +11,7 @@
 #include "Game/LevelController.h"
 #include "Game/LevelSave.h"
 #include "Game/ProgressCheckpoint.h"
+#include "Game/SkinsManager.h"
 #include "Game/StageLoader.h"
 
 namespace Velmora {
@@ -26,6 +27,9 @@ class RecordingScreens final : public IGameScreens {
   int transitions = 0;
   int indicatorShown = 0;
   int indicatorHidden = 0;
+  // When set, the transition's fade covers the screen only when the test runs heldFade.
+  bool holdFade = false;
+  std::function<void()> heldFade;
 
   void ShowGamePage() override { calls.push_back("game"); }
   void HideGamePage(std::function<void()> onHidden) override {
@@ -39,7 +43,11 @@ class RecordingScreens final : public IGameScreens {
   void SetActiveStage(int stageIndex) override { activeStages.push_back(stageIndex); }
   void ShowStageComplete(std::function<void()> onMaxFade) override {
     ++transitions;
-    onMaxFade();
+    if (holdFade) {
+      heldFade = std::move(onMaxFade);
+    } else {
+      onMaxFade();
+    }
   }
   void ShowNoMoreMovesIndicator() override { ++indicatorShown; }
   void HideNoMoreMovesIndicator(bool) override { ++indicatorHidden; }
@@ -284,6 +292,40 @@ TEST_F(LevelFlowTest, AStageRestartAfterTheLastStageWasClearedChangesNothing) {
   EXPECT_EQ(LevelController::StageId(), 2);
   EXPECT_EQ(LevelController::GetStageLoader()->AmountOfPlanks(), 2) << "the last stage's board stays as it was";
   EXPECT_EQ(screens.activeStages, std::vector<int>{1});
+}
+
+// Leaving the level while a stage's fade or a restart is still on its way builds nothing behind the menu,
+// and a restart asked for just before the same level starts again does not build a second board.
+TEST_F(LevelFlowTest, DeferredStageBuildsAreDroppedOnceTheLevelIsLeft) {
+  UseSettings([](GameData& d) { d.gameplayTimer = {true, 90}; });
+  LevelData level;
+  level.stages = {Bars(1), Bars(2)};
+  UseLevels({level});
+  Load(0);
+  screens.holdFade = true;
+  PlanksLeave(1);
+  ASSERT_TRUE(screens.heldFade);
+  GameController::ReturnToMenu();
+  screens.heldFade();
+  StepFrames(2);
+  EXPECT_FALSE(LevelController::GetStageLoader()->StageLoaded()) << "no next stage behind the menu";
+  EXPECT_FALSE(LevelController::Timer().IsActive());
+
+  screens.holdFade = false;
+  Load(0);
+  controller->ReloadStage();
+  GameController::ReturnToMenu();
+  StepFrames(2);
+  EXPECT_FALSE(LevelController::GetStageLoader()->StageLoaded()) << "no restarted stage behind the menu";
+
+  Load(0);
+  const size_t boardObjects = LevelController::GetSkinsManager()->CreatedObjectCount();
+  controller->ReloadStage();
+  GameController::SetGameActive(true);
+  ASSERT_TRUE(controller->LoadLevel(0, nullptr));
+  StepFrames(2);
+  EXPECT_EQ(LevelController::GetStageLoader()->AmountOfPlanks(), 1);
+  EXPECT_EQ(LevelController::GetSkinsManager()->CreatedObjectCount(), boardObjects) << "one board, not two";
 }
 
 }  // namespace
