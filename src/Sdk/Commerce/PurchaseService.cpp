@@ -5,6 +5,7 @@
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
 #include "Base/RandomId.h"
+#include "Engine/Errors.h"
 #include "Engine/Log.h"
 #include "Engine/StaticReset.h"
 #include "Sdk/Commerce/RewardGrantService.h"
@@ -114,7 +115,15 @@ bool PurchaseService::BeginPurchase(const StoreOffer* offer) {
     SdkToast::ShowPayment(SdkToast::PaymentUnableToStart);
     return false;
   }
-  if (!SdkBridge::StartConsumablePurchase(offer->ProductId, entry->id)) {
+  bool started = false;
+  try {
+    started = SdkBridge::StartConsumablePurchase(offer->ProductId, entry->id);
+  } catch (const std::exception& failure) {
+    // A platform call that raises has not started the purchase: its entry goes and the player is told, as
+    // for a refused start, instead of a "created" entry left behind with no word on screen.
+    Kiln::Log::Error(std::string("[Velmora][SDK] purchase could not be started: ") + Kiln::ErrorTypeName(failure));
+  }
+  if (!started) {
     HostJournal::TryRemove(Kind, entry->id, error);
     SdkToast::ShowPayment(SdkToast::PaymentUnableToStart);
     return false;

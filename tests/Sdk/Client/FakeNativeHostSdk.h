@@ -80,6 +80,7 @@ class FakeNativeHostSdk final : public INativeHostSdk {
   std::string catalogRequestError;    // non-empty: requestStoreCatalog raises it
   bool signOutAndRestartRaises = false;
   bool signOutRaises = false;
+  bool startConsumablePurchaseRaises = false;
   bool signedIn = true;
   std::optional<std::string> userId;  // nullopt: the platform answers null
   std::optional<std::string> cachedSnapshot;
@@ -102,7 +103,9 @@ class FakeNativeHostSdk final : public INativeHostSdk {
   std::optional<std::string> getDisplayName() override { return Record("getDisplayName"), std::nullopt; }
   void startPurchase(const std::string& p) override { Record("startPurchase(" + p + ")"); }
   bool startConsumablePurchase(const std::string& p, const std::string& c) override {
-    return Record("startConsumablePurchase(" + p + "," + c + ")"), true;
+    Record("startConsumablePurchase(" + p + "," + c + ")");
+    if (startConsumablePurchaseRaises) throw std::runtime_error("billing unavailable");
+    return true;
   }
   void registerConsumableProducts(const std::string& j) override { Record("registerConsumableProducts(" + j + ")"); }
   bool canUsePayments() override { return Record("canUsePayments"), true; }

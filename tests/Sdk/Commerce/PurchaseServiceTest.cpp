@@ -103,6 +103,16 @@ TEST_F(PurchaseServiceTest, StartsAreRefusedWhileBusyAndWhenTheJournalCannotBeWr
   EXPECT_FALSE(PurchaseService::BeginPurchase(&offer));
   EXPECT_EQ(FakeNative()->CountOf("startConsumablePurchase"), 1);
   EXPECT_GT(Logs().Count("[Velmora][SDK] purchase snapshot persist failed: "), 0u);
+
+  // A platform call that raises is a start that did not happen: no entry stays, the player is told.
+  HostAtomicFile::WriteFailureInjector = nullptr;
+  FakeNative()->startConsumablePurchaseRaises = true;
+  Brindle::Toast::ClearByKey(SdkToast::PaymentMergeKey);
+  EXPECT_FALSE(PurchaseService::BeginPurchase(&offer));
+  EXPECT_EQ(HostJournal::All("purchase").size(), 1u) << "only the first purchase's entry";
+  EXPECT_FALSE(PurchaseService::IsBusy());
+  EXPECT_TRUE(ToastShown(SdkToast::PaymentUnableToStart));
+  EXPECT_EQ(Logs().Count("billing unavailable"), 0u) << "the error's type name only";
 }
 
 TEST_F(PurchaseServiceTest, VerificationsTheGameCannotTrustMoveNoCoins) {
