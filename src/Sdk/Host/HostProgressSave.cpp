@@ -1,5 +1,8 @@
 #include "Sdk/Host/HostProgressSave.h"
 
+#include <exception>
+
+#include "Engine/Errors.h"
 #include "Engine/Log.h"
 #include "Save/SaveController.h"
 #include "Sdk/Host/HostDiagnostics.h"
@@ -26,8 +29,15 @@ bool HostProgressSave::CommitCheckpoint(const std::string& reason) {
 
 void HostProgressSave::RequestBusinessSave(const std::string& reason, bool immediate) {
   if (!SdkHost::IsReady() || !SdkBridge::IsInitialized()) return;
-  if (immediate) SdkBridge::SaveCloudNow(reason);
-  else SdkBridge::MarkCloudDirty(reason);
+  // The callers ask after their own work is durable (a grant, a checkpoint); a platform call that raises
+  // must not cut short what they still have to do (finish the order, tell the player, free the store).
+  try {
+    if (immediate) SdkBridge::SaveCloudNow(reason);
+    else SdkBridge::MarkCloudDirty(reason);
+  } catch (const std::exception& failure) {
+    Kiln::Log::Warning(std::string("[Velmora][SDK] cloud save request failed: ") + Kiln::ErrorTypeName(failure));
+    return;
+  }
   HostDiagnostics::SaveRequested(reason);
 }
 

@@ -81,6 +81,7 @@ class FakeNativeHostSdk final : public INativeHostSdk {
   bool signOutAndRestartRaises = false;
   bool signOutRaises = false;
   bool startConsumablePurchaseRaises = false;
+  bool cloudSaveRaises = false;  // markCloudDirty and saveCloudNow raise
   bool signedIn = true;
   std::optional<std::string> userId;  // nullopt: the platform answers null
   std::optional<std::string> cachedSnapshot;
@@ -120,8 +121,14 @@ class FakeNativeHostSdk final : public INativeHostSdk {
     std::lock_guard<std::mutex> lock(mutex);
     provider = std::move(p);
   }
-  void markCloudDirty(const std::string& r) override { Record("markCloudDirty(" + r + ")"); }
-  void saveCloudNow(const std::string& r) override { Record("saveCloudNow(" + r + ")"); }
+  void markCloudDirty(const std::string& r) override {
+    Record("markCloudDirty(" + r + ")");
+    if (cloudSaveRaises) throw std::runtime_error("cloud unavailable");
+  }
+  void saveCloudNow(const std::string& r) override {
+    Record("saveCloudNow(" + r + ")");
+    if (cloudSaveRaises) throw std::runtime_error("cloud unavailable");
+  }
   bool checkpointCloudLocal() override { return Record("checkpointCloudLocal"), true; }
   std::optional<std::string> getCachedRemoteSnapshot() override { return Record("getCachedRemoteSnapshot"), cachedSnapshot; }
   void redeemCode(const std::string& c) override { Record("redeemCode(" + c + ")"); }

@@ -90,6 +90,19 @@ TEST_F(PurchaseServiceTest, AVerifiedPurchaseGrantsTheSnapshotPlusServerExtraOnc
   for (const std::string& call : FakeNative()->Calls()) EXPECT_EQ(call.find("txn-1\""), std::string::npos) << call;
 }
 
+TEST_F(PurchaseServiceTest, ACloudSaveRequestThatRaisesDoesNotCutTheGrantShort) {
+  FakeNative()->cloudSaveRaises = true;
+  const std::string cpid = Begin(Offer());
+  PurchaseService::HandleEvent("PurchaseVerified", Verified(cpid, "txn-cloud"));
+  EXPECT_EQ(Coins(), 600);
+  EXPECT_EQ(Finished("txn-cloud", true), 1);
+  EXPECT_FALSE(PurchaseService::IsBusy()) << "the store is free again";
+  EXPECT_TRUE(ToastShown(SdkToast::PaymentSuccess));
+  EXPECT_EQ(Telemetry("granted"), 1);
+  EXPECT_TRUE(Logs().ContainsFragment(Kiln::LogLevel::Warning, "[Velmora][SDK] cloud save request failed: "));
+  EXPECT_EQ(FakeNative()->CountOf("trackEvent(host_cloud_save_requested"), 0) << "nothing was requested";
+}
+
 TEST_F(PurchaseServiceTest, StartsAreRefusedWhileBusyAndWhenTheJournalCannotBeWritten) {
   const StoreOffer offer = Offer();
   Begin(offer);
