@@ -28,6 +28,7 @@ void LevelMap::Init(int count, std::function<int()> maxReachedLevelIndex) {
 }
 
 void LevelMap::Refresh() {
+  const int previous = current;
   current = std::max(0, progress ? progress() : 0);
   if (levelsCount > 0) current = std::min(current, levelsCount - 1);
   const int count = levelsCount > 0 ? levelsCount : current + OpenEndedLookahead + 1;
@@ -47,12 +48,19 @@ void LevelMap::Refresh() {
     float scale = i == current ? 1.2f : 1.0f;
     node->GetTransform().SetLocalScale({scale, scale, 1.0f});
   }
-  SetScrollOffset(scroll);
+  // New progress brings the map to the level the player is on now; otherwise the player's own scroll stays.
+  if (current != previous) {
+    ScrollToLevel(current);
+  } else {
+    SetScrollOffset(scroll);
+  }
 }
 
 void LevelMap::Show() {
   GetGameObject().SetActive(true);
   Refresh();
+  // Coming back to the menu from a level shows the current level, wherever the map was dragged before.
+  ScrollToLevel(current);
 }
 
 void LevelMap::Hide() {

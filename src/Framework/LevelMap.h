@@ -36,9 +36,10 @@ class LevelMap final : public Kiln::Component {
   // Sets the number of levels (0 or less: open-ended) and where the player's progress is read from, builds
   // the nodes and scrolls to the current level.
   void Init(int levelsCount, std::function<int()> maxReachedLevelIndex);
-  // Re-reads the progress and rebuilds the nodes (after a level was completed or the save was replaced).
+  // Re-reads the progress and rebuilds the nodes (after a level was completed or the save was replaced);
+  // when the progress moved, scrolls to the new current level.
   void Refresh();
-  // Shows the map (refreshed) / hides it.
+  // Shows the map (refreshed, scrolled to the current level) / hides it.
   void Show();
   void Hide();
   // Switches drag scrolling on or off (the store page turns it off).

@@ -89,5 +89,34 @@ TEST_F(LevelMapTest, DragScrollsWithoutTappingAndStopsAtTheEnds) {
   EXPECT_EQ(map->ScrollOffset(), locked);
 }
 
+// The menu's map lies in a band between its header and footer; as the player goes on, coming back to the
+// menu shows the level now current wholly inside that band, however far the map was dragged before.
+TEST_F(LevelMapTest, ComingBackToTheMenuShowsTheCurrentLevelInTheBand) {
+  Kiln::GameObject* object = Kiln::GameObject::Create("Menu Band", &map->GetTransform().Parent()->GetGameObject().GetTransform());
+  RectTransform* band = RectTransform::Ensure(*object);
+  band->Stretch();
+  band->SetOffsetMin({0.0f, 560.0f});
+  band->SetOffsetMax({0.0f, -430.0f});
+  LevelMap* menuMap = object->AddComponent<LevelMap>();
+  reached = 0;
+  menuMap->Init(10, [this] { return reached; });
+  for (int level : {1, 2, 3, 6, 9}) {
+    SCOPED_TRACE("reached " + std::to_string(level));
+    menuMap->Hide();
+    menuMap->SetScrollOffset(level % 2 == 0 ? 0.0f : 1e6f);  // dragged to one end or the other
+    reached = level;
+    menuMap->Show();
+    StepFrames(1);
+    const Kiln::RectF area = band->ScreenRect();
+    const Kiln::RectF node = menuMap->NodeOf(level)->Rect().ScreenRect();
+    EXPECT_GE(node.y, area.y);
+    EXPECT_LE(node.Bottom(), area.Bottom());
+  }
+  // Without new progress a drag is kept.
+  menuMap->SetScrollOffset(100.0f);
+  menuMap->Refresh();
+  EXPECT_EQ(menuMap->ScrollOffset(), 100.0f);
+}
+
 }  // namespace
 }  // namespace Brindle
