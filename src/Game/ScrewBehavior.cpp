@@ -95,7 +95,9 @@ void ScrewBehavior::EnableCollider() {
 }
 
 void ScrewBehavior::OnObjectClicked(Kiln::Vector3) {
-  if (IsMoving()) return;
+  // A tap would replace the removal's animation with the lift-out one and its end event would never come:
+  // the power-up spent, the screw still there.
+  if (IsMoving() || isBeingRemoved) return;
   if (selectedScrew == this) {
     Deselect();
   } else {
@@ -217,6 +219,7 @@ void ScrewBehavior::StepShake() {
 }
 
 void ScrewBehavior::UnscrewAndDiscard() {
+  isBeingRemoved = true;
   if (animator == nullptr) {
     OnUnscrewPUAnimEnded();
     return;
@@ -241,6 +244,7 @@ void ScrewBehavior::Discard() {
     }
   }
   connectedHoles.clear();
+  isBeingRemoved = false;
   GetGameObject().SetActive(false);
   moveTweenCase.Kill();
   shakeSecondsLeft = 0.0f;

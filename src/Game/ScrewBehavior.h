@@ -59,7 +59,10 @@ class ScrewBehavior final : public Kiln::Component, public IClickableObject {
   // True while the refusal shake plays.
   bool IsShaking() const { return shakeSecondsLeft > 0.0f; }
   // The remove-screw power-up: plays "Unscrew PU"; its end event releases the holes and discards the screw.
+  // Taps on the screw are ignored from then on, so the removal always ends.
   void UnscrewAndDiscard();
+  // True from UnscrewAndDiscard until the screw is discarded.
+  bool IsBeingRemoved() const { return isBeingRemoved; }
   // Back to the pool. Does not free holes.
   void Discard();
   // End event of the "Unscrew PU" clip.
@@ -99,6 +102,7 @@ class ScrewBehavior final : public Kiln::Component, public IClickableObject {
   ScrewAnimator* animator = nullptr;
   std::vector<HoleBehavior*> connectedHoles;
   bool isHighlighted = false;
+  bool isBeingRemoved = false;
   Brindle::TweenCase moveTweenCase;
   float highlightBreathingState = 0.0f;
   float shakeSecondsLeft = 0.0f;

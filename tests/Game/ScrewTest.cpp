@@ -14,6 +14,7 @@
 #include "Game/PlankBehavior.h"
 #include "Game/PlankHoleBehavior.h"
 #include "Game/ScrewAnimator.h"
+#include "Game/PowerUps/PUBoardBehaviors.h"
 #include "Game/ScrewBehavior.h"
 #include "Game/ScrewJointBehavior.h"
 #include "Game/StageLoader.h"
@@ -185,6 +186,30 @@ TEST_F(ScrewTest, PowerUpRemovalReleasesThePlankOnlyWhenTheAnimationHasPlayed) {
   EXPECT_FALSE(PlankAt(0)->Holes()[0]->IsActive());
   EXPECT_FALSE(HoleAt(0)->IsActive());
   EXPECT_FALSE(screw->GetGameObject().ActiveSelf());
+}
+
+// The removal plays out whatever the player does meanwhile: a tap on the screw does not lift it back into
+// play, and the power-up cannot be spent on it a second time.
+TEST_F(ScrewTest, AScrewOnItsWayOutIgnoresTapsAndASecondRemoval) {
+  StageData s;
+  s.holePositions = {Hole(0, 1, true), Hole(2, 2, true)};
+  s.planksData = {Plank(0, 0, 0, {{1, 0, 0}}, PlankType::Normal_size_3, 90)};
+  Play(s);
+  ScrewBehavior* screw = ScrewAt(0);
+  Brindle::PURemoveScrewBehavior removal;
+  ASSERT_TRUE(removal.ApplyToElement(screw, screw->Position()));
+  StepFrames(2);
+  EXPECT_FALSE(removal.ApplyToElement(screw, screw->Position())) << "already on its way out";
+  screw->OnObjectClicked(screw->Position());
+  EXPECT_EQ(ScrewBehavior::SelectedScrew(), nullptr);
+  StepFrames(60);
+  EXPECT_FALSE(screw->GetGameObject().ActiveSelf()) << "the removal ended";
+  EXPECT_FALSE(PlankAt(0)->Holes()[0]->IsActive());
+
+  // Back in the pool, the same object is an ordinary screw in the next stage.
+  Play(s);
+  ScrewAt(0)->OnObjectClicked(ScrewAt(0)->Position());
+  EXPECT_EQ(ScrewBehavior::SelectedScrew(), ScrewAt(0));
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ PURemoveScrewBehavior::PURemoveScrewBehavior() {
 
 bool PURemoveScrewBehavior::ApplyToElement(Velmora::IClickableObject* clickableObject, Kiln::Vector3) {
   auto* screw = dynamic_cast<Velmora::ScrewBehavior*>(clickableObject);
-  if (screw == nullptr || !screw->GetGameObject().ActiveInHierarchy()) return false;
+  // A screw already on its way out is a wrong target: a second power-up would be spent on it for nothing.
+  if (screw == nullptr || !screw->GetGameObject().ActiveInHierarchy() || screw->IsBeingRemoved()) return false;
   PlayParticle(screw->Position());
   screw->UnscrewAndDiscard();
   return true;
