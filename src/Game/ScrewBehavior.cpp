@@ -188,7 +188,10 @@ void ScrewBehavior::ChangeHoles(const std::vector<HoleBehavior*>& newHoles) {
   moveTweenCase = Brindle::Tween::DoLocalPosition(*visuals, cachedVisualsLocalPos, GameController::Data().screwMovementDuration)
                       .SetEasing(Brindle::Ease::Type::SineInOut)
                       .OnComplete([self] {
-                        if (ScrewBehavior* screw = self.Get()) screw->Deselect();
+                        // Another screw picked during the glide has already screwed this one in (selecting
+                        // it deselects this one); its selection stays.
+                        ScrewBehavior* screw = self.Get();
+                        if (screw != nullptr && selectedScrew == screw) screw->Deselect();
                       });
 }
 

@@ -76,6 +76,29 @@ TEST_F(ScrewTest, MoveReleasesTheOldSpotBeforeTheGlideAndScrewsInWhenItEnds) {
   EXPECT_EQ(screw->Animator()->FiredTriggers().back(), "Screw In");
 }
 
+// A quick player picks the next screw while the last one still glides: that pick holds when the glide ends.
+TEST_F(ScrewTest, AScrewPickedDuringAnotherOnesGlideStaysSelected) {
+  StageData s;
+  s.holePositions = {Hole(0, 1, true), Hole(0, -1), Hole(2, 2, true)};
+  Play(s);
+  ScrewBehavior* a = ScrewAt(0);
+  ScrewBehavior* b = ScrewAt(1);
+  a->Select();
+  a->ChangeHoles({HoleAt(1)});
+  StepFrames(3);
+  ASSERT_TRUE(a->IsMoving());
+  b->OnObjectClicked(b->Position());
+  ASSERT_EQ(ScrewBehavior::SelectedScrew(), b);
+  EXPECT_EQ(a->Animator()->FiredTriggers().back(), "Screw In") << "picking b screws a in";
+  const size_t aTriggers = a->Animator()->FiredTriggers().size();
+  const int places = BoardFeedback::SoundCount(BoardSound::ScrewPlace);
+  StepFrames(15);
+  ASSERT_FALSE(a->IsMoving());
+  EXPECT_EQ(ScrewBehavior::SelectedScrew(), b);
+  EXPECT_EQ(a->Animator()->FiredTriggers().size(), aTriggers) << "a is not screwed in twice";
+  EXPECT_EQ(BoardFeedback::SoundCount(BoardSound::ScrewPlace), places);
+}
+
 TEST_F(ScrewTest, PinsTheFirstPlankHoleWithinATenthAndTheBoardHoleNeedNotBeThere) {
   StageData s;
   s.holePositions = {Hole(0, 0, true), Hole(0.08f, 0)};
