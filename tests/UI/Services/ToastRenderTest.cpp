@@ -4,7 +4,11 @@
 
 #include "Engine/Errors.h"
 #include "Engine/Render/Renderer.h"
+#include "Engine/GameObject.h"
+#include "Engine/Render/TextEngine.h"
 #include "Framework/UI/Canvas.h"
+#include "Framework/UI/RectTransform.h"
+#include "Framework/UI/Text.h"
 #include "Framework/UI/Screen.h"
 #include "Support/TestApp.h"
 #include "UI/Services/Toast/Toast.h"
@@ -73,6 +77,38 @@ TEST_F(ToastRenderTest, SafeAreaAndBlankTextsAndMissingFormat) {
   Screen::SetSafeArea(Kiln::RectF{0, 200, 540, 760});
   StepFrames(1);
   EXPECT_LT(Toast::Instance()->Queue().Visible()[0]->Center.y, before);
+}
+
+// A short message stays on one line at every screen shape: a toast narrower than its widest is made as wide
+// as its text measures, and that must hold the line as it is broken when drawn, whichever way the font's
+// pixel size rounds.
+TEST_F(ToastRenderTest, AShortMessageKeepsToOneLineAtEveryScreenSize) {
+  const struct {
+    int w, h;
+  } sizes[] = {{540, 960}, {720, 1600}, {1080, 2400}, {768, 1024}, {1536, 2048}, {1000, 1777}};
+  for (const auto& size : sizes) {
+    Screen::SetSize(size.w, size.h);
+    Screen::ResetSafeArea();
+    Toast::HideAll();
+    for (const char* message : {"Purchase completed", "This gift code is not valid", "Enter a gift code first"}) {
+      Toast::Show(message);
+      StepFrames(1);
+    }
+    StepFrames(30);
+    int checked = 0;
+    for (Text* label : Toast::Instance()->GetGameObject().GetComponentsInChildren<Text>()) {
+      if (label->text.empty()) continue;
+      const float scale = label->ScaleFactor();
+      const float box = label->Rect().ScreenRect().w;
+      const float inner = box - (label->marginLeft + label->marginRight) * scale;
+      // A toast at its widest (0.8 of the screen) may wrap its text; a narrower one was sized to its line.
+      if (box >= 0.8f * static_cast<float>(size.w) - 1.0f) continue;
+      EXPECT_EQ(Kiln::TextEngine::LineCount(label->text, label->StyleAt(scale), inner), 1)
+          << size.w << "x" << size.h << " \"" << label->text << "\" at " << scale * label->fontSize << " px";
+      ++checked;
+    }
+    EXPECT_GE(checked, 2) << size.w << "x" << size.h;
+  }
 }
 
 }  // namespace

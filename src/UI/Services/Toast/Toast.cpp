@@ -1,6 +1,7 @@
 #include "UI/Services/Toast/Toast.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Engine/App.h"
 #include "Engine/Errors.h"
@@ -45,6 +46,16 @@ class Toast::Measurer final : public IToastTextMeasurer {
     Kiln::TextStyle scaled = style;
     scaled.fontSize = std::max(1.0f, style.fontSize * scale);
     Kiln::TextLayout layout = Kiln::TextEngine::Layout(text, scaled, wrapWidth > 0.0f ? wrapWidth * scale : 0.0f);
+    // The font is drawn at whole pixels but lines are broken as they would be at the exact size. Where the
+    // size rounds down, a line is narrower drawn than it counts when breaking; an unwrapped width is given as
+    // it counts, so that a toast made that wide keeps the line whole ("Purchase completed" once wrapped at
+    // 720 x 1600).
+    const float whole = static_cast<float>(std::max(1L, std::lround(scaled.fontSize)));
+    if (wrapWidth <= 0.0f && scaled.fontSize > whole) {
+      const float stretch = scaled.fontSize / whole;
+      layout.width *= stretch;
+      for (Kiln::TextLine& line : layout.lines) line.width *= stretch;
+    }
     layout.width /= scale;
     layout.height /= scale;
     layout.lineAdvance /= scale;
