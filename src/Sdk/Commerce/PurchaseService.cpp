@@ -71,6 +71,17 @@ std::optional<std::string> ServerReward(const JsonValue* payload) {
   return std::nullopt;
 }
 
+// Tells the host whether the order was handled. A platform call that raises must not end the handling
+// half-way (the store would stay busy); the order is not finished then, so the host delivers it again and
+// that delivery is answered from the save.
+void FinishOrder(const std::string& transactionKey, bool localHandled) {
+  try {
+    SdkBridge::FinishPurchase(transactionKey, localHandled);
+  } catch (const std::exception& failure) {
+    Kiln::Log::Error(std::string("[Velmora][SDK] purchase finish could not be sent: ") + Kiln::ErrorTypeName(failure));
+  }
+}
+
 }  // namespace
 
 bool PurchaseService::IsBusy() { return S().isBusy; }
@@ -265,7 +276,7 @@ void PurchaseService::OnVerified(const JsonValue* payload) {
     ReleaseBusy(id);
   };
   auto refuse = [&](const char* reason) {
-    SdkBridge::FinishPurchase(key, false);
+    FinishOrder(key, false);
     LogOrphan(productId, key, reason);
     fail();
   };
@@ -283,7 +294,7 @@ void PurchaseService::OnVerified(const JsonValue* payload) {
   }
   if (!entry) {
     if (HostSaveStore::IsPurchaseProcessed(key)) {
-      SdkBridge::FinishPurchase(key, true);
+      FinishOrder(key, true);
       ReleaseBusy(id);
       Telemetry("duplicate", productId, key, 0, 0, "");
     } else {
@@ -298,7 +309,7 @@ void PurchaseService::OnVerified(const JsonValue* payload) {
   std::string error;
   if (HostSaveStore::IsPurchaseProcessed(key)) {
     HostJournal::TryRemove(Kind, id, error);
-    SdkBridge::FinishPurchase(key, true);
+    FinishOrder(key, true);
     ReleaseBusy(id);
     Telemetry("duplicate", productId, key, 0, 0, "");
     return;
@@ -310,7 +321,7 @@ void PurchaseService::OnVerified(const JsonValue* payload) {
 
   std::vector<RewardEntry> local;
   if (!RewardParser::TryParseStrictFromJson(entry->rewardsJson, local, error)) {
-    SdkBridge::FinishPurchase(key, false);
+    FinishOrder(key, false);
     Kiln::Log::Error("[Velmora][SDK] local purchase reward snapshot is invalid; order kept.");
     MarkEntryState(id, "invalid");
     fail();
@@ -331,7 +342,7 @@ void PurchaseService::OnVerified(const JsonValue* payload) {
   }
   std::vector<RewardEntry> merged;
   if (server.Overflow || !RewardGrantService::TryMerge(&local, extra, merged)) {
-    SdkBridge::FinishPurchase(key, false);
+    FinishOrder(key, false);
     MarkEntryState(id, "invalid");
     fail();
     Telemetry("merge_failed", productId, key, 0, server.Skipped, "REWARD_INVALID");
@@ -345,31 +356,31 @@ void PurchaseService::OnVerified(const JsonValue* payload) {
         // The key is in the save, so a later delivery finds it processed and only clears the entry.
         Kiln::Log::Warning("[Velmora][SDK] purchase state persist failed: " + error);
       }
-      SdkBridge::FinishPurchase(key, true);
+      FinishOrder(key, true);
       HostProgressSave::RequestBusinessSave("purchase_result", true);
       if (own) SdkToast::ShowPayment(SdkToast::PaymentSuccess);
       Telemetry("granted", productId, key, merged.size(), server.Skipped, "");
       break;
     case GrantOutcome::AlreadyProcessed:
       HostJournal::TryRemove(Kind, id, error);
-      SdkBridge::FinishPurchase(key, true);
+      FinishOrder(key, true);
       Telemetry("duplicate", productId, key, 0, 0, "");
       break;
     case GrantOutcome::InvalidReward:
     case GrantOutcome::Overflow:
       MarkEntryState(id, "invalid");
-      SdkBridge::FinishPurchase(key, false);
+      FinishOrder(key, false);
       if (own) SdkToast::ShowPayment(SdkToast::PaymentRewardFailed);
       Telemetry("invalid_reward", productId, key, merged.size(), server.Skipped, "REWARD_INVALID");
       break;
     case GrantOutcome::NotInitialized:
     case GrantOutcome::SaveFailed:
-      SdkBridge::FinishPurchase(key, false);
+      FinishOrder(key, false);
       if (own) SdkToast::ShowPayment(SdkToast::PaymentRewardFailed);
       Telemetry("save_failed", productId, key, merged.size(), server.Skipped, "LOCAL_STORE_ERROR");
       break;
     case GrantOutcome::CapacityExceeded:
-      SdkBridge::FinishPurchase(key, false);
+      FinishOrder(key, false);
       if (own) SdkToast::ShowPayment(SdkToast::PaymentRewardFailed);
       Telemetry("capacity_exceeded", productId, key, merged.size(), server.Skipped, "IDEMPOTENCY_CAPACITY");
       break;

@@ -82,6 +82,7 @@ class FakeNativeHostSdk final : public INativeHostSdk {
   bool signOutRaises = false;
   bool startConsumablePurchaseRaises = false;
   bool cloudSaveRaises = false;  // markCloudDirty and saveCloudNow raise
+  bool finishPurchaseRaises = false;
   bool signedIn = true;
   std::optional<std::string> userId;  // nullopt: the platform answers null
   std::optional<std::string> cachedSnapshot;
@@ -115,6 +116,7 @@ class FakeNativeHostSdk final : public INativeHostSdk {
   }
   void finishPurchase(const std::string& k, bool h) override {
     Record("finishPurchase(" + k + "," + (h ? "true" : "false") + ")");
+    if (finishPurchaseRaises) throw std::runtime_error("billing unavailable");
   }
   void setSnapshotProvider(std::shared_ptr<IKilnSnapshotProvider> p) override {
     Record("setSnapshotProvider");

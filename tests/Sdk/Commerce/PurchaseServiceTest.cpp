@@ -90,17 +90,33 @@ TEST_F(PurchaseServiceTest, AVerifiedPurchaseGrantsTheSnapshotPlusServerExtraOnc
   for (const std::string& call : FakeNative()->Calls()) EXPECT_EQ(call.find("txn-1\""), std::string::npos) << call;
 }
 
-TEST_F(PurchaseServiceTest, ACloudSaveRequestThatRaisesDoesNotCutTheGrantShort) {
+TEST_F(PurchaseServiceTest, PlatformCallsThatRaiseAfterTheGrantDoNotCutItShort) {
+  // The order cannot be finished: the grant stands, the store is freed, and the redelivery pays nothing.
+  FakeNative()->finishPurchaseRaises = true;
+  const std::string first = Begin(Offer());
+  PurchaseService::HandleEvent("PurchaseVerified", Verified(first, "txn-finish"));
+  EXPECT_EQ(Coins(), 600);
+  EXPECT_FALSE(PurchaseService::IsBusy());
+  EXPECT_TRUE(ToastShown(SdkToast::PaymentSuccess));
+  EXPECT_TRUE(Logs().ContainsFragment(Kiln::LogLevel::Error, "[Velmora][SDK] purchase finish could not be sent: "));
+  FakeNative()->finishPurchaseRaises = false;
+  PurchaseService::HandleEvent("PurchaseVerified", Verified(first, "txn-finish"));
+  EXPECT_EQ(Coins(), 600);
+  EXPECT_EQ(Finished("txn-finish", true), 2);
+
+  // The cloud save request raises.
+  const int requested = FakeNative()->CountOf("trackEvent(host_cloud_save_requested");
   FakeNative()->cloudSaveRaises = true;
+  Brindle::Toast::ClearByKey(SdkToast::PaymentMergeKey);
   const std::string cpid = Begin(Offer());
   PurchaseService::HandleEvent("PurchaseVerified", Verified(cpid, "txn-cloud"));
-  EXPECT_EQ(Coins(), 600);
+  EXPECT_EQ(Coins(), 1100);
   EXPECT_EQ(Finished("txn-cloud", true), 1);
   EXPECT_FALSE(PurchaseService::IsBusy()) << "the store is free again";
   EXPECT_TRUE(ToastShown(SdkToast::PaymentSuccess));
-  EXPECT_EQ(Telemetry("granted"), 1);
+  EXPECT_EQ(Telemetry("granted"), 2);
   EXPECT_TRUE(Logs().ContainsFragment(Kiln::LogLevel::Warning, "[Velmora][SDK] cloud save request failed: "));
-  EXPECT_EQ(FakeNative()->CountOf("trackEvent(host_cloud_save_requested"), 0) << "nothing was requested";
+  EXPECT_EQ(FakeNative()->CountOf("trackEvent(host_cloud_save_requested"), requested) << "nothing was requested";
 }
 
 TEST_F(PurchaseServiceTest, StartsAreRefusedWhileBusyAndWhenTheJournalCannotBeWritten) {
