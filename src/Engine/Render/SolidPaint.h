@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,6 +40,43 @@ class SolidPaint {
   // One pixel covered coverage / 255 (0 leaves it as it was), without branches: edge coverages follow no
   // pattern a branch could guess.
   void Pixel(uint32_t& pixel, uint32_t coverage) const { pixel = Blend(pixel, Div255(a * coverage)); }
+
+#if defined(__SSE2__)
+  // Four pixels, pixel i covered by byte i of coverage (lowest first): the same as Pixel on each.
+  void Four(uint32_t* row, uint32_t coverage) const {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+    const __m128i colour = _mm_setr_epi16(static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 255,
+                                          static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 255);
+    __m128i alpha = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(coverage)), zero);
+    // Div255(a · coverage): ((v + 128) · 257) >> 16 is the high half of a product.
+    alpha = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(alpha, _mm_set1_epi16(static_cast<short>(a))), half),
+                            _mm_set1_epi16(257));
+    // Each pixel's alpha in its four channel lanes, two pixels to a register, 16 bits a channel.
+    auto over = [&](__m128i d, __m128i k) {
+      const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(colour, k), _mm_mullo_epi16(d, _mm_sub_epi16(full, k))), half);
+      return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    };
+    const __m128i pairs = _mm_unpacklo_epi16(alpha, alpha);
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    const __m128i low = over(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(pairs, pairs));
+    const __m128i high = over(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(pairs, pairs));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_packus_epi16(low, high));
+  }
+#endif
+
+  // n pixels, pixel i covered coverage[i] / 255: the same as Pixel on each.
+  void Pixels(uint32_t* row, const uint8_t* coverage, int n) const {
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= n; x += 4) {
+      uint32_t four;
+      std::memcpy(&four, coverage + x, 4);
+      Four(row + x, four);
+    }
+#endif
+    for (; x < n; ++x) Pixel(row[x], coverage[x]);
+  }
 
   // n pixels all covered coverage / 255: plain writes where the colour is opaque and covers them fully.
   void Run(uint32_t* row, int n, uint32_t coverage) const {

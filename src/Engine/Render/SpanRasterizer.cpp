@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Engine/Render/ScreenAffine.h"
 #include "Engine/Render/SolidPaint.h"
@@ -32,6 +38,54 @@ uint8_t ToCoverage(float value) {
 uint8_t ToCutCoverage(float value) {
   const float c = std::clamp(-value, 0.0f, 1.0f);
   return static_cast<uint8_t>(c * 255.0f + 0.5f);
+}
+
+template <bool Cut>
+inline uint8_t CoverageOf(float value) {
+  return Cut ? ToCutCoverage(value) : ToCoverage(value);
+}
+
+// A row whose pieces all lie within this many columns is swept whole, four columns at a time, where four
+// columns without a piece cost a test and become part of a run: cheaper than ordering its pieces and
+// finding the runs between them. A wider row (a board's) has few pieces far apart.
+constexpr int DenseRowColumns = 256;
+// A shape at most this many columns wide is swept from a grid (see BeginGrid).
+constexpr int GridColumns = 320;
+// Most cells a shape's grid may hold (4 MB).
+constexpr size_t GridMaximumCells = size_t{1} << 20;
+
+// Turns per-column deltas d[0, n) — the running sum of which is each column's winding-weighted coverage —
+// into coverage bytes out[0, n), zeroing d as it reads it. Works on whole groups of four columns, so d and
+// out must have room up to n rounded up to 4, and d zeros there. Returns the sum of all the deltas.
+template <bool Cut>
+float DeltasToCoverage(float* d, int n, uint8_t* out) {
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  __m128 carry = zero;
+  for (int i = 0; i < n; i += 4) {
+    __m128 v = _mm_loadu_ps(d + i);
+    _mm_storeu_ps(d + i, zero);
+    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
+    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
+    v = _mm_add_ps(v, carry);
+    carry = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 c = Cut ? _mm_min_ps(_mm_max_ps(_mm_sub_ps(zero, v), zero), one) : _mm_min_ps(_mm_andnot_ps(sign, v), one);
+    const __m128i words = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, scale), half));
+    const __m128i shorts = _mm_packs_epi32(words, words);
+    const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts));
+    std::memcpy(out + i, &bytes, 4);
+  }
+  return _mm_cvtss_f32(carry);
+#else
+  float sum = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    sum += d[i];
+    d[i] = 0.0f;
+    out[i] = CoverageOf<Cut>(sum);
+  }
+  return sum;
+#endif
 }
 
 // floor(x) for the small, finite coordinates of edge pieces (kept within the clip's columns).
@@ -91,6 +145,45 @@ inline void SpanRasterizer::AccumulatePiece(const Piece& piece) {
   areaAt[c1] += perUnit * last * last * 0.5f;
 }
 
+// The same in the form a dense row sweep reads: each column gets what the piece covers of its own pixel,
+// and the column after it the rest of the cover, which a running sum carries on to the right.
+inline void SpanRasterizer::AccumulateDelta(const Piece& piece, float* d) {
+  const int c0 = piece.c0;
+  const int c1 = piece.c1;
+  const float dy = piece.dy;
+  if (c0 == c1 || piece.x1 - piece.x0 < 1e-6f) {
+    const float left = dy * ((piece.x0 + piece.x1) * 0.5f - static_cast<float>(c0));
+    d[c0] += dy - left;
+    d[c0 + 1] += left;
+    return;
+  }
+  const float perUnit = dy / (piece.x1 - piece.x0);
+  const float first = static_cast<float>(c0 + 1) - piece.x0;
+  const float firstCover = perUnit * first, firstLeft = perUnit * first * (1.0f - first * 0.5f);
+  d[c0] += firstCover - firstLeft;
+  d[c0 + 1] += firstLeft;
+  const float halfPerUnit = perUnit * 0.5f;
+  for (int c = c0 + 1; c < c1; ++c) {
+    d[c] += perUnit - halfPerUnit;
+    d[c + 1] += halfPerUnit;
+  }
+  const float last = piece.x1 - static_cast<float>(c1);
+  const float lastCover = perUnit * last, lastLeft = perUnit * last * last * 0.5f;
+  d[c1] += lastCover - lastLeft;
+  d[c1 + 1] += lastLeft;
+}
+
+inline void SpanRasterizer::Put(int row, const Piece& piece) {
+  const size_t at = static_cast<size_t>(row - rowBegin);
+  if (gridShape) {
+    AccumulateDelta(piece, grid.data() + at * gridStride - gridLeft);
+    rowLo[at] = std::min(rowLo[at], piece.c0);
+    rowHi[at] = std::max(rowHi[at], piece.c1);
+  } else {
+    rows[at].push_back(piece);
+  }
+}
+
 void SpanRasterizer::AddClippedLine(float x0, float y0, float x1, float y1) {
   if (y0 == y1) return;
   const float sign = y1 > y0 ? 1.0f : -1.0f;
@@ -110,7 +203,7 @@ void SpanRasterizer::AddClippedLine(float x0, float y0, float x1, float y1) {
     float xa = std::clamp(topX + (ya - topY) * dxdy, left, right);
     float xb = std::clamp(topX + (yb - topY) * dxdy, left, right);
     if (xa > xb) std::swap(xa, xb);
-    rows[static_cast<size_t>(row - rowBegin)].push_back(Piece{xa, xb, (yb - ya) * sign, FloorInt(xa), FloorInt(xb)});
+    Put(row, Piece{xa, xb, (yb - ya) * sign, FloorInt(xa), FloorInt(xb)});
   }
 }
 
@@ -174,6 +267,10 @@ const std::vector<PointF>& SpanRasterizer::UnitCircle(int sides) {
 
 void SpanRasterizer::AddCircle(PointF center, float radius, bool reversed) {
   if (radius <= 0.0f) return;
+  if (radius >= 2.0f && center.x - radius > leftEdge + 0.5f && center.x + radius < rightEdge - 0.5f) {
+    AddCircleByRows(center, radius, reversed);
+    return;
+  }
   const int sides = CircleSegmentsFor(radius);
   const float r = AreaKeepingRadius(radius, sides);
   const std::vector<PointF>& unit = UnitCircle(sides);
@@ -183,6 +280,70 @@ void SpanRasterizer::AddCircle(PointF center, float radius, bool reversed) {
     points[static_cast<size_t>(i)] = PointF{center.x + r * u.x, center.y + r * u.y};
   }
   AddContour(points);
+}
+
+// A circle wholly between the left and right edges, cut into pieces row by row straight from its equation:
+// within a row each side is one chord of the circle (two where the row holds the circle's widest point, so
+// that every chord is monotonic), and a chord long enough to stray more than a twentieth of a pixel from the
+// arc — near the top and bottom, where the outline runs flat — is split into chords that do not. The same
+// tolerance as the polygon a circle is otherwise flattened into, with fewer pieces and no polygon sides to
+// cut into rows.
+void SpanRasterizer::AddCircleByRows(PointF center, float radius, bool reversed) {
+  constexpr float TolerancePixels = 0.05f;
+  // A chord of length L encloses L³ / 12r less than its arc: for the chords of about 1.4 pixels most rows
+  // have, the circle is widened by 1.4² / 12r, so that what its chords cover matches the circle's area.
+  radius += 1.0f / (6.0f * radius);
+  const float cx = center.x, cy = center.y, rr = radius * radius;
+  // A chord of length L strays L² / 8r from its arc.
+  const float longest2 = 8.0f * radius * TolerancePixels;
+  const float top = cy - radius, bottom = cy + radius;
+  const int first = std::max(rowBegin, PixelCoordinate(std::floor(top)));
+  const int last = std::min(rowEnd - 1, PixelCoordinate(std::ceil(bottom)) - 1);
+  // Clockwise on screen the left side runs up and the right side down; reversed the other way.
+  const float leftSign = reversed ? 1.0f : -1.0f;
+  auto half = [&](float y) { return std::sqrt(std::max(0.0f, rr - (y - cy) * (y - cy))); };
+  auto chord = [&](int row, float ya, float ha, float yb, float hb) {
+    const float dy = yb - ya;
+    const float l0 = cx - std::max(ha, hb), l1 = cx - std::min(ha, hb);
+    const float r0 = cx + std::min(ha, hb), r1 = cx + std::max(ha, hb);
+    Put(row, Piece{l0, l1, dy * leftSign, FloorInt(l0), FloorInt(l1)});
+    Put(row, Piece{r0, r1, -dy * leftSign, FloorInt(r0), FloorInt(r1)});
+  };
+  // The part [ya, yb] of a row, on one side of the centre line, whose sides are ha and hb from it there.
+  auto part = [&](int row, float ya, float ha, float yb, float hb) {
+    if (yb <= ya) return;
+    const float dh = hb - ha, dy = yb - ya;
+    const float length2 = dh * dh + dy * dy;
+    if (length2 <= longest2) {
+      chord(row, ya, ha, yb, hb);
+      return;
+    }
+    // Split evenly in x: where a chord is long the outline runs closer to flat than steep.
+    const int count = std::min(64, static_cast<int>(std::ceil(std::sqrt(length2 / longest2))));
+    const float above = ya < cy ? -1.0f : 1.0f;
+    float y = ya, h = ha;
+    for (int k = 1; k <= count; ++k) {
+      const float hk = k == count ? hb : ha + dh * static_cast<float>(k) / static_cast<float>(count);
+      const float yk = k == count ? yb : std::clamp(cy + above * std::sqrt(std::max(0.0f, rr - hk * hk)), ya, yb);
+      chord(row, y, h, yk, hk);
+      y = yk;
+      h = hk;
+    }
+  };
+  float ya = std::max(top, static_cast<float>(first));
+  float ha = half(ya);
+  for (int row = first; row <= last; ++row) {
+    const float yb = std::min(bottom, static_cast<float>(row + 1));
+    const float hb = half(yb);
+    if (ya < cy && cy < yb) {
+      part(row, ya, ha, cy, radius);
+      part(row, cy, radius, yb, hb);
+    } else {
+      part(row, ya, ha, yb, hb);
+    }
+    ya = yb;
+    ha = hb;
+  }
 }
 
 void SpanRasterizer::AddRoundedRect(const RectF& rect, float cornerRadius, bool reversed) {
@@ -237,6 +398,14 @@ class SpanRasterizer::SpanSink {
     return rasterizer.NewCells(static_cast<size_t>(n));
   }
   void GroupDone(int, int) {}
+  // Columns [lo, lo + n) from their deltas (zeroed as read), with the pixels [x0, x1) kept; the sum of all.
+  template <bool Cut>
+  float Dense(float* d, int lo, int n, int x0, int x1, int row, std::vector<uint8_t>& scratch) {
+    if (scratch.size() < static_cast<size_t>(n + 4)) scratch.resize(static_cast<size_t>(n + 4));
+    const float total = DeltasToCoverage<Cut>(d + lo, n, scratch.data());
+    if (x1 > x0) std::memcpy(Group(x0, row, x1 - x0), scratch.data() + (x0 - lo), static_cast<size_t>(x1 - x0));
+    return total;
+  }
   void Run(int x, int row, int w, uint8_t coverage) { Emit(out, x, row, w, coverage); }
 
  private:
@@ -255,8 +424,59 @@ class SpanRasterizer::PaintSink {
     if (scratch.size() < static_cast<size_t>(n)) scratch.resize(static_cast<size_t>(n));
     return scratch.data();
   }
-  void GroupDone(int x, int n) {
-    for (int i = 0; i < n; ++i) paint.Pixel(pixels[x + i], scratch[static_cast<size_t>(i)]);
+  void GroupDone(int x, int n) { paint.Pixels(pixels + x, scratch.data(), n); }
+  // Columns [lo, lo + n) from their deltas, four at a time: where four columns add nothing the coverage
+  // stays as it was, so a row's inside becomes a run and costs what a run costs; elsewhere each pixel of
+  // [x0, x1) is blended by its own coverage.
+  template <bool Cut>
+  float Dense(float* d, int lo, int n, int x0, int x1, int, std::vector<uint8_t>& scratch) {
+#if defined(__SSE2__)
+    (void)scratch;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 carry = zero;
+    uint32_t coverage = 0;  // of the column last swept, and so of every column after it until a delta
+    int runFrom = -1;       // first column of unchanged ones not painted yet
+    auto paintRun = [&](int from, int to) {
+      from = std::max(from, x0);
+      to = std::min(to, x1);
+      if (coverage != 0 && to > from) paint.Run(pixels + from, to - from, coverage);
+    };
+    for (int i = 0; i < n; i += 4) {
+      const int x = lo + i;
+      __m128 v = _mm_loadu_ps(d + x);
+      if (_mm_movemask_ps(_mm_cmpneq_ps(v, zero)) == 0) {
+        if (runFrom < 0) runFrom = x;
+        continue;
+      }
+      if (runFrom >= 0) {
+        paintRun(runFrom, x);
+        runFrom = -1;
+      }
+      _mm_storeu_ps(d + x, zero);
+      v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
+      v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
+      v = _mm_add_ps(v, carry);
+      carry = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+      const __m128 c = Cut ? _mm_min_ps(_mm_max_ps(_mm_sub_ps(zero, v), zero), one) : _mm_min_ps(_mm_andnot_ps(sign, v), one);
+      const __m128i words = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, scale), half));
+      const __m128i shorts = _mm_packs_epi32(words, words);
+      const uint32_t four = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts)));
+      coverage = four >> 24;
+      if (x >= x0 && x + 4 <= x1) {
+        paint.Four(pixels + x, four);
+      } else {
+        for (int k = std::max(x, x0); k < std::min(x + 4, x1); ++k) paint.Pixel(pixels[k], (four >> (8 * (k - x))) & 0xFFu);
+      }
+    }
+    if (runFrom >= 0) paintRun(runFrom, x1);
+    return _mm_cvtss_f32(carry);
+#else
+    if (scratch.size() < static_cast<size_t>(n + 4)) scratch.resize(static_cast<size_t>(n + 4));
+    const float total = DeltasToCoverage<Cut>(d + lo, n, scratch.data());
+    if (x1 > x0) paint.Pixels(pixels + x0, scratch.data() + (x0 - lo), x1 - x0);
+    return total;
+#endif
   }
   void Run(int x, int, int w, uint8_t coverage) { paint.Run(pixels + x, w, coverage); }
 
@@ -269,21 +489,76 @@ class SpanRasterizer::PaintSink {
 
 template <class Sink>
 void SpanRasterizer::SweepRows(const PixelRect& clip, Sink& sink) {
+  if (gridShape) {
+    gridShape = false;
+    if (cutSweep) {
+      SweepGridAs<true>(clip, sink);
+    } else {
+      SweepGridAs<false>(clip, sink);
+    }
+    return;
+  }
   if (cutSweep) {
-    SweepRowsAs<ToCutCoverage>(clip, sink);
+    SweepRowsAs<true>(clip, sink);
   } else {
-    SweepRowsAs<ToCoverage>(clip, sink);
+    SweepRowsAs<false>(clip, sink);
   }
 }
 
-template <uint8_t (*ToCoverage)(float), class Sink>
+// One row swept whole: every piece adds its deltas, and the running sum over columns lo … hi + 1 (the last
+// takes what the rightmost piece leaves) gives each pixel's coverage.
+template <bool Cut, class Sink>
+void SpanRasterizer::SweepDenseRow(std::vector<Piece>& pieces, int lo, int hi, int row, const PixelRect& clip,
+                                   Sink& sink) {
+  float* d = cover.data() - static_cast<int>(leftEdge);
+  for (const Piece& piece : pieces) AccumulateDelta(piece, d);
+  FinishDenseRow<Cut>(d, lo, hi, row, clip, sink);
+}
+
+template <bool Cut, class Sink>
+void SpanRasterizer::FinishDenseRow(float* d, int lo, int hi, int row, const PixelRect& clip, Sink& sink) {
+  // Columns lo … hi + 1 (the last takes what the rightmost piece leaves), in whole groups of four.
+  const int n = hi + 2 - lo, end = lo + ((n + 3) & ~3);
+  const int x0 = std::max(lo, clip.x), x1 = std::min(end, clip.x + clip.w);
+  const float total = sink.template Dense<Cut>(d, lo, n, x0, x1, row, rowCoverage);
+  // Right of the pieces everything is covered by all of them together (a shape going on past the clip).
+  const int runStart = std::max(end, clip.x), runEnd = clip.x + clip.w;
+  if (runEnd > runStart) {
+    const uint8_t coverage = CoverageOf<Cut>(total);
+    if (coverage != 0) sink.Run(runStart, row, runEnd - runStart, coverage);
+  }
+}
+
+// A shape swept from its grid: each row's deltas are in place already, within the columns its pieces touched.
+template <bool Cut, class Sink>
+void SpanRasterizer::SweepGridAs(const PixelRect& clip, Sink& sink) {
+  for (int row = rowBegin; row < rowEnd; ++row) {
+    const size_t at = static_cast<size_t>(row - rowBegin);
+    if (rowLo[at] > rowHi[at]) continue;
+    sink.BeginRow(row);
+    FinishDenseRow<Cut>(grid.data() + at * gridStride - gridLeft, rowLo[at], rowHi[at], row, clip, sink);
+  }
+}
+
+template <bool Cut, class Sink>
 void SpanRasterizer::SweepRowsAs(const PixelRect& clip, Sink& sink) {
+  constexpr auto ToCoverage = CoverageOf<Cut>;
   const int clipX0 = clip.x, clipX1 = clip.x + clip.w;
   const int origin = static_cast<int>(leftEdge);
   for (int row = rowBegin; row < rowEnd; ++row) {
     std::vector<Piece>& pieces = rows[static_cast<size_t>(row - rowBegin)];
     if (pieces.empty()) continue;
     sink.BeginRow(row);
+    int lo = std::numeric_limits<int>::max(), hi = std::numeric_limits<int>::min();
+    for (const Piece& piece : pieces) {
+      lo = std::min(lo, piece.c0);
+      hi = std::max(hi, piece.c1);
+    }
+    if (hi - lo < DenseRowColumns) {
+      SweepDenseRow<Cut>(pieces, lo, hi, row, clip, sink);
+      pieces.clear();
+      continue;
+    }
     // Few pieces per row, mostly in order already: an insertion sort beats a general one here.
     for (size_t i = 1; i < pieces.size(); ++i) {
       const Piece piece = pieces[i];
@@ -358,9 +633,10 @@ bool SpanRasterizer::BeginCoverage(const RectF& bounds, const PixelRect& clip) {
   if (bounds.x >= static_cast<float>(clip.x + clip.w) || bounds.x + bounds.w <= static_cast<float>(clip.x)) return false;
   leftEdge = static_cast<float>(clip.x - 1);
   rightEdge = static_cast<float>(clip.x + clip.w + 1);
-  if (cover.size() < static_cast<size_t>(clip.w + 4)) {
-    cover.resize(static_cast<size_t>(clip.w + 4), 0.0f);
-    area.resize(static_cast<size_t>(clip.w + 4), 0.0f);
+  // Columns clip.x − 1 … clip.x + clip.w + 2, and room for a dense row's last group of four.
+  if (cover.size() < static_cast<size_t>(clip.w + 8)) {
+    cover.resize(static_cast<size_t>(clip.w + 8), 0.0f);
+    area.resize(static_cast<size_t>(clip.w + 8), 0.0f);
   }
   if (rows.size() < static_cast<size_t>(rowEnd - rowBegin)) rows.resize(static_cast<size_t>(rowEnd - rowBegin));
   reversed = false;
@@ -567,10 +843,37 @@ void SpanRasterizer::Rasterize(const ScreenShape& shape, std::span<const ScreenS
   if (mode == MaskMode::KeepInside) ApplyMasks(masks, mode, clip, out, 0);
 }
 
+// A shape a few hundred pixels wide at most is swept from a grid of per-column deltas that its edges add
+// to as they are cut into rows: no lists of pieces to keep and read back, and every row's coverage is the
+// running sum of its deltas. Only the columns the shape can touch (and two on either side) are in the grid.
+void SpanRasterizer::BeginGrid(const RectF& bounds) {
+  const float left = std::floor(std::max(bounds.x, -1e8f)) - 2.0f;
+  const float right = std::ceil(std::min(bounds.x + bounds.w, 1e8f)) + 2.0f;
+  const float narrowLeft = std::max(leftEdge, left), narrowRight = std::min(rightEdge, right);
+  const int columns = static_cast<int>(narrowRight - narrowLeft);
+  const size_t rowCount = static_cast<size_t>(rowEnd - rowBegin);
+  // Columns up to narrowRight + 1 take deltas, and a row is swept in groups of four from its first.
+  const size_t stride = static_cast<size_t>(columns + 6);
+  if (columns > GridColumns || stride * rowCount > GridMaximumCells) return;
+  leftEdge = narrowLeft;
+  rightEdge = narrowRight;
+  gridLeft = static_cast<int>(narrowLeft);
+  gridStride = stride;
+  if (grid.size() < stride * rowCount) grid.resize(stride * rowCount, 0.0f);
+  if (rowLo.size() < rowCount) {
+    rowLo.resize(rowCount);
+    rowHi.resize(rowCount);
+  }
+  std::fill_n(rowLo.begin(), rowCount, std::numeric_limits<int>::max());
+  std::fill_n(rowHi.begin(), rowCount, std::numeric_limits<int>::min());
+  gridShape = true;
+}
+
 void SpanRasterizer::Fill(const ScreenShape& shape, std::span<const ScreenShape* const> cutOut, const PixelRect& clip,
                           const SolidPaint& paint, const PaintTarget& target) {
   cellsUsed = 0;
   if (!BeginCoverage(shape.Bounds(), clip)) return;
+  BeginGrid(shape.Bounds());
   PaintSink sink(paint, target, cells);
   if (cutOut.empty()) {
     AddOutline(shape);

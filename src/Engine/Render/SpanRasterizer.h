@@ -104,6 +104,8 @@ class SpanRasterizer {
   void AddClippedLine(float x0, float y0, float x1, float y1);
   void AccumulatePiece(const Piece& piece);
   void AddCircle(PointF center, float radius, bool reversed);
+  void AddCircleByRows(PointF center, float radius, bool reversed);
+  void Put(int row, const Piece& piece);
   const std::vector<PointF>& UnitCircle(int sides);
   void AddRoundedRect(const RectF& rect, float cornerRadius, bool reversed);
   // Adds the outline turned clockwise on screen (against: the other way).
@@ -115,8 +117,16 @@ class SpanRasterizer {
   void SweepRows(const PixelRect& clip, std::vector<CoverageSpan>& out);
   template <class Sink>
   void SweepRows(const PixelRect& clip, Sink& sink);
-  template <uint8_t (*ToCoverage)(float), class Sink>
+  template <bool Cut, class Sink>
   void SweepRowsAs(const PixelRect& clip, Sink& sink);
+  template <bool Cut, class Sink>
+  void SweepDenseRow(std::vector<Piece>& pieces, int lo, int hi, int row, const PixelRect& clip, Sink& sink);
+  template <bool Cut, class Sink>
+  void FinishDenseRow(float* d, int lo, int hi, int row, const PixelRect& clip, Sink& sink);
+  template <bool Cut, class Sink>
+  void SweepGridAs(const PixelRect& clip, Sink& sink);
+  void AccumulateDelta(const Piece& piece, float* d);
+  void BeginGrid(const RectF& bounds);
   void ApplyMasks(std::span<const ScreenShape* const> masks, MaskMode mode, const PixelRect& clip,
                   std::vector<CoverageSpan>& spans, size_t first);
   void EmitPart(std::vector<CoverageSpan>& out, const CoverageSpan& span, int x0, int x1);
@@ -138,6 +148,15 @@ class SpanRasterizer {
   std::vector<std::vector<PointF>> unitCircles;
   std::vector<CoverageSpan> shapeSpans;
   std::vector<CoverageSpan> maskSpans;
+  std::vector<uint8_t> rowCoverage;  // a dense row's coverages
+  // The shape being swept from a grid: per row, gridStride deltas from column gridLeft (zero between sweeps),
+  // and the columns its pieces touched.
+  bool gridShape = false;
+  std::vector<float> grid;
+  size_t gridStride = 0;
+  int gridLeft = 0;
+  std::vector<int> rowLo;
+  std::vector<int> rowHi;
   std::vector<uint8_t> cells;  // per-pixel coverages of edge spans: the first cellsUsed are in use
   size_t cellsUsed = 0;
   uint8_t* NewCells(size_t n);
