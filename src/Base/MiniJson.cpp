@@ -2,11 +2,13 @@
 
 // The reader is a single left-to-right pass over the bytes with recursion bounded by the nesting limit. It is
 // on the hot path of every snapshot, event and save read, so it avoids the usual costs of a naive tree builder:
-// strings are scanned sixteen bytes at a time for the only two bytes that end a plain run ('"' and '\\') and a
-// string without escapes is copied out in one piece; escaped strings are decoded into one reused buffer; nodes
-// are small tagged unions moved, never copied, into their parents; objects keep a member vector and dedupe
-// repeated keys with a linear scan while small and an index once large. Positions are kept as byte offsets;
-// only an error text converts its offset to UTF-16 code units (the unit the error texts speak in).
+// strings are scanned sixteen bytes at a time for the only two bytes that end a plain run ('"' and '\\');
+// entries wait on per-thread stacks with their strings as views (of the document, or of one reused buffer
+// the escaped ones are decoded into), so each key and string is copied once, straight into the node that
+// keeps it, and each container is allocated once at its exact size; nodes are small tagged unions moved,
+// never copied, into their parents; objects dedupe repeated keys with a linear scan while small and an index
+// once large. Positions are kept as byte offsets; only an error text converts its offset to UTF-16 code units
+// (the unit the error texts speak in).
 
 #include <cerrno>
 #include <charconv>
@@ -193,9 +195,10 @@ inline bool IsNumberChar(char c) {
   return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
 }
 
-inline bool IsHighSurrogateTail(const std::string& out) {
+// floor is where the text being decoded starts in out: a tail before it belongs to another text.
+inline bool IsHighSurrogateTail(const std::string& out, size_t floor) {
   const size_t n = out.size();
-  return n >= 3 && static_cast<unsigned char>(out[n - 3]) == 0xED &&
+  return n >= floor + 3 && static_cast<unsigned char>(out[n - 3]) == 0xED &&
          (static_cast<unsigned char>(out[n - 2]) & 0xF0) == 0xA0 &&
          (static_cast<unsigned char>(out[n - 1]) & 0xC0) == 0x80;
 }
@@ -209,8 +212,8 @@ inline uint32_t HighSurrogateTail(const std::string& out) {
 
 // Appends one UTF-16 code unit; a low surrogate right after a lone high surrogate joins it into one
 // supplementary character, so an escaped pair reads as the character it spells.
-void AppendCodeUnit(std::string& out, uint32_t unit) {
-  if (unit >= 0xDC00 && unit <= 0xDFFF && IsHighSurrogateTail(out)) {
+void AppendCodeUnit(std::string& out, size_t floor, uint32_t unit) {
+  if (unit >= 0xDC00 && unit <= 0xDFFF && IsHighSurrogateTail(out, floor)) {
     const uint32_t high = HighSurrogateTail(out);
     out.resize(out.size() - 3);
     Utf16::AppendCodePoint(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
@@ -237,11 +240,39 @@ bool ParseDouble(const char* first, const char* last, double& out) {
   return true;
 }
 
-// Where a building reader gathers the entries of the arrays and objects it is inside of. One per thread, kept
-// between parses so that reading a small document allocates only the nodes it returns.
+// A string the building reader has read but not yet put into a node: a run of the document (no escapes) or
+// a decoded run of the per-thread text buffer. Entries waiting on the stacks hold these instead of
+// std::string, so each string is copied once, straight into the node it ends up in.
+struct PendingText {
+  const char* document;  // the run in the document, or nullptr for the text buffer
+  size_t start;          // offset in the text buffer
+  size_t length;
+};
+
+// An array item or member value waiting for its container to close: a string as PendingText, any other
+// kind as its node.
+// The constructors set only what is read before the entry is filled (the text is read only when isText):
+// entries are made for every item and member, so they are cheap to start.
+struct PendingValue {
+  PendingValue() noexcept {}
+  JsonValue node;
+  PendingText text;
+  bool isText = false;
+};
+
+struct PendingMember {
+  PendingMember() noexcept {}
+  PendingText key;
+  PendingValue value;
+};
+
+// Where a building reader gathers the entries of the arrays and objects it is inside of, and the decoded
+// text of their escaped strings. One per thread, kept between parses so that reading a small document
+// allocates only the nodes it returns.
 struct ReaderStacks {
-  std::vector<JsonValue> items;
-  std::vector<JsonMember> members;
+  std::vector<PendingValue> items;
+  std::vector<PendingMember> members;
+  std::string text;
 };
 
 thread_local ReaderStacks readerStacks;
@@ -262,6 +293,10 @@ class BasicJsonReader {
       scratchStack = &readerStacks;
       itemsBase = scratchStack->items.size();
       membersBase = scratchStack->members.size();
+      textBase = scratchStack->text.size();
+      decoded = &scratchStack->text;
+    } else {
+      decoded = &scratch;
     }
   }
 
@@ -269,14 +304,19 @@ class BasicJsonReader {
   // back stacks that a very large document made large.
   ~BasicJsonReader() {
     if constexpr (Build) {
-      std::vector<JsonValue>& items = scratchStack->items;
-      std::vector<JsonMember>& members = scratchStack->members;
+      std::vector<PendingValue>& items = scratchStack->items;
+      std::vector<PendingMember>& members = scratchStack->members;
+      std::string& text = scratchStack->text;
       items.resize(itemsBase);
       members.resize(membersBase);
-      if (items.empty() && items.capacity() * sizeof(JsonValue) > KeptStackBytes) std::vector<JsonValue>().swap(items);
-      if (members.empty() && members.capacity() * sizeof(JsonMember) > KeptStackBytes) {
-        std::vector<JsonMember>().swap(members);
+      text.resize(textBase);
+      if (items.empty() && items.capacity() * sizeof(PendingValue) > KeptStackBytes) {
+        std::vector<PendingValue>().swap(items);
       }
+      if (members.empty() && members.capacity() * sizeof(PendingMember) > KeptStackBytes) {
+        std::vector<PendingMember>().swap(members);
+      }
+      if (text.empty() && text.capacity() > KeptStackBytes) std::string().swap(text);
     }
   }
   BasicJsonReader(const BasicJsonReader&) = delete;
@@ -285,10 +325,18 @@ class BasicJsonReader {
   size_t EscapeExtra() const { return escapeExtra; }
 
   JsonValue ParseDocument() {
-    JsonValue value = ReadValue(0);
+    PendingValue value;
+    ReadValue(0, Slot{&value, 0});
     SkipWhitespace();
     if (p != end) Fail("trailing characters at ", p);
-    return value;
+    if constexpr (Build) {
+      if (value.isText) {
+        JsonValue node;
+        InitString(node, View(value.text));
+        return node;
+      }
+    }
+    return std::move(value.node);
   }
 
  private:
@@ -309,27 +357,74 @@ class BasicJsonReader {
     }
   }
 
-  JsonValue ReadValue(int depth) {
+  // Where a value goes: a fresh, empty entry of a stack (or the earlier member of a repeated key), or the
+  // root. Named by position, and looked up only once the value's own nested entries are read, since they
+  // may move the stacks.
+  // Sixteen bytes, so it travels in two registers through the recursion: a member's position carries
+  // MemberBit.
+  struct Slot {
+    PendingValue* root = nullptr;
+    size_t index = 0;
+  };
+  static constexpr size_t MemberBit = size_t{1} << 63;
+
+  PendingValue& At(Slot slot) {
+    if (slot.root != nullptr) return *slot.root;
+    if (slot.index & MemberBit) return scratchStack->members[slot.index & ~MemberBit].value;
+    return scratchStack->items[slot.index];
+  }
+
+  // Reads one value into its slot.
+  void ReadValue(int depth, Slot slot) {
     if (depth > MiniJson::MaxDepth) Fail("json nesting is too deep");
     SkipWhitespace();
     if (p == end) Fail("unexpected end of json");
     switch (*p) {
       case '"': {
-        JsonValue v;
-        const std::string_view text = ReadString();
         if constexpr (Build) {
-          new (&v.storage.stringValue) std::string(text);
-          v.kind = JsonValue::Kind::String;
+          // A string has no entries of its own, so its slot can be looked up before it is read.
+          PendingValue& value = At(slot);
+          ReadString(value.text);
+          value.isText = true;
+        } else {
+          CheckString();
         }
-        return v;
+        return;
       }
-      case '[': return ReadArray(depth + 1);
-      case '{': return ReadObject(depth + 1);
-      case 't': ReadLiteral("true", "expected true at "); return JsonValue::MakeBool(true);
-      case 'f': ReadLiteral("false", "expected false at "); return JsonValue::MakeBool(false);
-      case 'n': ReadLiteral("null", "expected null at "); return JsonValue();
-      default: return ReadNumber();
+      case '[': ReadArray(depth + 1, slot); return;
+      case '{': ReadObject(depth + 1, slot); return;
+      case 't': ReadLiteral("true", "expected true at "); SetScalar(slot, JsonValue::MakeBool(true)); return;
+      case 'f': ReadLiteral("false", "expected false at "); SetScalar(slot, JsonValue::MakeBool(false)); return;
+      case 'n': ReadLiteral("null", "expected null at "); return;
+      default: SetScalar(slot, ReadNumber()); return;
     }
+  }
+
+  // The commonest value, a string, read without the call into ReadValue; false (nothing read) for anything
+  // else, and wherever ReadValue would fail first.
+  bool ReadPlainString(int depth, PendingValue& value) {
+    if (depth > MiniJson::MaxDepth) return false;
+    SkipWhitespace();
+    if (p == end || *p != '"') return false;
+    ReadString(value.text);
+    value.isText = true;
+    return true;
+  }
+
+  void SetScalar(Slot slot, JsonValue value) {
+    if constexpr (Build) At(slot).node.MoveFrom(value);
+  }
+
+  // The bytes of a pending string.
+  std::string_view View(const PendingText& text) const {
+    if (text.document != nullptr) return std::string_view(text.document, text.length);
+    return std::string_view(scratchStack->text.data() + text.start, text.length);
+  }
+
+  // Makes a null node the string node of text.
+  static void InitString(JsonValue& node, std::string_view text) {
+    new (&node.storage.stringValue) std::string(text);
+    node.kind = JsonValue::Kind::String;
   }
 
   void ReadLiteral(std::string_view literal, const char* message) {
@@ -339,26 +434,25 @@ class BasicJsonReader {
     p += literal.size();
   }
 
-  JsonValue ReadArray(int depth) {
+  void ReadArray(int depth, Slot slot) {
     ++p;  // '['
     SkipWhitespace();
-    JsonValue node;
-    if constexpr (Build) {
-      new (&node.storage.items) std::vector<JsonValue>();
-      node.kind = JsonValue::Kind::Array;
-    }
     if (p < end && *p == ']') {
       ++p;
-      return node;
+      if constexpr (Build) StartNode(At(slot).node, JsonValue::Kind::Array);
+      return;
     }
     // Items gather on the shared stack (nested arrays above them) and move into a vector of the exact size
     // once the array closes: one allocation per array, however long.
     [[maybe_unused]] const size_t base = Build ? scratchStack->items.size() : 0;
+    [[maybe_unused]] const size_t textStart = Build ? scratchStack->text.size() : 0;
     while (true) {
       if constexpr (Build) {
-        scratchStack->items.push_back(ReadValue(depth));
+        const size_t at = scratchStack->items.size();
+        PendingValue& item = scratchStack->items.emplace_back();
+        if (!ReadPlainString(depth, item)) ReadValue(depth, Slot{nullptr, at});
       } else {
-        ReadValue(depth);
+        ReadValue(depth, Slot{});
       }
       SkipWhitespace();
       if (p == end) Fail("unexpected end of array");
@@ -369,55 +463,56 @@ class BasicJsonReader {
       }
       if (c == ']') {
         ++p;
-        if constexpr (Build) MoveTop(scratchStack->items, base, node.storage.items);
-        return node;
+        if constexpr (Build) {
+          JsonValue& node = At(slot).node;
+          StartNode(node, JsonValue::Kind::Array);
+          TakeItems(base, textStart, node.storage.items);
+        }
+        return;
       }
       Fail("unexpected character in array at ", p);
     }
   }
 
-  JsonValue ReadObject(int depth) {
+  void ReadObject(int depth, Slot slot) {
     ++p;  // '{'
     SkipWhitespace();
-    JsonValue node;
-    if constexpr (Build) {
-      new (&node.storage.members) std::vector<JsonMember>();
-      node.kind = JsonValue::Kind::Object;
-    }
     if (p < end && *p == '}') {
       ++p;
-      return node;
+      if constexpr (Build) StartNode(At(slot).node, JsonValue::Kind::Object);
+      return;
     }
     // Members gather on the shared stack like array items. Positions are kept relative to base because
     // nested objects may grow (and move) the stack while a value is read.
     [[maybe_unused]] const size_t base = Build ? scratchStack->members.size() : 0;
+    [[maybe_unused]] const size_t textStart = Build ? scratchStack->text.size() : 0;
     std::vector<uint32_t> index;  // open-addressed slots of member positions + 1, built once the object is large
     uint64_t seenKeys = 0;        // a bit per key shape seen so far (KeyBit): most new keys need no comparison
     while (true) {
       SkipWhitespace();
       if (p == end || *p != '"') Fail("object key must be a string at ", p);
       if constexpr (Build) {
-        // The key is read straight into a new top member; a repeated key drops it again and the value goes
-        // to the member that holds the key already (last value wins, first position stays).
-        std::vector<JsonMember>& members = scratchStack->members;
-        members.emplace_back(std::piecewise_construct, std::forward_as_tuple(ReadString()), std::forward_as_tuple());
-        size_t slot = FindEarlier(members, base, index, seenKeys);
-        if (slot != NoMember) {
+        // The key goes into a new top member; a repeated key drops it again and the value goes to the member
+        // that holds the key already (last value wins, first position stays).
+        std::vector<PendingMember>& members = scratchStack->members;
+        ReadString(members.emplace_back().key);
+        size_t at = FindEarlier(base, index, seenKeys);
+        if (at != NoMember) {
           members.pop_back();
+          members[base + at].value = PendingValue();
         } else {
-          slot = members.size() - 1 - base;
+          at = members.size() - 1 - base;
         }
         SkipWhitespace();
         if (p == end || *p != ':') Fail("missing ':' at ", p);
         ++p;
-        JsonValue value = ReadValue(depth);
-        scratchStack->members[base + slot].second = std::move(value);
+        if (!ReadPlainString(depth, members[base + at].value)) ReadValue(depth, Slot{nullptr, (base + at) | MemberBit});
       } else {
-        ReadString();
+        CheckString();
         SkipWhitespace();
         if (p == end || *p != ':') Fail("missing ':' at ", p);
         ++p;
-        ReadValue(depth);
+        ReadValue(depth, Slot{});
       }
       SkipWhitespace();
       if (p == end) Fail("unexpected end of object");
@@ -428,33 +523,74 @@ class BasicJsonReader {
       }
       if (c == '}') {
         ++p;
-        if constexpr (Build) MoveTop(scratchStack->members, base, node.storage.members);
-        return node;
+        if constexpr (Build) {
+          JsonValue& node = At(slot).node;
+          StartNode(node, JsonValue::Kind::Object);
+          TakeMembers(base, textStart, node.storage.members);
+        }
+        return;
       }
       Fail("unexpected character in object at ", p);
     }
   }
 
-  // Moves the entries of stack from base up into out (sized exactly) and drops them from the stack.
-  template <class T>
-  static void MoveTop(std::vector<T>& stack, size_t base, std::vector<T>& out) {
-    out.reserve(stack.size() - base);
-    out.insert(out.end(), std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
-               std::make_move_iterator(stack.end()));
-    stack.resize(base);
+  // Makes a null node an empty array or object.
+  static void StartNode(JsonValue& node, JsonValue::Kind kind) {
+    if (kind == JsonValue::Kind::Array) {
+      new (&node.storage.items) std::vector<JsonValue>();
+    } else {
+      new (&node.storage.members) std::vector<JsonMember>();
+    }
+    node.kind = kind;
+  }
+
+  // Puts the items from base up into out (sized exactly), each string copied once from where it was read,
+  // and drops them and their decoded text (from textStart) from the stacks.
+  void TakeItems(size_t base, size_t textStart, std::vector<JsonValue>& out) {
+    std::vector<PendingValue>& items = scratchStack->items;
+    out.reserve(items.size() - base);
+    for (size_t i = base; i < items.size(); ++i) {
+      PendingValue& item = items[i];
+      if (item.isText) {
+        InitString(out.emplace_back(), View(item.text));
+      } else {
+        out.push_back(std::move(item.node));
+      }
+    }
+    items.resize(base);
+    scratchStack->text.resize(textStart);
+  }
+
+  // The same for members: each key and string value copied once into its member.
+  void TakeMembers(size_t base, size_t textStart, std::vector<JsonMember>& out) {
+    std::vector<PendingMember>& members = scratchStack->members;
+    out.reserve(members.size() - base);
+    for (size_t i = base; i < members.size(); ++i) {
+      PendingMember& member = members[i];
+      if (member.value.isText) {
+        JsonMember& taken = out.emplace_back(std::piecewise_construct, std::forward_as_tuple(View(member.key)),
+                                             std::forward_as_tuple());
+        InitString(taken.second, View(member.value.text));
+      } else {
+        out.emplace_back(std::piecewise_construct, std::forward_as_tuple(View(member.key)),
+                         std::forward_as_tuple(std::move(member.value.node)));
+      }
+    }
+    members.resize(base);
+    scratchStack->text.resize(textStart);
   }
 
   static constexpr size_t NoMember = static_cast<size_t>(-1);
 
-  static size_t HashKey(const std::string& key) { return std::hash<std::string_view>()(key); }
+  static size_t HashKey(std::string_view key) { return std::hash<std::string_view>()(key); }
 
   // Indexes the first count members from base.
-  static void Rebuild(std::vector<uint32_t>& index, const std::vector<JsonMember>& members, size_t base,
-                      size_t count, size_t slots) {
+  void Rebuild(std::vector<uint32_t>& index, size_t base, size_t count, size_t slots) const {
+    const std::vector<PendingMember>& members = scratchStack->members;
     index.assign(slots, 0);
     const size_t mask = slots - 1;
     for (uint32_t i = 0; i < count; ++i) {
-      size_t slot = HashKey(members[base + i].first) & mask;
+      size_t slot = HashKey(View(members[base + i].key)) & mask;
       while (index[slot] != 0) slot = (slot + 1) & mask;
       index[slot] = i + 1;
     }
@@ -462,7 +598,7 @@ class BasicJsonReader {
 
   // One of 64 bits for a key, from its length and its first and last bytes. Two keys with different bits
   // differ, so a key whose bit no earlier key of the object set needs no comparison at all.
-  static uint64_t KeyBit(const std::string& key) {
+  static uint64_t KeyBit(std::string_view key) {
     if (key.empty()) return 1;
     const size_t mix = key.size() * 7 + static_cast<unsigned char>(key.front()) * 3 + static_cast<unsigned char>(key.back());
     return uint64_t{1} << (mix & 63);
@@ -470,57 +606,64 @@ class BasicJsonReader {
 
   // The position (from base) of an earlier member with the same key as the top one, or NoMember (then the
   // top member is recorded in the index, when there is one).
-  static size_t FindEarlier(const std::vector<JsonMember>& members, size_t base, std::vector<uint32_t>& index,
-                            uint64_t& seenKeys) {
+  size_t FindEarlier(size_t base, std::vector<uint32_t>& index, uint64_t& seenKeys) const {
+    const std::vector<PendingMember>& members = scratchStack->members;
     const size_t last = members.size() - 1 - base;
-    const std::string& key = members.back().first;
+    const std::string_view key = View(members.back().key);
     if (last < LinearDedupeLimit) {
       const uint64_t bit = KeyBit(key);
       const bool maybeSeen = (seenKeys & bit) != 0;
       seenKeys |= bit;
       if (!maybeSeen) return NoMember;
       for (size_t i = 0; i < last; ++i) {
-        if (members[base + i].first == key) return i;
+        if (View(members[base + i].key) == key) return i;
       }
       return NoMember;
     }
-    if (index.empty()) Rebuild(index, members, base, last, 64);
+    if (index.empty()) Rebuild(index, base, last, 64);
     const size_t mask = index.size() - 1;
     size_t slot = HashKey(key) & mask;
     while (index[slot] != 0) {
-      if (members[base + index[slot] - 1].first == key) return index[slot] - 1;
+      if (View(members[base + index[slot] - 1].key) == key) return index[slot] - 1;
       slot = (slot + 1) & mask;
     }
     if ((last + 1) * 2 > index.size()) {
-      Rebuild(index, members, base, last + 1, index.size() * 2);
+      Rebuild(index, base, last + 1, index.size() * 2);
     } else {
       index[slot] = static_cast<uint32_t>(last + 1);
     }
     return NoMember;
   }
 
-  // Reads a string: its bytes in the document when it has no escapes, else its decoded text in the reused
-  // buffer (valid until the next string is read). Callers build their std::string from it in one step.
-  std::string_view ReadString() {
-    if constexpr (!Build) {
-      CheckString();
-      return {};
-    }
+  // Reads a string: its bytes in the document when it has no escapes, else its decoded text appended to the
+  // text buffer (kept until the container it belongs to closes).
+  // (Written through out: a returned struct would go through memory and stall the load that reads it.)
+  [[gnu::always_inline]] inline void ReadString(PendingText& out) {
     ++p;  // opening quote
     const char* runStart = p;
     const char* stop = FindQuoteOrBackslash(p, end);
     if (stop == end) Fail("unterminated string");
     if (*stop == '"') {
       p = stop + 1;
-      return std::string_view(runStart, static_cast<size_t>(stop - runStart));
+      out.document = runStart;
+      out.length = static_cast<size_t>(stop - runStart);
+      return;
     }
-    scratch.clear();
+    ReadEscapedString(out, runStart, stop);
+  }
+
+  // The rest of a string with escapes, from its first run of plain bytes [runStart, stop).
+  [[gnu::noinline]] void ReadEscapedString(PendingText& out, const char* runStart, const char* stop) {
+    decodedStart = decoded->size();
     while (true) {
       AppendRaw(runStart, stop);
       if (stop == end) Fail("unterminated string");
       if (*stop == '"') {
         p = stop + 1;
-        return scratch;
+        out.document = nullptr;
+        out.start = decodedStart;
+        out.length = decoded->size() - decodedStart;
+        return;
       }
       p = stop + 1;  // past the backslash
       ReadEscape();
@@ -544,7 +687,7 @@ class BasicJsonReader {
       if (c == '\\') {
         escapeExtra += p < end && (*p == '"' || *p == '\\') ? 2 : 1;
         ReadEscape();
-        scratch.clear();
+        decoded->clear();
         continue;
       }
       escapeExtra += c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r' ? 1 : 5;
@@ -556,27 +699,27 @@ class BasicJsonReader {
   void AppendRaw(const char* first, const char* last) {
     if (last - first >= 3 && static_cast<unsigned char>(first[0]) == 0xED &&
         (static_cast<unsigned char>(first[1]) & 0xF0) == 0xB0 && (static_cast<unsigned char>(first[2]) & 0xC0) == 0x80 &&
-        IsHighSurrogateTail(scratch)) {
+        IsHighSurrogateTail(*decoded, decodedStart)) {
       const uint32_t low = 0xD000 | ((static_cast<unsigned char>(first[1]) & 0x3F) << 6) |
                            (static_cast<unsigned char>(first[2]) & 0x3F);
-      AppendCodeUnit(scratch, low);
+      AppendCodeUnit(*decoded, decodedStart, low);
       first += 3;
     }
-    scratch.append(first, last);
+    decoded->append(first, last);
   }
 
   void ReadEscape() {
     if (p == end) Fail("unterminated escape");
     const char c = *p++;
     switch (c) {
-      case '"': scratch.push_back('"'); return;
-      case '\\': scratch.push_back('\\'); return;
-      case '/': scratch.push_back('/'); return;
-      case 'b': scratch.push_back('\b'); return;
-      case 'f': scratch.push_back('\f'); return;
-      case 'n': scratch.push_back('\n'); return;
-      case 'r': scratch.push_back('\r'); return;
-      case 't': scratch.push_back('\t'); return;
+      case '"': decoded->push_back('"'); return;
+      case '\\': decoded->push_back('\\'); return;
+      case '/': decoded->push_back('/'); return;
+      case 'b': decoded->push_back('\b'); return;
+      case 'f': decoded->push_back('\f'); return;
+      case 'n': decoded->push_back('\n'); return;
+      case 'r': decoded->push_back('\r'); return;
+      case 't': decoded->push_back('\t'); return;
       case 'u': {
         if (end - p < 4) Fail("invalid unicode escape");
         uint32_t unit = 0;
@@ -586,7 +729,7 @@ class BasicJsonReader {
           unit = (unit << 4) | static_cast<uint32_t>(digit);
         }
         p += 4;
-        AppendCodeUnit(scratch, unit);
+        AppendCodeUnit(*decoded, decodedStart, unit);
         return;
       }
       default: {
@@ -648,12 +791,18 @@ class BasicJsonReader {
   const char* begin;
   const char* p;
   const char* end;
+  // The checking reader's decode buffer (emptied after each escape: it keeps no text).
   std::string scratch;
+  // Where escapes are decoded to: the per-thread text buffer when building, else scratch.
+  std::string* decoded = nullptr;
+  // Where the string being decoded starts in *decoded.
+  size_t decodedStart = 0;
   ReaderStacks* scratchStack = nullptr;
   // Checking reader only: bytes the JSON writer's escaping adds to the text read so far.
   size_t escapeExtra = 0;
   size_t itemsBase = 0;
   size_t membersBase = 0;
+  size_t textBase = 0;
 };
 
 bool MiniJson::TryParse(const std::string* json, JsonValue& value, std::string& error) {

@@ -186,6 +186,28 @@ TEST(JsonReaderTest, UnicodeEscapesProduceCodeUnits) {
   }
 }
 
+// Escaped strings are decoded next to each other while their containers are open: each must keep exactly its
+// own text, and a lone surrogate at the end of one never joins a surrogate at the start of the next.
+TEST(JsonReaderTest, EscapedStringsInOneDocumentStayApart) {
+  const JsonValue value = MiniJson::Parse(
+      "{\"k\\u0031\":[\"\\ud83d\",\"\\ude00\",\"\\ud83d\",\"\xED\xB8\x80\\n\",{\"x\\\"y\":\"a\\\\b\",\"x\\\"y\":\"\\u00e9\"}],"
+      "\"k\\u0032\":\"\\ud83d\",\"plain\":\"text\"}");
+  ASSERT_EQ(value.Members().size(), 3u);
+  EXPECT_EQ(value.Members()[0].first, "k1");
+  EXPECT_EQ(value.Members()[1].first, "k2");
+  const std::vector<JsonValue>& items = value.Find("k1")->Items();
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0].StringValue(), "\xED\xA0\xBD");
+  EXPECT_EQ(items[1].StringValue(), "\xED\xB8\x80");
+  EXPECT_EQ(items[2].StringValue(), "\xED\xA0\xBD");
+  EXPECT_EQ(items[3].StringValue(), "\xED\xB8\x80\n");
+  ASSERT_EQ(items[4].Members().size(), 1u);
+  EXPECT_EQ(items[4].Members()[0].first, "x\"y");
+  EXPECT_EQ(items[4].Members()[0].second.StringValue(), "\xC3\xA9");
+  EXPECT_EQ(value.Find("k2")->StringValue(), "\xED\xA0\xBD");
+  EXPECT_EQ(value.Find("plain")->StringValue(), "text");
+}
+
 TEST(JsonReaderTest, TypedReadersRefuseOtherShapes) {
   const JsonValue root = MiniJson::Parse(
       "{\"i\":5,\"f\":5.0,\"s\":\"5\",\"e\":\"\",\"b\":true,\"n\":null,\"big\":2147483648,"
