@@ -287,7 +287,7 @@ bool ParseFailures(const JsonValue& root, EmulatorProfile& profile, std::string&
                            f.startFailedProducts, error)) {
     return false;
   }
-  return reader.Bool("cloudSave", f.cloudSaveFails);
+  return reader.Bool("cloudSave", f.cloudSaveFails) && reader.Bool("flushTelemetry", f.flushTelemetryRaises);
 }
 
 bool ParseDelays(const JsonValue& root, EmulatorProfile& profile, std::string& error) {

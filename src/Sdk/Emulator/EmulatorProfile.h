@@ -99,6 +99,7 @@ struct EmulatorFailures {
   std::string catalogErrorCode = "SERVER_ERROR";
   std::string catalogMessage = "emulated catalog failure";
   bool cloudSaveFails = false;
+  bool flushTelemetryRaises = false;  // the native flushTelemetry call raises
 };
 
 class EmulatorProfile {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
@@ -379,6 +380,7 @@ void HostSdkEmulator::AppendTelemetry(const std::string& name, const std::string
 }
 
 void HostSdkEmulator::flushTelemetry() {
+  if (profile.failures.flushTelemetryRaises) throw std::runtime_error("emulated telemetry flush failure");
   // Telemetry lines are appended in order on the worker; a flush queued behind them reports once they are on
   // disk.
   PostStep("telemetry", [this] { Emit("TelemetryStateChanged", JsonWriter().Text("state", "FLUSHED").Finish()); });

@@ -380,7 +380,13 @@ void SdkHost::TryFinishStartup() {
   HostDiagnostics::BootstrapState("ready", "ok", "");
   SdkHostServices::PrefetchCatalog();
   SdkHostServices::RecoverRedeemReceipts();
-  SdkBridge::FlushTelemetry();
+  // Telemetry never holds the game: a flush the platform call raises on must not skip the release (a later
+  // BootstrapReady finds the session ready and would not release it either).
+  try {
+    SdkBridge::FlushTelemetry();
+  } catch (const std::exception& failure) {
+    Kiln::Log::Warning(std::string(LogPrefix) + "telemetry flush skipped: " + Kiln::ErrorTypeName(failure));
+  }
   ReleaseGame();
 }
 

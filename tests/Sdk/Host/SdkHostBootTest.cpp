@@ -120,6 +120,13 @@ TEST_F(HostBootTest, AnInitializeFailureReportedLaterShowsTheStartPanel) {
   ExpectPanelDrawn(Draw("start_failed_panel"));
 }
 
+TEST_F(HostBootTest, ATelemetryFlushThatRaisesDoesNotHoldTheGame) {
+  WriteProfile(R"({"failures":{"flushTelemetry":true}})");
+  Boot();
+  ASSERT_TRUE(Released());
+  EXPECT_TRUE(Logs().ContainsFragment(LogLevel::Warning, "[Velmora][SDK] telemetry flush skipped: "));
+}
+
 TEST_F(HostBootTest, ABlockedBootstrapIsRecordedAndShowsNothingOfTheHost) {
   WriteProfile(R"({"failures":{"bootstrapBlocked":{"errorCode":"REGION_BLOCKED","retryable":false}}})");
   Boot();
