@@ -47,6 +47,7 @@ bool LevelController::firstTimeCompletedLevel = false;
 GameplayTimer LevelController::gameplayTimer;
 int LevelController::timerListener = 0;
 int LevelController::levelGeneration = 0;
+bool LevelController::levelEnded = false;
 Brindle::CallbackList<> LevelController::levelLoaded;
 Brindle::CallbackList<> LevelController::levelLeft;
 
@@ -104,6 +105,7 @@ bool LevelController::LoadLevel(int levelIndex, std::function<void()> onLevelLoa
     return false;
   }
   firstTimeCompletedLevel = false;
+  levelEnded = false;
   stageId = 0;
   level = chosen;
   stage = level->stages.front();
@@ -203,6 +205,7 @@ void LevelController::StageDone() {
     }
     return;
   }
+  levelEnded = true;
   firstTimeCompletedLevel = AdvanceOnCompletion();
   for (const Brindle::PUPrice& reward : GetPUReward()) Brindle::PUController::AddPowerUp(reward.powerUpType, reward.amount);
   isRaycastEnabled = false;
@@ -233,6 +236,7 @@ std::vector<Brindle::PUPrice> LevelController::GetPUReward() {
 }
 
 void LevelController::OnGameplayTimerFinished() {
+  levelEnded = true;
   isRaycastEnabled = false;
   GameController::OnLevelFailed();
   Brindle::AudioController::PlaySound(Brindle::AudioController::Clips().levelFailed);
@@ -314,6 +318,7 @@ void LevelController::UnloadStatic() {
   stage = StageData();
   stageId = 0;
   firstTimeCompletedLevel = false;
+  levelEnded = false;
   gameplayTimer.OnTimerFinished.Clear();
   gameplayTimer.OnTimeSpanChanged.Clear();
   gameplayTimer.SetMaxTime(0.0f);
@@ -394,6 +399,8 @@ void LevelController::PlayStage(StageData& stage) {
 }
 
 void LevelController::UpdateDestroyedPlanks() {
+  // A plank still falling when the time ran out must not complete the failed level in the save.
+  if (level != nullptr && levelEnded) return;
   ++destroyedPlanksCounter;
   if (stageLoader == nullptr || destroyedPlanksCounter != stageLoader->AmountOfPlanks()) return;
   stageCleared.Raise();

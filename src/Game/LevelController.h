@@ -101,7 +101,8 @@ class LevelController final : public Kiln::Component {
   // Builds a stage for play: the previous stage unloaded, the plank counter at 0, taps let through.
   static void PlayStage(StageData& stage);
   // Counts a plank that left the board. When every plank of the stage has left: StageCleared is raised and,
-  // during a level, the next stage follows behind the transition or the level is completed.
+  // during a level, the next stage follows behind the transition or the level is completed. Once the level
+  // was completed or failed, planks still leaving the board count for nothing.
   static void UpdateDestroyedPlanks();
   // The move rule: the selected screw goes into the holes of clickableObjects2D (front to back) when every
   // plank there has a hole aligned within 0.1 of the first hole.
@@ -155,6 +156,8 @@ class LevelController final : public Kiln::Component {
   // Counts level unloads: a stage build deferred to a later frame (a restart, the next stage behind the
   // transition) belongs to the level as it was when it was asked for, and is dropped once that was left.
   static int levelGeneration;
+  // The level was completed or failed; planks still leaving the board change nothing until the next load.
+  static bool levelEnded;
   static Brindle::CallbackList<> levelLoaded;
   static Brindle::CallbackList<> levelLeft;
   Kiln::RoutineHandle obstructedHolesChecker;

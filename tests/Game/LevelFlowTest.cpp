@@ -194,6 +194,12 @@ TEST_F(LevelFlowTest, TheTimerRunsOutIntoTheGameOverAndIsOffWhenDisabled) {
   EXPECT_EQ(ProgressCheckpoint::LastReason(), CheckpointReason::LevelFailed);
   ASSERT_EQ(shown.size(), 1u) << "the display hears of the last second, not of the time running out";
   EXPECT_EQ(GameplayTimer::Format(shown[0]), "00:00");
+
+  // Planks that were still falling when the time ran out do not complete the failed level.
+  PlanksLeave(2);
+  EXPECT_EQ(std::count(screens.calls.begin(), screens.calls.end(), "complete"), 0);
+  EXPECT_EQ(LevelController::MaxReachedLevelIndex(), 0);
+  EXPECT_EQ(LevelController::DisplayedLevelIndex(), 0) << "a replay plays the failed level again";
 }
 
 TEST_F(LevelFlowTest, GameplayTimerCountsWholeSecondsAndFinishesOnce) {
