@@ -143,7 +143,7 @@ bool LevelController::IsObstructedCheckRunning() {
 }
 
 bool LevelController::HasStageToReload() {
-  return level != nullptr && stageId >= 0 && stageId < static_cast<int>(level->stages.size());
+  return level != nullptr && !levelEnded && stageId >= 0 && stageId < static_cast<int>(level->stages.size());
 }
 
 void LevelController::ReloadStage() {

@@ -58,7 +58,7 @@ class LevelController final : public Kiln::Component {
   // Restarts the current stage (same stage index): discarded now, rebuilt from its data on the next frame.
   // Nothing happens once the last stage has been cleared (the level is complete).
   void ReloadStage();
-  // True while a level is on a stage that a restart can rebuild (not after its last stage was cleared).
+  // True while a level is on a stage that a restart can rebuild (not once it was completed or failed).
   static bool HasStageToReload();
   // Coins for the level just completed: its own reward or the per-level one; a replay pays the replay share
   // rounded to a multiple of 10 (halves to even).

@@ -200,6 +200,7 @@ TEST_F(LevelFlowTest, TheTimerRunsOutIntoTheGameOverAndIsOffWhenDisabled) {
   EXPECT_EQ(std::count(screens.calls.begin(), screens.calls.end(), "complete"), 0);
   EXPECT_EQ(LevelController::MaxReachedLevelIndex(), 0);
   EXPECT_EQ(LevelController::DisplayedLevelIndex(), 0) << "a replay plays the failed level again";
+  EXPECT_FALSE(LevelController::HasStageToReload()) << "a failed level has no stage to restart";
 }
 
 TEST_F(LevelFlowTest, GameplayTimerCountsWholeSecondsAndFinishesOnce) {
