@@ -215,7 +215,7 @@ TEST_F(ScrewTest, PowerUpRemovalReleasesThePlankOnlyWhenTheAnimationHasPlayed) {
 // play, and the power-up cannot be spent on it a second time.
 TEST_F(ScrewTest, AScrewOnItsWayOutIgnoresTapsAndASecondRemoval) {
   StageData s;
-  s.holePositions = {Hole(0, 1, true), Hole(2, 2, true)};
+  s.holePositions = {Hole(0, 1, true), Hole(2, 2, true), Hole(0, -1)};
   s.planksData = {Plank(0, 0, 0, {{1, 0, 0}}, PlankType::Normal_size_3, 90)};
   Play(s);
   ScrewBehavior* screw = ScrewAt(0);
@@ -233,6 +233,17 @@ TEST_F(ScrewTest, AScrewOnItsWayOutIgnoresTapsAndASecondRemoval) {
   Play(s);
   ScrewAt(0)->OnObjectClicked(ScrewAt(0)->Position());
   EXPECT_EQ(ScrewBehavior::SelectedScrew(), ScrewAt(0));
+
+  // Removed while it still glides to a new hole (arming the power-up deselected it): the glide's end does
+  // not screw it back in over the removal.
+  ScrewBehavior* moving = ScrewAt(0);
+  moving->ChangeHoles({HoleAt(2)});
+  StepFrames(2);
+  moving->Deselect();
+  ASSERT_TRUE(moving->IsMoving());
+  ASSERT_TRUE(removal.ApplyToElement(moving, moving->Position()));
+  StepFrames(60);
+  EXPECT_FALSE(moving->GetGameObject().ActiveSelf()) << "the removal ended";
 }
 
 }  // namespace
