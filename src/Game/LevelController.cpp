@@ -392,6 +392,7 @@ void LevelController::PlayStage(StageData& stage) {
   stageLoader->UnloadStage(false);
   stageLoader->LoadStage(stage);
   destroyedPlanksCounter = 0;
+  levelEnded = false;
   RaycastController::Disable();
   isLevelLoaded = true;
   RaycastController::Enable();
