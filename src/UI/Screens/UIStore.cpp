@@ -324,7 +324,8 @@ UIStore* UIStore::Build(Kiln::Transform& root) {
   canvas->overrideSorting = true;
   canvas->sortingOrder = static_cast<int>(UILayout::Value("order.store", 45));
   auto* page = pageObject.AddComponent<UIStore>();
-  Image* backdrop = UIKit::MakeBackdrop(pageObject.GetTransform(), "Background", Rgb(20, 26, 52, 242));
+  // Opaque: the level map's nodes or the board showing faintly through read as stains behind the cards.
+  Image* backdrop = UIKit::MakeBackdrop(pageObject.GetTransform(), "Background", Rgb(20, 26, 52, 255));
   backdrop->raycastTarget = true;
 
   RectTransform* safe = UIKit::MakeStretched(pageObject.GetTransform(), "Safe Area");
@@ -344,14 +345,6 @@ UIStore* UIStore::Build(Kiln::Transform& root) {
   subtitle->Rect().SetSizeDelta({600.0f, 70.0f});
   subtitle->Rect().SetAnchoredPosition({0.0f, -285.0f});
   page->coinsUI = Velmora::ScreenWidgets::BuildCoinsPanel(s, "store.coins", false);
-  if (auto* coinsRect = page->coinsUI->GetComponent<RectTransform>()) {
-    if (!UILayout::Has("store.coins")) {
-      coinsRect->SetAnchors({0.0f, 1.0f}, {0.0f, 1.0f});
-      coinsRect->SetPivot({0.0f, 1.0f});
-      coinsRect->SetSizeDelta({300.0f, 100.0f});
-      coinsRect->SetAnchoredPosition({36.0f, -30.0f});
-    }
-  }
   page->closeButton = UIKit::MakeIconButton(s, "Close Button", "", "close", "red");
   if (auto* closeRect = page->closeButton->GetComponent<RectTransform>()) {
     closeRect->SetAnchors({1.0f, 1.0f}, {1.0f, 1.0f});
