@@ -240,6 +240,195 @@ bool ParseDouble(const char* first, const char* last, double& out) {
   return true;
 }
 
+// What the number rule makes of the characters from start: where the number ends (start itself when no
+// character belongs to it) and its value, or Bad when the consumed characters read as no number.
+struct NumberRead {
+  enum Kind : uint8_t { Bad, Int, Float };
+  Kind kind = Bad;
+  const char* stop = nullptr;
+  int64_t intValue = 0;
+  double floatValue = 0;
+};
+
+inline NumberRead ReadNumberAt(const char* start, const char* end) {
+  NumberRead out;
+  const char* p = start;
+  bool floating = false;
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  const char* digitsStart = p;
+  // Fast path: plain digits.
+  uint64_t magnitude = 0;
+  int digitCount = 0;
+  while (p < end && *p >= '0' && *p <= '9') {
+    if (digitCount < 19) magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+    ++digitCount;
+    ++p;
+  }
+  while (p < end && IsNumberChar(*p)) {
+    floating = true;
+    ++p;
+  }
+  out.stop = p;
+  if (p == start) return out;
+  if (!floating && digitCount > 0 && digitCount < 19) {
+    const int64_t value = static_cast<int64_t>(magnitude);
+    out.kind = NumberRead::Int;
+    out.intValue = *start == '-' ? -value : value;
+    return out;
+  }
+  // A sign must be followed by something other than a second sign.
+  if (digitsStart != start && digitsStart < p && (*digitsStart == '-' || *digitsStart == '+')) return out;
+  const char* first = *start == '+' ? digitsStart : start;
+  if (!floating) {
+    const auto result = std::from_chars(first, p, out.intValue);
+    if (result.ec == std::errc() && result.ptr == p) {
+      out.kind = NumberRead::Int;
+      return out;
+    }
+    out.intValue = 0;
+  }
+  if (first != p && ParseDouble(first, p, out.floatValue)) out.kind = NumberRead::Float;
+  return out;
+}
+
+// Checks the string whose opening quote p is at and moves p past its closing quote; false when it is not a
+// whole string. Adds to extra what escaping its bytes (quotes included) as a JSON string value adds: one per
+// quote and backslash, one per control byte with a two-character escape, five per other control byte.
+inline bool CheckStringAt(const char*& p, const char* end, size_t& extra) {
+  ++p;  // opening quote
+  extra += 2;  // both quotes
+  while (true) {
+    const char* stop = FindStringStop<true>(p, end);
+    if (stop == end) return false;
+    const auto c = static_cast<unsigned char>(*stop);
+    p = stop + 1;
+    if (c == '"') return true;
+    if (c == '\\') {
+      if (p == end) return false;
+      const char escaped = *p++;
+      switch (escaped) {
+        case '"':
+        case '\\': extra += 2; break;
+        case '/': case 'b': case 'f': case 'n': case 'r': case 't': extra += 1; break;
+        case 'u':
+          if (end - p < 4) return false;
+          for (int i = 0; i < 4; ++i) {
+            if (HexDigit(p[i]) < 0) return false;
+          }
+          p += 4;
+          extra += 1;
+          break;
+        default: return false;
+      }
+      continue;
+    }
+    extra += c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r' ? 1 : 5;
+  }
+}
+
+// Whitespace from p; tab, line feed and return add one each to extra (they escape to two bytes).
+inline void SkipCounted(const char*& p, const char* end, size_t& extra) {
+  while (p < end && static_cast<unsigned char>(*p) <= ' ' && IsWhitespace(*p)) {
+    extra += *p != ' ' ? 1 : 0;
+    ++p;
+  }
+}
+
+// True when json reads (the reader's rules and nesting limit) and its root is an object, without building
+// anything; extra receives what escaping json as a JSON string value adds. One loop with an explicit stack
+// instead of the reader's recursion: save containers are checked on every snapshot read, thousands of small
+// texts, where the per-value cost is what counts.
+bool CheckObjectText(std::string_view json, size_t& extra) {
+  const char* p = json.data();
+  const char* const end = p + json.size();
+  extra = 0;
+  SkipCounted(p, end, extra);
+  if (p == end || *p != '{') return false;
+  bool inObject[MiniJson::MaxDepth + 2];  // the open containers, outermost first
+  int open = 0;
+  enum class Next { Value, Key, AfterValue };
+  Next next = Next::Value;
+  while (true) {
+    if (next == Next::Value) {
+      if (open > MiniJson::MaxDepth) return false;  // a value this deep is refused whatever it is
+      SkipCounted(p, end, extra);
+      if (p == end) return false;
+      switch (*p) {
+        case '"':
+          if (!CheckStringAt(p, end, extra)) return false;
+          next = Next::AfterValue;
+          break;
+        case '[':
+        case '{': {
+          const bool object = *p == '{';
+          const char close = object ? '}' : ']';
+          inObject[open++] = object;
+          ++p;
+          SkipCounted(p, end, extra);
+          if (p < end && *p == close) {
+            ++p;
+            --open;
+            next = Next::AfterValue;
+          } else {
+            next = object ? Next::Key : Next::Value;
+          }
+          break;
+        }
+        case 't':
+        case 'f':
+        case 'n': {
+          const std::string_view literal = *p == 't' ? "true" : *p == 'f' ? "false" : "null";
+          if (static_cast<size_t>(end - p) < literal.size() || std::memcmp(p, literal.data(), literal.size()) != 0) {
+            return false;
+          }
+          p += literal.size();
+          next = Next::AfterValue;
+          break;
+        }
+        default: {
+          // Plain integers of up to 18 digits always read; anything else takes the full number rule.
+          const char* digits = p + (*p == '-' ? 1 : 0);
+          const char* q = digits;
+          while (q < end && *q >= '0' && *q <= '9' && q - digits < 19) ++q;
+          if (q > digits && q - digits < 19 && (q == end || !IsNumberChar(*q))) {
+            p = q;
+          } else {
+            const NumberRead number = ReadNumberAt(p, end);
+            if (number.kind == NumberRead::Bad) return false;
+            p = number.stop;
+          }
+          next = Next::AfterValue;
+          break;
+        }
+      }
+      continue;
+    }
+    if (next == Next::Key) {
+      SkipCounted(p, end, extra);
+      if (p == end || *p != '"' || !CheckStringAt(p, end, extra)) return false;
+      SkipCounted(p, end, extra);
+      if (p == end || *p != ':') return false;
+      ++p;
+      next = Next::Value;
+      continue;
+    }
+    // After a value: the end of the text at the root, else a separator or the container's end.
+    SkipCounted(p, end, extra);
+    if (open == 0) return p == end;
+    if (p == end) return false;
+    const bool object = inObject[open - 1];
+    if (*p == ',') {
+      ++p;
+      next = object ? Next::Key : Next::Value;
+    } else if (*p == (object ? '}' : ']')) {
+      ++p;
+      --open;
+    } else {
+      return false;
+    }
+  }
+}
+
 // A string the building reader has read but not yet put into a node: a run of the document (no escapes) or
 // a decoded run of the per-thread text buffer. Entries waiting on the stacks hold these instead of
 // std::string, so each string is copied once, straight into the node it ends up in.
@@ -747,41 +936,12 @@ class BasicJsonReader {
 
   JsonValue ReadNumber() {
     const char* start = p;
-    bool floating = false;
-    if (p < end && (*p == '-' || *p == '+')) ++p;
-    const char* digitsStart = p;
-    // Fast path: plain digits.
-    uint64_t magnitude = 0;
-    int digitCount = 0;
-    while (p < end && *p >= '0' && *p <= '9') {
-      if (digitCount < 19) magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
-      ++digitCount;
-      ++p;
-    }
-    while (p < end && IsNumberChar(*p)) {
-      floating = true;
-      ++p;
-    }
-    if (p == start) Fail("invalid number at ", start);
-    const bool negative = *start == '-';
-    if (!floating && digitCount > 0 && digitCount < 19) {
-      const int64_t value = static_cast<int64_t>(magnitude);
-      return JsonValue::MakeInt(negative ? -value : value);
-    }
-    // A sign must be followed by something other than a second sign.
-    if (digitsStart != start && digitsStart < p && (*digitsStart == '-' || *digitsStart == '+')) {
-      FailNumber(start);
-    }
-    if (!floating) {
-      int64_t value = 0;
-      const char* first = *start == '+' ? digitsStart : start;
-      const auto result = std::from_chars(first, p, value);
-      if (result.ec == std::errc() && result.ptr == p) return JsonValue::MakeInt(value);
-    }
-    double value = 0;
-    const char* first = *start == '+' ? digitsStart : start;
-    if (first == p || !ParseDouble(first, p, value)) FailNumber(start);
-    return JsonValue::MakeFloat(value);
+    const NumberRead number = ReadNumberAt(p, end);
+    if (number.stop == start) Fail("invalid number at ", start);
+    p = number.stop;
+    if (number.kind == NumberRead::Int) return JsonValue::MakeInt(number.intValue);
+    if (number.kind == NumberRead::Float) return JsonValue::MakeFloat(number.floatValue);
+    FailNumber(start);
   }
 
   [[noreturn]] void FailNumber(const char* start) {
@@ -838,17 +998,10 @@ JsonValue MiniJson::Parse(std::string_view json) {
 }
 
 bool MiniJson::IsObjectText(std::string_view json, size_t* escapedLength) {
-  size_t first = 0;
-  while (first < json.size() && IsWhitespace(json[first])) ++first;
-  if (first == json.size() || json[first] != '{') return false;
-  try {
-    BasicJsonReader<false> reader(json);
-    reader.ParseDocument();
-    if (escapedLength != nullptr) *escapedLength = json.size() + reader.EscapeExtra();
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  size_t extra = 0;
+  if (!CheckObjectText(json, extra)) return false;
+  if (escapedLength != nullptr) *escapedLength = json.size() + extra;
+  return true;
 }
 
 }  // namespace Velmora::Sdk

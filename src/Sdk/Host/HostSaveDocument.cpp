@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <climits>
+#include <cstring>
 
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
@@ -61,10 +62,11 @@ class HashSet {
 // Characters of the decimal form of value, sign included (comparisons only: this runs for every container
 // of every snapshot read).
 size_t DecimalLength(int32_t value) {
-  const uint64_t magnitude = value < 0 ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(value))
-                                       : static_cast<uint64_t>(value);
+  const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  static constexpr uint32_t Bounds[] = {10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u,
+                                        1000000000u};
   size_t length = value < 0 ? 2 : 1;
-  for (uint64_t bound = 10; bound <= magnitude; bound *= 10) ++length;
+  for (const uint32_t bound : Bounds) length += magnitude >= bound ? 1 : 0;
   return length;
 }
 
@@ -100,12 +102,23 @@ std::vector<SnapshotContainerDto> ReadContainers(JsonValue& list) {
   containers.reserve(list.Items().size());
   for (const JsonValue& item : list.Items()) {
     if (!item.IsObject()) Fail("snapshot save entry must be an object");
+    // One walk over the entry's members (each key appears once in a parsed object), as JsonX::Get and
+    // JsonX::GetString would find them.
+    const JsonValue* hashNode = nullptr;
+    const JsonValue* jsonNode = nullptr;
+    for (const JsonMember& member : item.Members()) {
+      const std::string& key = member.first;
+      if (key.size() != 4) continue;
+      if (std::memcmp(key.data(), "hash", 4) == 0) hashNode = &member.second;
+      else if (std::memcmp(key.data(), "json", 4) == 0) jsonNode = &member.second;
+    }
     int32_t hash = 0;
-    if (!JsonX::TryGetInt(JsonX::Get(&item, "hash"), hash)) Fail("snapshot save entry has no integer hash");
-    const std::string* json = JsonX::GetString(&item, "json");
-    if (json == nullptr) Fail("snapshot save json is empty");
+    if (!JsonX::TryGetInt(hashNode, hash)) Fail("snapshot save entry has no integer hash");
+    if (jsonNode == nullptr || !jsonNode->IsString() || jsonNode->StringValue().empty()) {
+      Fail("snapshot save json is empty");
+    }
     // The tree is thrown away afterwards, so its text can be taken instead of copied.
-    containers.push_back({hash, std::move(const_cast<std::string&>(*json))});
+    containers.push_back({hash, std::move(const_cast<std::string&>(jsonNode->StringValue()))});
   }
   return containers;
 }
@@ -200,11 +213,18 @@ size_t HostSaveDocument::FrameBytes() const {
   return RecordJson::Write(frame).size();  // ends in "[]}"
 }
 
-size_t HostSaveDocument::ContainerBytes(size_t index, int32_t hash, size_t escapedJson) {
-  // {"hash":0,"json":""} less its one hash digit: each container adds that, its hash's digits, its escaped
-  // text, and a comma before every container but the first.
+size_t HostSaveDocument::ContainerFrameBytes() {
+  // {"hash":0,"json":""} less its one hash digit.
   static const size_t containerFrame = RecordJson::Write(SnapshotContainerDto{}).size() - 1;
-  return containerFrame + DecimalLength(hash) + escapedJson + (index > 0 ? 1 : 0);
+  return containerFrame;
+}
+
+size_t HostSaveDocument::ContainerBytes(size_t index, int32_t hash, size_t escapedJson) {
+  return ContainerFrameBytes() + ContainerBytesBeyondFrame(index, hash, escapedJson);
+}
+
+size_t HostSaveDocument::ContainerBytesBeyondFrame(size_t index, int32_t hash, size_t escapedJson) {
+  return DecimalLength(hash) + escapedJson + (index > 0 ? 1 : 0);
 }
 
 size_t HostSaveDocument::Schema2Bytes() const {
@@ -231,14 +251,14 @@ void HostSaveDocument::Validate() const {
   if (LastExitTicks < 0) Fail("snapshot.lastExitTicks is negative");
   HashSet seen(Containers.size());
   // The object check also counts each text's escaped length, so the size is summed in the same pass.
-  size_t bytes = FrameBytes();
+  size_t bytes = FrameBytes() + Containers.size() * ContainerFrameBytes();
   for (size_t i = 0; i < Containers.size(); ++i) {
     const SnapshotContainerDto& container = Containers[i];
     if (container.json.empty()) Fail("snapshot save json is empty");
     if (!seen.Insert(container.hash)) Fail("duplicated save hash: " + std::to_string(container.hash));
     size_t escaped = 0;
     if (!MiniJson::IsObjectText(container.json, &escaped)) Fail("snapshot save json is not an object");
-    bytes += ContainerBytes(i, container.hash, escaped);
+    bytes += ContainerBytesBeyondFrame(i, container.hash, escaped);
   }
   if (bytes > MaxSnapshotBytes) Fail("snapshot exceeds cloudSaveMaxBytes: " + std::to_string(bytes));
 }

@@ -98,7 +98,11 @@ class HostSaveDocument {
  private:
   // Schema2Bytes of an empty list, and what container index adds to it given its escaped text's length.
   size_t FrameBytes() const;
+  // Each container adds its frame ({"hash":,"json":""}), its hash's digits, its escaped text, and a comma
+  // before every container but the first.
   static size_t ContainerBytes(size_t index, int32_t hash, size_t escapedJson);
+  static size_t ContainerFrameBytes();
+  static size_t ContainerBytesBeyondFrame(size_t index, int32_t hash, size_t escapedJson);
   const SnapshotContainerDto* FindState(std::optional<HostSdkSave>& state) const;
   void FoldLegacyState(const std::vector<std::string>& purchases, const std::vector<std::string>& redeems,
                        int64_t walletUpdatedAt);
