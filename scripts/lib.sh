@@ -5,7 +5,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${VELMORA_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev fonts-dejavu-core fonts-inter
   libbox2d-dev zlib1g-dev libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev rapidjson-dev libcairo2-dev
@@ -55,16 +55,26 @@ jobs_count() {
   nproc 2>/dev/null || echo 2
 }
 
+# Configures the build directory $1 with any extra CMake arguments. A new directory gets the Ninja generator:
+# it schedules the whole tree at once (a library's files compile while the libraries below it still link) and
+# checks an up-to-date tree in a fraction of a second. A directory configured before keeps its generator.
+configure() {
+  local dir="$1"; shift
+  local generator=()
+  if [ ! -f "$dir/CMakeCache.txt" ]; then generator=(-G Ninja); fi
+  cmake -S "$ROOT" -B "$dir" "${generator[@]}" "$@" >/dev/null
+}
+
 # Configures and builds into $1 (default build/) with any extra CMake arguments.
 configure_and_build() {
   local dir="$1"; shift
-  cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
+  configure "$dir" "$@"
   cmake --build "$dir" -j "$(jobs_count)"
 }
 
 # Configures $1 and builds only the target $2 (what scripts/play runs, not every test).
 configure_and_build_target() {
   local dir="$1" target="$2"
-  cmake -S "$ROOT" -B "$dir" >/dev/null
+  configure "$dir"
   cmake --build "$dir" -j "$(jobs_count)" --target "$target"
 }
