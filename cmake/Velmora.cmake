@@ -1,4 +1,5 @@
-# The standard headers most files include, parsed once per library and test executable instead of once per file.
+# The standard headers most files include, parsed once per library and test executable instead of once per file
+# (test executables add GoogleTest's header).
 # Each target precompiles its own, with its own flags, so the normal, thread-sanitised and address-sanitised
 # builds each get a header that matches them.
 option(VELMORA_PCH "Precompile the common standard headers of each library and test executable" ON)
@@ -10,7 +11,7 @@ function(velmora_precompile target)
   list(LENGTH sources count)
   # A target of one or two files would spend more on the header than it saves.
   if(VELMORA_PCH AND count GREATER 2)
-    target_precompile_headers(${target} PRIVATE ${VELMORA_PCH_HEADERS})
+    target_precompile_headers(${target} PRIVATE ${VELMORA_PCH_HEADERS} ${ARGN})
   endif()
 endfunction()
 
@@ -55,7 +56,8 @@ function(velmora_test_module name dir)
     return()
   endif()
   add_executable(${name} ${found})
-  velmora_precompile(${name})
+  # Every test file includes GoogleTest, the biggest header it parses.
+  velmora_precompile(${name} <gtest/gtest.h>)
   target_link_libraries(${name} PRIVATE ${T_DEPS} velmora_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VELMORA_ASSETS=${PROJECT_SOURCE_DIR}/assets;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
