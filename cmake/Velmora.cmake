@@ -44,6 +44,17 @@ function(velmora_module name)
   endif()
 endfunction()
 
+# Extra compile flags of the test sources. The sanitizer builds compile them without optimisation: the
+# sanitizers check at least as much there, the libraries under test keep the build's -O1, and the test files,
+# over half of those builds' compile time, build in about half the time (the heaviest tests run about a tenth
+# longer). The optimised build compiles its tests like the game.
+if(VELMORA_SANITIZE OR VELMORA_TSAN)
+  set(velmora_test_cxx_flags -O0)
+else()
+  set(velmora_test_cxx_flags "")
+endif()
+set(VELMORA_TEST_CXX_FLAGS "${velmora_test_cxx_flags}" CACHE STRING "Extra compile flags of the test sources")
+
 # One test executable per module folder under tests/; every .cpp in it is part of the executable. DEPS are the
 # libraries it tests (and nothing above them).
 function(velmora_test_module name dir)
@@ -56,6 +67,7 @@ function(velmora_test_module name dir)
     return()
   endif()
   add_executable(${name} ${found})
+  target_compile_options(${name} PRIVATE ${VELMORA_TEST_CXX_FLAGS})
   # Every test file includes GoogleTest, the biggest header it parses.
   velmora_precompile(${name} <gtest/gtest.h>)
   target_link_libraries(${name} PRIVATE ${T_DEPS} velmora_test_support GTest::gtest GTest::gmock GTest::gtest_main)
