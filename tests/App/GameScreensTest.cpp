@@ -206,6 +206,9 @@ TEST_F(GameScreensTest, MenuShowsTheNextLevelIgnoresASecondStorePressAndOpensThe
   game->Step(30);
   ASSERT_TRUE(game->Tap(menu->giftButton.button.Get()));
   EXPECT_NE(Sdk::GiftCodePanel::Instance(), nullptr) << "the gift button opens the gift code panel";
+  Back();
+  EXPECT_EQ(Sdk::GiftCodePanel::Instance(), nullptr) << "the back action closes it as its close button does";
+  EXPECT_TRUE(UIController::IsDisplayed(menu));
   Sdk::GiftCodePanel::CloseCurrent();
   game->Step(30);
   Kiln::LogCapture logs;

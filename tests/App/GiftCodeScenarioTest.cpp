@@ -212,6 +212,8 @@ TEST_F(GiftCodeScenarioTest, AnAnswerAfterTheTimeoutIsGrantedSilently) {
   ASSERT_TRUE(game.Tap(panel->closeButton.Get()));
   game.Step(2);
   EXPECT_EQ(GiftCodePanel::Instance(), panel) << "the panel stays while the answer is awaited";
+  game.Back();
+  EXPECT_EQ(GiftCodePanel::Instance(), panel) << "the back action does not close it either";
 
   // A minute of real time passes in frames.
   ASSERT_TRUE(game.StepUntil([] { return RedeemService::Phase() == Sdk::RedeemPhase::TimedOut; }, 60 * 62));

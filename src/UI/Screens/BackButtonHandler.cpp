@@ -6,6 +6,7 @@
 #include "Framework/UI/Button.h"
 #include "Framework/UI/UIController.h"
 #include "Game/GameController.h"
+#include "UI/Screens/GiftCodePanel.h"
 #include "UI/Screens/PUUIController.h"
 #include "UI/Screens/PUUIPopups.h"
 #include "UI/Screens/UIAddLivesPanel.h"
@@ -26,6 +27,15 @@ void BackButtonHandler::Update() {
 bool BackButtonHandler::HandleBack() {
   // Nothing reacts while the loading screen covers the game.
   if (Brindle::LoadingScreen::IsShown()) return false;
+  if (Sdk::GiftCodePanel* gift = Sdk::GiftCodePanel::Instance()) {
+    // The panel lies over every page. As its close button: it stays while a claim waits for its answer.
+    if (gift->closeButton) {
+      gift->closeButton->Click();
+    } else {
+      gift->Close();
+    }
+    return true;
+  }
   UIPause* pause = UIController::GetPage<UIPause>();
   if (pause != nullptr && pause->levelQuitPopUp && pause->levelQuitPopUp->IsOpened()) {
     // As its close button: the quit is cancelled.
