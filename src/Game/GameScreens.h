@@ -14,7 +14,7 @@ class IGameScreens {
   virtual ~IGameScreens() = default;
   // Hides the level map and shows the in-game page.
   virtual void ShowGamePage() = 0;
-  // Hides the in-game page; onHidden runs once it is hidden.
+  // Hides the in-game page with the pause page and popups over it; onHidden runs once it is hidden.
   virtual void HideGamePage(std::function<void()> onHidden) = 0;
   // A level started: level number (1-based) and its stage markers, stage 0 current; the power-up bar is told.
   virtual void LevelStarted(int levelNumber, int stageCount) = 0;

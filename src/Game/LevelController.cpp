@@ -236,6 +236,8 @@ std::vector<Brindle::PUPrice> LevelController::GetPUReward() {
 }
 
 void LevelController::OnGameplayTimerFinished() {
+  // A popup closing after the level ended resumes the timer it had paused; there is no level left to fail.
+  if (level != nullptr && levelEnded) return;
   levelEnded = true;
   isRaycastEnabled = false;
   GameController::OnLevelFailed();

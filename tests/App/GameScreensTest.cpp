@@ -26,6 +26,7 @@
 #include "UI/Screens/GiftCodePanel.h"
 #include "UI/Screens/MonetizationSettings.h"
 #include "UI/Screens/UILayout.h"
+#include "UI/Screens/UIComplete.h"
 #include "UI/Screens/UIGame.h"
 #include "UI/Screens/UIMainMenu.h"
 #include "UI/Screens/UIPause.h"
@@ -127,10 +128,38 @@ TEST_F(GameScreensTest, TheStageRestartChargesItsCostOnceAndDoesNothingWhenCoins
     }, 200));
   }
   ASSERT_FALSE(GameController::IsGameActive());
-  ASSERT_TRUE(game->Tap(popup->coinsButton.Get()));
-  EXPECT_FALSE(popup->IsOpened());
+  EXPECT_FALSE(popup->IsOpened()) << "the popup goes with the in-game page";
+  popup->PayAndRestart();  // a press already on its way
   EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 50) << "nothing to restart, nothing paid";
   EXPECT_FALSE(GameController::IsGameActive()) << "the completed level stays over";
+}
+
+// The level completes under the pause page (its last plank was still falling): the page goes with the
+// in-game page, so its quit cannot spend the completed level's life.
+TEST_F(GameScreensTest, APausePageOverALevelThatCompletesClosesWithIt) {
+  Play(0);
+  UIGame* page = UIController::GetPage<UIGame>();
+  UIPause* pause = UIController::GetPage<UIPause>();
+  ASSERT_TRUE(game->Tap(page->pauseButton.Get()));
+  game->Step(30);
+  ASSERT_TRUE(UIController::IsDisplayed(pause));
+  const int lives = LivesSystem::Lives();
+  while (LevelController::HasStageToReload()) {
+    const int current = LevelController::StageId();
+    const int left = LevelController::GetStageLoader()->AmountOfPlanks() - LevelController::DestroyedPlanksCounter();
+    for (int i = 0; i < left; ++i) LevelController::UpdateDestroyedPlanks();
+    ASSERT_TRUE(game->StepUntil([&] {
+      return !LevelController::HasStageToReload() ||
+             (LevelController::StageId() != current && LevelController::GetStageLoader()->StageLoaded());
+    }, 200));
+  }
+  ASSERT_TRUE(game->StepUntil([] { return UIController::IsDisplayed<UIComplete>(); }, 200));
+  game->Step(30);
+  EXPECT_FALSE(UIController::IsDisplayed(pause));
+  game->Tap(pause->quitButton.Get());
+  game->Step(5);
+  EXPECT_FALSE(pause->levelQuitPopUp->IsOpened()) << "no quit from a page that is gone";
+  EXPECT_EQ(LivesSystem::Lives(), lives);
 }
 
 TEST_F(GameScreensTest, PauseCancelsTheQuitOnceAndInfiniteLivesQuitWithoutAsking) {

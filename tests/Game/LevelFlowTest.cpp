@@ -5,6 +5,11 @@
 #include <vector>
 
 #include "BoardFixture.h"
+#include "Framework/AudioClip.h"
+#include "Framework/AudioClips.h"
+#include "Framework/AudioController.h"
+#include "Framework/AudioDevice.h"
+#include "Framework/AudioSettings.h"
 #include "Game/GameController.h"
 #include "Game/GameScreens.h"
 #include "Game/GameplayTimer.h"
@@ -55,6 +60,24 @@ class RecordingScreens final : public IGameScreens {
   void ShowCompletePage() override { calls.push_back("complete"); }
   void ShowGameOverPage() override { calls.push_back("game over"); }
   void OpenMainMenu() override { calls.push_back("menu"); }
+};
+
+// Keeps the names of the sounds played.
+class RecordingAudio final : public Brindle::IAudioDevice {
+ public:
+  explicit RecordingAudio(std::vector<std::string>& played) : played(played) {}
+  bool IsSilent() const override { return false; }
+  bool PlaySound(const Brindle::AudioClip& clip, float) override {
+    played.push_back(clip.Name());
+    return true;
+  }
+  bool PlayMusic(const Brindle::AudioClip&, float) override { return true; }
+  void SetMusicVolume(float) override {}
+  void StopMusic() override {}
+  bool IsMusicPlaying() const override { return false; }
+
+ private:
+  std::vector<std::string>& played;
 };
 
 class LevelFlowTest : public BoardFixture {
@@ -201,6 +224,17 @@ TEST_F(LevelFlowTest, TheTimerRunsOutIntoTheGameOverAndIsOffWhenDisabled) {
   EXPECT_EQ(LevelController::MaxReachedLevelIndex(), 0);
   EXPECT_EQ(LevelController::DisplayedLevelIndex(), 0) << "a replay plays the failed level again";
   EXPECT_FALSE(LevelController::HasStageToReload()) << "a failed level has no stage to restart";
+
+  // A popup closing after the level was completed resumes the timer it paused: nothing is failed then.
+  std::vector<std::string> sounds;
+  Brindle::AudioController::Init(std::make_shared<Brindle::MemoryAudioStorage>(), std::make_unique<RecordingAudio>(sounds));
+  Load(0);
+  PlanksLeave(2);
+  ASSERT_EQ(std::count(screens.calls.begin(), screens.calls.end(), "complete"), 1);
+  LevelController::Timer().Resume();
+  StepSeconds(3);
+  EXPECT_EQ(std::count(screens.calls.begin(), screens.calls.end(), "game over"), 1) << "only the first level's";
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), Brindle::AudioController::Clips().levelFailed.Name()), 0);
 }
 
 TEST_F(LevelFlowTest, GameplayTimerCountsWholeSecondsAndFinishesOnce) {

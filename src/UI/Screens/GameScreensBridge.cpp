@@ -5,6 +5,7 @@
 #include "UI/Screens/UIComplete.h"
 #include "UI/Screens/UIGame.h"
 #include "UI/Screens/UIMainMenu.h"
+#include "UI/Screens/UIPause.h"
 
 namespace Velmora {
 
@@ -22,7 +23,14 @@ void GameScreensBridge::ShowGamePage() {
 }
 
 void GameScreensBridge::HideGamePage(std::function<void()> onHidden) {
+  // The level may end under the pause page or the stage-restart popup (a plank still falling): they go with
+  // the in-game page, so that quitting from them cannot spend the life of a completed level.
+  if (UIPause* pause = UIController::GetPage<UIPause>()) {
+    if (pause->levelQuitPopUp && pause->levelQuitPopUp->IsOpened()) pause->levelQuitPopUp->Hide();
+    if (UIController::IsDisplayed(pause)) UIController::HidePage(pause);
+  }
   UIGame* page = UIController::GetPage<UIGame>();
+  if (page != nullptr && page->replayPopup && page->replayPopup->IsOpened()) page->replayPopup->Hide();
   if (page == nullptr || !UIController::IsDisplayed(page)) {
     if (onHidden) onHidden();
     return;
