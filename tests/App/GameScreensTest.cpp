@@ -189,6 +189,25 @@ TEST_F(GameScreensTest, PauseCancelsTheQuitOnceAndInfiniteLivesQuitWithoutAsking
   EXPECT_FALSE(GameController::IsGameActive());
 }
 
+// Quitting through the pause page and its confirmation leaves no pop-up counted open: the next level takes
+// the back action and board taps as the first did.
+TEST_F(GameScreensTest, AfterAQuitConfirmedByTapsTheNextLevelTakesBackAndBoardTaps) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(game->TapWhenReachable(menu->playButton.Get()));
+    ASSERT_TRUE(game->StepUntil([] { return UIController::IsDisplayed<UIGame>() && GameController::IsGameActive(); }, 240));
+    game->Step(40);
+    EXPECT_FALSE(UIController::IsPopupOpened());
+    ASSERT_TRUE(game->QuitLevel()) << "back opens the pause page, its quit and the confirmation go to the menu";
+    game->Step(30);
+    EXPECT_FALSE(UIController::IsPopupOpened());
+  }
+  ASSERT_TRUE(game->TapWhenReachable(menu->playButton.Get()));
+  ASSERT_TRUE(game->StepUntil([] { return UIController::IsDisplayed<UIGame>() && GameController::IsGameActive(); }, 240));
+  game->Step(40);
+  EXPECT_TRUE(game->PlayLevel()) << "the board takes taps";
+}
+
 TEST_F(GameScreensTest, BackClosesTheTopPopupAndOpensThePauseDuringALevel) {
   Back();
   EXPECT_TRUE(UIController::IsDisplayed(menu)) << "back on the menu does nothing";

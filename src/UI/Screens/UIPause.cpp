@@ -158,7 +158,10 @@ void UIPause::ConfirmedExit() {
       OverlaySeconds,
       [self] {
         if (UIPause* page = self.Get()) {
-          if (page->levelQuitPopUp && page->levelQuitPopUp->IsOpened()) page->levelQuitPopUp->Hide();
+          // Its confirm button has already switched it off, so it is hidden without asking whether it is
+          // open: that is what reports it closed, else the next level would count a pop-up still open and
+          // ignore the board and the back action.
+          if (page->levelQuitPopUp) page->levelQuitPopUp->Hide();
           Brindle::UIController::DisablePage(page);
           Brindle::UIController::OnPopupWindowClosed(page);
         }
