@@ -23,7 +23,13 @@ class SolidPaint {
  public:
   explicit SolidPaint(const Color& color)
       : a(color.A8()), r(color.R8()), g(color.G8()), b(color.B8()), opaque((0xFFu << 24) | (r << 16) | (g << 8) | b),
-        colourRB((r << 16) | b), colourAG((0xFFu << 16) | g) {}
+        colourRB((r << 16) | b), colourAG((0xFFu << 16) | g) {
+#if defined(__SSE2__)
+    colour16 = _mm_setr_epi16(static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 255,
+                              static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 255);
+    alpha16 = _mm_set1_epi16(static_cast<short>(a));
+#endif
+  }
 
   // d with the colour laid over it at alpha (0 … 255). Two channels per multiply: red with blue and alpha
   // with green, each in its own 16-bit lane (a lane's sum stays below 255 × 255). The alpha channel blends
@@ -46,15 +52,13 @@ class SolidPaint {
   void Four(uint32_t* row, uint32_t coverage) const {
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
-    const __m128i colour = _mm_setr_epi16(static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 255,
-                                          static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 255);
     __m128i alpha = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(coverage)), zero);
-    // Div255(a · coverage): ((v + 128) · 257) >> 16 is the high half of a product.
-    alpha = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(alpha, _mm_set1_epi16(static_cast<short>(a))), half),
-                            _mm_set1_epi16(257));
+    // Div255(a · coverage), which is the coverage itself for an opaque colour: ((v + 128) · 257) >> 16 is the
+    // high half of a product.
+    if (a != 255) alpha = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(alpha, alpha16), half), _mm_set1_epi16(257));
     // Each pixel's alpha in its four channel lanes, two pixels to a register, 16 bits a channel.
     auto over = [&](__m128i d, __m128i k) {
-      const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(colour, k), _mm_mullo_epi16(d, _mm_sub_epi16(full, k))), half);
+      const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(colour16, k), _mm_mullo_epi16(d, _mm_sub_epi16(full, k))), half);
       return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
     };
     const __m128i pairs = _mm_unpacklo_epi16(alpha, alpha);
@@ -115,6 +119,9 @@ class SolidPaint {
   uint32_t a, r, g, b;
   uint32_t opaque;
   uint32_t colourRB, colourAG;
+#if defined(__SSE2__)
+  __m128i colour16, alpha16;  // b, g, r, 255 twice, and a, in 16-bit lanes
+#endif
 };
 
 // Where a sweep that blends as it goes puts its colour: the frame's pixels, stride pixels from one row to

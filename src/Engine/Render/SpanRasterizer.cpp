@@ -306,8 +306,19 @@ void SpanRasterizer::AddCircleByRows(PointF center, float radius, bool reversed)
     const float dy = yb - ya;
     const float l0 = cx - std::max(ha, hb), l1 = cx - std::min(ha, hb);
     const float r0 = cx + std::min(ha, hb), r1 = cx + std::max(ha, hb);
-    Put(row, Piece{l0, l1, dy * leftSign, FloorInt(l0), FloorInt(l1)});
-    Put(row, Piece{r0, r1, -dy * leftSign, FloorInt(r0), FloorInt(r1)});
+    const Piece left{l0, l1, dy * leftSign, FloorInt(l0), FloorInt(l1)};
+    const Piece right{r0, r1, -dy * leftSign, FloorInt(r0), FloorInt(r1)};
+    if (!gridShape) {
+      Put(row, left);
+      Put(row, right);
+      return;
+    }
+    const size_t at = static_cast<size_t>(row - rowBegin);
+    float* d = grid.data() + at * gridStride - gridLeft;
+    AccumulateDelta(left, d);
+    AccumulateDelta(right, d);
+    rowLo[at] = std::min(rowLo[at], left.c0);
+    rowHi[at] = std::max(rowHi[at], right.c1);
   };
   // The part [ya, yb] of a row, on one side of the centre line, whose sides are ha and hb from it there.
   auto part = [&](int row, float ya, float ha, float yb, float hb) {
