@@ -17,6 +17,7 @@ void Transform::Invalidate() {
   worldDirty = true;
   changed = true;
   ++revision;
+  watchedChanges += watchers;
   for (Transform* child : children) child->Invalidate();
 }
 

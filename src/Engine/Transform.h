@@ -113,6 +113,18 @@ class Transform {
   // Clears the changed flag.
   void ClearChanged() { changed = false; }
 
+  // Watchers (the physics bodies that follow a transform) mark the transforms they read. Each change of a
+  // watched transform or of an ancestor adds its watcher count to WatchedChangeCount, so while that count
+  // stays the same no watched transform changed, and a reader that was in step with all of them can skip
+  // reading them again. Main thread only, like every change of a transform.
+  static uint64_t WatchedChangeCount() { return watchedChanges; }
+  // Number of watchers of this transform.
+  uint32_t WatcherCount() const { return watchers; }
+  void AddWatcher() { ++watchers; }
+  void RemoveWatcher() {
+    if (watchers > 0) --watchers;
+  }
+
  private:
   friend class GameObject;
   friend class World;
@@ -132,7 +144,9 @@ class Transform {
   mutable Quaternion worldRotation;
   mutable bool worldDirty = true;
   bool changed = true;
+  uint32_t watchers = 0;
   uint64_t revision = 0;
+  static inline uint64_t watchedChanges = 0;
 };
 
 }  // namespace Kiln

@@ -282,6 +282,54 @@ TEST_F(PhysicsTest, KinematicBodiesHoldStillAndFollowTheirTransformUntilMadeDyna
   EXPECT_NEAR(plank->GetTransform().Position().x, 5.0f, 1e-5f);
 }
 
+// Moves its object to a fixed place when a trigger is entered (a change made inside a callback).
+class MoveOnEnter final : public Component {
+ public:
+  explicit MoveOnEnter(Vector3 to) : target(to) {}
+  void OnTriggerEnter2D(Collider2D&) override { GetTransform().SetPosition(target); }
+
+ private:
+  Vector3 target;
+};
+
+// The step skips reading transforms while none of those the bodies follow changed; every way of changing one
+// must still reach its body: code on a board at rest, a moving parent, a trigger callback.
+TEST_F(PhysicsTest, BodiesFollowTheirTransformsHoweverTheyWereMoved) {
+  auto bodyAt = [](const Collider2D& collider, Vector2 point) {
+    std::vector<Collider2D*> found = Physics2D::OverlapPoint(point);
+    return std::find(found.begin(), found.end(), &collider) != found.end();
+  };
+  BoxCollider2D* still = StaticBox("still", {20.0f, 0.0f}, {1.0f, 1.0f});
+  StepFrames(30);
+  still->GetTransform().SetPosition({30.0f, 0.0f});
+  StepFrames(1);
+  EXPECT_TRUE(bodyAt(*still, {30.0f, 0.0f})) << "moved by code after idle steps";
+  EXPECT_FALSE(bodyAt(*still, {20.0f, 0.0f}));
+
+  // A kinematic body under a falling plank: the plank's pose written back by the step moves the child's
+  // transform, and the child's body must follow it.
+  Rigidbody2D* plank = Plank("plank", {0.0f, 0.0f});
+  GameObject* rider = GameObject::Create("rider", &plank->GetTransform());
+  rider->GetTransform().SetLocalPosition({0.0f, 1.0f, 0.0f});
+  rider->AddComponent<Rigidbody2D>()->SetBodyType(RigidbodyType2D::Kinematic);
+  auto* riderShape = rider->AddComponent<CircleCollider2D>();
+  riderShape->SetRadius(0.1f);
+  StepFrames(20);
+  Physics2D::SyncTransforms();
+  Vector3 riderAt = rider->GetTransform().Position();
+  EXPECT_LT(riderAt.y, 0.5f) << "the rider falls with the plank";
+  EXPECT_NEAR(rider->GetComponent<Rigidbody2D>()->Position().y, riderAt.y, 1e-4f);
+
+  // A sensor that moves itself away when a plank falls into it.
+  BoxCollider2D* zone = StaticBox("zone", {0.0f, -8.0f}, {10.0f, 1.0f});
+  zone->SetIsTrigger(true);
+  zone->GetGameObject().AddComponent<MoveOnEnter>(Vector3{-20.0f, 0.0f, 0.0f});
+  StepFrames(60);
+  EXPECT_EQ(zone->GetTransform().Position().x, -20.0f) << "the plank reached the zone";
+  StepFrames(1);
+  EXPECT_TRUE(bodyAt(*zone, {-20.0f, 0.0f})) << "moved inside a trigger callback";
+}
+
 TEST_F(PhysicsTest, TorqueActsDuringTheNextStepOnlyAndResetDropsIt) {
   Physics2D::SetGravity({0.0f, 0.0f});
   Rigidbody2D* spun = Plank("spun", {0.0f, 0.0f});

@@ -16,6 +16,7 @@
 #include "Engine/Physics/PhysicsWorld.h"
 #include "Engine/Physics/Rigidbody2D.h"
 #include "Engine/Time.h"
+#include "Engine/Transform.h"
 #include "Engine/StaticReset.h"
 
 namespace Kiln {
@@ -39,9 +40,23 @@ struct QueuedTrigger {
   bool enter = true;
 };
 
+// A body the simulation may move, beside its link: the step reads the body's state first and the link only
+// when the pose must be written back.
+struct Mover {
+  b2Body* body;
+  PhysicsBodyLink* link;
+};
+
 struct SystemState {
   std::unique_ptr<PhysicsWorld> world;
   std::vector<PhysicsBodyLink*> links;
+  // The links with a rigid body, in registration order; made again from links when they changed.
+  std::vector<Mover> movers;
+  bool moversStale = true;
+  // True when every link was in step with its transform at the watched change count syncedChanges
+  // (Transform::WatchedChangeCount): while that count stays the same, the sync has nothing to read.
+  bool allSynced = false;
+  uint64_t syncedChanges = 0;
   std::vector<Rigidbody2D*> forceQueue;
   std::vector<HingeJoint2D*> joints;
   std::vector<PhysicsTriggerEvent> rawEvents;
@@ -68,15 +83,31 @@ SystemState& S() {
     };
     s->afterStep = [] {
       SystemState& st = S();
-      for (PhysicsBodyLink* link : st.links) {
-        b2Body* body = link->body;
+      if (st.moversStale) {
+        st.movers.clear();
+        for (PhysicsBodyLink* link : st.links) {
+          if (link->rigidbody != nullptr) st.movers.push_back({link->body, link});
+        }
+        st.moversStale = false;
+      }
+      // The pushes change watched transforms themselves; when nothing else changed since the sync and each
+      // push changed no watched transform but its own, every link is still in step afterwards.
+      const uint64_t before = Transform::WatchedChangeCount();
+      const bool inStep = st.allSynced && before == st.syncedChanges;
+      uint64_t ownChanges = 0;
+      for (const Mover& m : st.movers) {
+        b2Body* body = m.body;
         b2BodyType type = body->GetType();
         if (type == b2_staticBody || !body->IsEnabled() || !body->IsAwake()) continue;
         if (type == b2_kinematicBody && body->GetLinearVelocity().LengthSquared() == 0.0f &&
             body->GetAngularVelocity() == 0.0f)
           continue;
-        link->PushToTransform();
+        const Transform& transform = *m.link->transform;
+        const uint64_t revision = transform.Revision();
+        m.link->PushToTransform();
+        ownChanges += (transform.Revision() - revision) * transform.WatcherCount();
       }
+      if (inStep && Transform::WatchedChangeCount() - before == ownChanges) st.syncedChanges = Transform::WatchedChangeCount();
       PhysicsSystem::FlushTriggerEvents();
     };
     return s;
@@ -146,6 +177,8 @@ void PhysicsSystem::ResetStatic() {
     Log::Warning("[Physics] physics objects outlived the engine reset; the physics world is kept");
     s.world->ResetStepping();
   }
+  s.allSynced = false;
+  s.moversStale = true;
   s.rawEvents.clear();
   s.queue.clear();
   s.recipients.clear();
@@ -159,6 +192,9 @@ void PhysicsSystem::AddLink(PhysicsBodyLink& link) {
   SystemState& s = S();
   link.registryIndex = s.links.size();
   s.links.push_back(&link);
+  link.transform->AddWatcher();
+  s.moversStale = true;
+  s.allSynced = false;
 }
 
 void PhysicsSystem::RemoveLink(PhysicsBodyLink& link) {
@@ -169,6 +205,8 @@ void PhysicsSystem::RemoveLink(PhysicsBodyLink& link) {
   if (i >= s.links.size() || s.links[i] != &link) return;
   s.links.erase(s.links.begin() + static_cast<std::ptrdiff_t>(i));
   for (size_t k = i; k < s.links.size(); ++k) s.links[k]->registryIndex = k;
+  link.transform->RemoveWatcher();
+  s.moversStale = true;
 }
 
 void PhysicsSystem::QueueForces(Rigidbody2D& body) { S().forceQueue.push_back(&body); }
@@ -187,7 +225,12 @@ void PhysicsSystem::BodyCreated(Rigidbody2D& body) {
 }
 
 void PhysicsSystem::SyncTransforms() {
-  for (PhysicsBodyLink* link : S().links) {
+  SystemState& s = S();
+  if (s.allSynced && Transform::WatchedChangeCount() == s.syncedChanges) {
+    FlushTriggerEvents();
+    return;
+  }
+  for (PhysicsBodyLink* link : s.links) {
     // Most bodies of a board lie still: an untouched transform needs no reading.
     if (link->transform->Revision() == link->syncedRevision) continue;
     if (link->ScaleChanged()) {
@@ -200,6 +243,9 @@ void PhysicsSystem::SyncTransforms() {
     }
     link->syncedRevision = link->transform->Revision();
   }
+  // Rebuilt pieces and masses touch no transform, so the count read now is the one every link is in step at.
+  s.allSynced = true;
+  s.syncedChanges = Transform::WatchedChangeCount();
   FlushTriggerEvents();
 }
 
