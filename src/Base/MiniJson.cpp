@@ -471,59 +471,45 @@ constexpr size_t KeptStackBytes = 1u << 20;
 
 }  // namespace
 
-// With Build false the reader only checks the grammar: it walks the same rules and fails with the same texts,
-// but keeps no tree, so checking a large text costs a scan rather than a copy.
-template <bool Build>
-class BasicJsonReader {
+// The tree-building reader behind MiniJson::Parse.
+class JsonReader {
  public:
-  explicit BasicJsonReader(std::string_view json)
-      : begin(json.data()), p(json.data()), end(json.data() + json.size()) {
-    if constexpr (Build) {
-      scratchStack = &readerStacks;
-      itemsBase = scratchStack->items.size();
-      membersBase = scratchStack->members.size();
-      textBase = scratchStack->text.size();
-      decoded = &scratchStack->text;
-    } else {
-      decoded = &scratch;
-    }
+  explicit JsonReader(std::string_view json)
+      : begin(json.data()), p(json.data()), end(json.data() + json.size()), scratchStack(&readerStacks) {
+    itemsBase = scratchStack->items.size();
+    membersBase = scratchStack->members.size();
+    textBase = scratchStack->text.size();
   }
 
   // A failed parse leaves its partial entries on the stacks; they go here. The outermost reader also gives
   // back stacks that a very large document made large.
-  ~BasicJsonReader() {
-    if constexpr (Build) {
-      std::vector<PendingValue>& items = scratchStack->items;
-      std::vector<PendingMember>& members = scratchStack->members;
-      std::string& text = scratchStack->text;
-      items.resize(itemsBase);
-      members.resize(membersBase);
-      text.resize(textBase);
-      if (items.empty() && items.capacity() * sizeof(PendingValue) > KeptStackBytes) {
-        std::vector<PendingValue>().swap(items);
-      }
-      if (members.empty() && members.capacity() * sizeof(PendingMember) > KeptStackBytes) {
-        std::vector<PendingMember>().swap(members);
-      }
-      if (text.empty() && text.capacity() > KeptStackBytes) std::string().swap(text);
+  ~JsonReader() {
+    std::vector<PendingValue>& items = scratchStack->items;
+    std::vector<PendingMember>& members = scratchStack->members;
+    std::string& text = scratchStack->text;
+    items.resize(itemsBase);
+    members.resize(membersBase);
+    text.resize(textBase);
+    if (items.empty() && items.capacity() * sizeof(PendingValue) > KeptStackBytes) {
+      std::vector<PendingValue>().swap(items);
     }
+    if (members.empty() && members.capacity() * sizeof(PendingMember) > KeptStackBytes) {
+      std::vector<PendingMember>().swap(members);
+    }
+    if (text.empty() && text.capacity() > KeptStackBytes) std::string().swap(text);
   }
-  BasicJsonReader(const BasicJsonReader&) = delete;
-  BasicJsonReader& operator=(const BasicJsonReader&) = delete;
-
-  size_t EscapeExtra() const { return escapeExtra; }
+  JsonReader(const JsonReader&) = delete;
+  JsonReader& operator=(const JsonReader&) = delete;
 
   JsonValue ParseDocument() {
     PendingValue value;
     ReadValue(0, Slot{&value, 0});
     SkipWhitespace();
     if (p != end) Fail("trailing characters at ", p);
-    if constexpr (Build) {
-      if (value.isText) {
-        JsonValue node;
-        InitString(node, View(value.text));
-        return node;
-      }
+    if (value.isText) {
+      JsonValue node;
+      InitString(node, View(value.text));
+      return node;
     }
     return std::move(value.node);
   }
@@ -540,10 +526,7 @@ class BasicJsonReader {
 
   void SkipWhitespace() {
     // Compact documents have none: one comparison settles that (every whitespace byte is at most ' ').
-    while (p < end && static_cast<unsigned char>(*p) <= ' ' && IsWhitespace(*p)) {
-      if constexpr (!Build) escapeExtra += *p != ' ' ? 1 : 0;  // tab, line feed and return escape to two bytes
-      ++p;
-    }
+    while (p < end && static_cast<unsigned char>(*p) <= ' ' && IsWhitespace(*p)) ++p;
   }
 
   // Where a value goes: a fresh, empty entry of a stack (or the earlier member of a repeated key), or the
@@ -570,14 +553,10 @@ class BasicJsonReader {
     if (p == end) Fail("unexpected end of json");
     switch (*p) {
       case '"': {
-        if constexpr (Build) {
-          // A string has no entries of its own, so its slot can be looked up before it is read.
-          PendingValue& value = At(slot);
-          ReadString(value.text);
-          value.isText = true;
-        } else {
-          CheckString();
-        }
+        // A string has no entries of its own, so its slot can be looked up before it is read.
+        PendingValue& value = At(slot);
+        ReadString(value.text);
+        value.isText = true;
         return;
       }
       case '[': ReadArray(depth + 1, slot); return;
@@ -600,9 +579,7 @@ class BasicJsonReader {
     return true;
   }
 
-  void SetScalar(Slot slot, JsonValue value) {
-    if constexpr (Build) At(slot).node.MoveFrom(value);
-  }
+  void SetScalar(Slot slot, JsonValue value) { At(slot).node.MoveFrom(value); }
 
   // The bytes of a pending string.
   std::string_view View(const PendingText& text) const {
@@ -628,21 +605,17 @@ class BasicJsonReader {
     SkipWhitespace();
     if (p < end && *p == ']') {
       ++p;
-      if constexpr (Build) StartNode(At(slot).node, JsonValue::Kind::Array);
+      StartNode(At(slot).node, JsonValue::Kind::Array);
       return;
     }
     // Items gather on the shared stack (nested arrays above them) and move into a vector of the exact size
     // once the array closes: one allocation per array, however long.
-    [[maybe_unused]] const size_t base = Build ? scratchStack->items.size() : 0;
-    [[maybe_unused]] const size_t textStart = Build ? scratchStack->text.size() : 0;
+    const size_t base = scratchStack->items.size();
+    const size_t textStart = scratchStack->text.size();
     while (true) {
-      if constexpr (Build) {
-        const size_t at = scratchStack->items.size();
-        PendingValue& item = scratchStack->items.emplace_back();
-        if (!ReadPlainString(depth, item)) ReadValue(depth, Slot{nullptr, at});
-      } else {
-        ReadValue(depth, Slot{});
-      }
+      const size_t at = scratchStack->items.size();
+      PendingValue& item = scratchStack->items.emplace_back();
+      if (!ReadPlainString(depth, item)) ReadValue(depth, Slot{nullptr, at});
       SkipWhitespace();
       if (p == end) Fail("unexpected end of array");
       const char c = *p;
@@ -652,11 +625,9 @@ class BasicJsonReader {
       }
       if (c == ']') {
         ++p;
-        if constexpr (Build) {
-          JsonValue& node = At(slot).node;
-          StartNode(node, JsonValue::Kind::Array);
-          TakeItems(base, textStart, node.storage.items);
-        }
+        JsonValue& node = At(slot).node;
+        StartNode(node, JsonValue::Kind::Array);
+        TakeItems(base, textStart, node.storage.items);
         return;
       }
       Fail("unexpected character in array at ", p);
@@ -668,41 +639,33 @@ class BasicJsonReader {
     SkipWhitespace();
     if (p < end && *p == '}') {
       ++p;
-      if constexpr (Build) StartNode(At(slot).node, JsonValue::Kind::Object);
+      StartNode(At(slot).node, JsonValue::Kind::Object);
       return;
     }
     // Members gather on the shared stack like array items. Positions are kept relative to base because
     // nested objects may grow (and move) the stack while a value is read.
-    [[maybe_unused]] const size_t base = Build ? scratchStack->members.size() : 0;
-    [[maybe_unused]] const size_t textStart = Build ? scratchStack->text.size() : 0;
+    const size_t base = scratchStack->members.size();
+    const size_t textStart = scratchStack->text.size();
     std::vector<uint32_t> index;  // open-addressed slots of member positions + 1, built once the object is large
     uint64_t seenKeys = 0;        // a bit per key shape seen so far (KeyBit): most new keys need no comparison
     while (true) {
       SkipWhitespace();
       if (p == end || *p != '"') Fail("object key must be a string at ", p);
-      if constexpr (Build) {
-        // The key goes into a new top member; a repeated key drops it again and the value goes to the member
-        // that holds the key already (last value wins, first position stays).
-        std::vector<PendingMember>& members = scratchStack->members;
-        ReadString(members.emplace_back().key);
-        size_t at = FindEarlier(base, index, seenKeys);
-        if (at != NoMember) {
-          members.pop_back();
-          members[base + at].value = PendingValue();
-        } else {
-          at = members.size() - 1 - base;
-        }
-        SkipWhitespace();
-        if (p == end || *p != ':') Fail("missing ':' at ", p);
-        ++p;
-        if (!ReadPlainString(depth, members[base + at].value)) ReadValue(depth, Slot{nullptr, (base + at) | MemberBit});
+      // The key goes into a new top member; a repeated key drops it again and the value goes to the member
+      // that holds the key already (last value wins, first position stays).
+      std::vector<PendingMember>& members = scratchStack->members;
+      ReadString(members.emplace_back().key);
+      size_t at = FindEarlier(base, index, seenKeys);
+      if (at != NoMember) {
+        members.pop_back();
+        members[base + at].value = PendingValue();
       } else {
-        CheckString();
-        SkipWhitespace();
-        if (p == end || *p != ':') Fail("missing ':' at ", p);
-        ++p;
-        ReadValue(depth, Slot{});
+        at = members.size() - 1 - base;
       }
+      SkipWhitespace();
+      if (p == end || *p != ':') Fail("missing ':' at ", p);
+      ++p;
+      if (!ReadPlainString(depth, members[base + at].value)) ReadValue(depth, Slot{nullptr, (base + at) | MemberBit});
       SkipWhitespace();
       if (p == end) Fail("unexpected end of object");
       const char c = *p;
@@ -712,11 +675,9 @@ class BasicJsonReader {
       }
       if (c == '}') {
         ++p;
-        if constexpr (Build) {
-          JsonValue& node = At(slot).node;
-          StartNode(node, JsonValue::Kind::Object);
-          TakeMembers(base, textStart, node.storage.members);
-        }
+        JsonValue& node = At(slot).node;
+        StartNode(node, JsonValue::Kind::Object);
+        TakeMembers(base, textStart, node.storage.members);
         return;
       }
       Fail("unexpected character in object at ", p);
@@ -843,7 +804,7 @@ class BasicJsonReader {
 
   // The rest of a string with escapes, from its first run of plain bytes [runStart, stop).
   [[gnu::noinline]] void ReadEscapedString(PendingText& out, const char* runStart, const char* stop) {
-    decodedStart = decoded->size();
+    decodedStart = scratchStack->text.size();
     while (true) {
       AppendRaw(runStart, stop);
       if (stop == end) Fail("unterminated string");
@@ -851,7 +812,7 @@ class BasicJsonReader {
         p = stop + 1;
         out.document = nullptr;
         out.start = decodedStart;
-        out.length = decoded->size() - decodedStart;
+        out.length = scratchStack->text.size() - decodedStart;
         return;
       }
       p = stop + 1;  // past the backslash
@@ -861,54 +822,32 @@ class BasicJsonReader {
     }
   }
 
-  // Checks a string without decoding it, and counts what escaping its bytes (quotes included) as a JSON
-  // string value adds: one per quote and backslash, one per control byte with a two-character escape, five
-  // per other control byte.
-  void CheckString() {
-    ++p;  // opening quote
-    escapeExtra += 2;  // both quotes
-    while (true) {
-      const char* stop = FindStringStop<true>(p, end);
-      if (stop == end) Fail("unterminated string");
-      const auto c = static_cast<unsigned char>(*stop);
-      p = stop + 1;
-      if (c == '"') return;
-      if (c == '\\') {
-        escapeExtra += p < end && (*p == '"' || *p == '\\') ? 2 : 1;
-        ReadEscape();
-        decoded->clear();
-        continue;
-      }
-      escapeExtra += c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r' ? 1 : 5;
-    }
-  }
-
   // Copies a run of plain bytes. A run that opens with a low surrogate's WTF-8 bytes right after an escaped
   // high surrogate joins it, as in AppendCodeUnit.
   void AppendRaw(const char* first, const char* last) {
     if (last - first >= 3 && static_cast<unsigned char>(first[0]) == 0xED &&
         (static_cast<unsigned char>(first[1]) & 0xF0) == 0xB0 && (static_cast<unsigned char>(first[2]) & 0xC0) == 0x80 &&
-        IsHighSurrogateTail(*decoded, decodedStart)) {
+        IsHighSurrogateTail(scratchStack->text, decodedStart)) {
       const uint32_t low = 0xD000 | ((static_cast<unsigned char>(first[1]) & 0x3F) << 6) |
                            (static_cast<unsigned char>(first[2]) & 0x3F);
-      AppendCodeUnit(*decoded, decodedStart, low);
+      AppendCodeUnit(scratchStack->text, decodedStart, low);
       first += 3;
     }
-    decoded->append(first, last);
+    scratchStack->text.append(first, last);
   }
 
   void ReadEscape() {
     if (p == end) Fail("unterminated escape");
     const char c = *p++;
     switch (c) {
-      case '"': decoded->push_back('"'); return;
-      case '\\': decoded->push_back('\\'); return;
-      case '/': decoded->push_back('/'); return;
-      case 'b': decoded->push_back('\b'); return;
-      case 'f': decoded->push_back('\f'); return;
-      case 'n': decoded->push_back('\n'); return;
-      case 'r': decoded->push_back('\r'); return;
-      case 't': decoded->push_back('\t'); return;
+      case '"': scratchStack->text.push_back('"'); return;
+      case '\\': scratchStack->text.push_back('\\'); return;
+      case '/': scratchStack->text.push_back('/'); return;
+      case 'b': scratchStack->text.push_back('\b'); return;
+      case 'f': scratchStack->text.push_back('\f'); return;
+      case 'n': scratchStack->text.push_back('\n'); return;
+      case 'r': scratchStack->text.push_back('\r'); return;
+      case 't': scratchStack->text.push_back('\t'); return;
       case 'u': {
         if (end - p < 4) Fail("invalid unicode escape");
         uint32_t unit = 0;
@@ -918,7 +857,7 @@ class BasicJsonReader {
           unit = (unit << 4) | static_cast<uint32_t>(digit);
         }
         p += 4;
-        AppendCodeUnit(*decoded, decodedStart, unit);
+        AppendCodeUnit(scratchStack->text, decodedStart, unit);
         return;
       }
       default: {
@@ -951,15 +890,9 @@ class BasicJsonReader {
   const char* begin;
   const char* p;
   const char* end;
-  // The checking reader's decode buffer (emptied after each escape: it keeps no text).
-  std::string scratch;
-  // Where escapes are decoded to: the per-thread text buffer when building, else scratch.
-  std::string* decoded = nullptr;
-  // Where the string being decoded starts in *decoded.
+  ReaderStacks* scratchStack;
+  // Where the string being decoded starts in the text buffer.
   size_t decodedStart = 0;
-  ReaderStacks* scratchStack = nullptr;
-  // Checking reader only: bytes the JSON writer's escaping adds to the text read so far.
-  size_t escapeExtra = 0;
   size_t itemsBase = 0;
   size_t membersBase = 0;
   size_t textBase = 0;
@@ -993,7 +926,7 @@ bool MiniJson::TryParse(std::string_view json, JsonValue& value, std::string& er
 }
 
 JsonValue MiniJson::Parse(std::string_view json) {
-  BasicJsonReader<true> reader(json);
+  JsonReader reader(json);
   return reader.ParseDocument();
 }
 

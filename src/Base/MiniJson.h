@@ -64,8 +64,7 @@ class JsonValue {
   const JsonValue* Find(std::string_view key) const;
 
  private:
-  template <bool Build>
-  friend class BasicJsonReader;
+  friend class JsonReader;
   void Destroy() noexcept;
   void MoveFrom(JsonValue& other) noexcept;
   void CopyFrom(const JsonValue& other);
