@@ -250,7 +250,8 @@ struct NumberRead {
   double floatValue = 0;
 };
 
-inline NumberRead ReadNumberAt(const char* start, const char* end) {
+// Inlined, so that its result stays in registers on the reader's number path.
+[[gnu::always_inline]] inline NumberRead ReadNumberAt(const char* start, const char* end) {
   NumberRead out;
   const char* p = start;
   bool floating = false;
@@ -698,9 +699,13 @@ class JsonReader {
   // and drops them and their decoded text (from textStart) from the stacks.
   void TakeItems(size_t base, size_t textStart, std::vector<JsonValue>& out) {
     std::vector<PendingValue>& items = scratchStack->items;
-    out.reserve(items.size() - base);
-    for (size_t i = base; i < items.size(); ++i) {
-      PendingValue& item = items[i];
+    // Bounds taken once: the writes to out could otherwise be the stack's own fields for all the compiler
+    // knows, and it would reload them for every entry.
+    PendingValue* const first = items.data() + base;
+    PendingValue* const last = items.data() + items.size();
+    out.reserve(static_cast<size_t>(last - first));
+    for (PendingValue* entry = first; entry != last; ++entry) {
+      PendingValue& item = *entry;
       if (item.isText) {
         InitString(out.emplace_back(), View(item.text));
       } else {
@@ -714,9 +719,11 @@ class JsonReader {
   // The same for members: each key and string value copied once into its member.
   void TakeMembers(size_t base, size_t textStart, std::vector<JsonMember>& out) {
     std::vector<PendingMember>& members = scratchStack->members;
-    out.reserve(members.size() - base);
-    for (size_t i = base; i < members.size(); ++i) {
-      PendingMember& member = members[i];
+    PendingMember* const first = members.data() + base;
+    PendingMember* const last = members.data() + members.size();
+    out.reserve(static_cast<size_t>(last - first));
+    for (PendingMember* entry = first; entry != last; ++entry) {
+      PendingMember& member = *entry;
       if (member.value.isText) {
         JsonMember& taken = out.emplace_back(std::piecewise_construct, std::forward_as_tuple(View(member.key)),
                                              std::forward_as_tuple());
