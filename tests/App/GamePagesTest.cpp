@@ -11,6 +11,7 @@
 #include "Engine/Transform.h"
 #include "Framework/UI/Canvas.h"
 #include "Framework/UI/Image.h"
+#include "Framework/UI/InputField.h"
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/Screen.h"
 #include "Framework/UI/Text.h"
@@ -18,7 +19,11 @@
 #include "Game/GameController.h"
 #include "Game/LevelController.h"
 #include "GameDriver.h"
+#include "Sdk/Host/SdkToast.h"
+#include "UI/Screens/GiftCodePanel.h"
 #include "UI/Screens/UIAddLivesPanel.h"
+#include "UI/Services/Toast/Toast.h"
+#include "UI/Services/Toast/ToastQueue.h"
 #include "UI/Screens/UIComplete.h"
 #include "UI/Screens/UIGame.h"
 #include "UI/Screens/UIMainMenu.h"
@@ -151,6 +156,40 @@ TEST(GamePagesTest, EveryPageFitsAtPhoneAndTabletSizes) {
     Brindle::UIPage* store = UIMainMenu::FindStorePage();
     UIController::ShowPage(store);
     check(store, "store");
+  }
+  if (std::getenv("VELMORA_KEEP_SHOTS") == nullptr) std::filesystem::remove_all(root);
+}
+
+// The gift code panel sits high enough that the answer to a claim, a toast at its usual place, leaves the
+// code field and its text in view, at every screen shape, with the whole panel on screen.
+TEST(GamePagesTest, TheGiftCodeAnswerLeavesTheCodeFieldInViewAtEveryShape) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("velmora-gift-pages-" + std::to_string(::getpid()));
+  const struct {
+    int width, height;
+  } sizes[] = {{540, 960}, {720, 1600}, {1080, 2400}, {768, 1024}, {1536, 2048}};
+  for (const auto& size : sizes) {
+    const std::string tag = std::to_string(size.width) + "x" + std::to_string(size.height);
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    GameDriver game(root.string(), size.width, size.height);
+    game.Step(20);
+    Sdk::GiftCodePanel* panel = Sdk::GiftCodePanel::Show(&Sdk::GiftCodePanel::DefaultTemplate());
+    ASSERT_NE(panel, nullptr) << tag;
+    Sdk::SdkToast::ShowRedeem("You have already used this gift code");
+    game.Step(20);
+    game.Screenshot(tag + "-gift");
+    const Kiln::RectF field = panel->inputField->GetGameObject().GetComponent<Brindle::RectTransform>()->ScreenRect();
+    const Kiln::RectF screen{0, 0, static_cast<float>(size.width), static_cast<float>(size.height)};
+    const Kiln::RectF whole = panel->panelScaleRoot->GetComponent<Brindle::RectTransform>()->ScreenRect();
+    EXPECT_TRUE(Inside(whole, screen)) << tag << ": the panel is on screen";
+    ASSERT_EQ(Brindle::Toast::Instance()->Queue().Visible().size(), 1u) << tag;
+    for (Brindle::Text* label : Brindle::Toast::Instance()->GetGameObject().GetComponentsInChildren<Brindle::Text>()) {
+      if (label->text.empty()) continue;
+      EXPECT_FALSE(GameDriver::Intersects(label->Rect().ScreenRect(), field)) << tag << ": the toast covers the code field";
+    }
+    Sdk::GiftCodePanel::CloseCurrent();
+    Brindle::Toast::HideAll();
   }
   if (std::getenv("VELMORA_KEEP_SHOTS") == nullptr) std::filesystem::remove_all(root);
 }
