@@ -6,8 +6,15 @@
 // itself — each edge piece inside a pixel adds its signed height ("cover") and the area it leaves to its
 // left, and a sweep along the row turns those into coverage — so edges come out anti-aliased without
 // supersampling and a shape's interior becomes one long span of full coverage, which the renderer fills
-// with plain memory writes. Curves (circles, rings, rounded corners) are flattened first into polygons
-// whose sides stray less than a twentieth of a pixel from the curve, with the same area as the curve.
+// with plain memory writes. Curves are flattened first into straight pieces that stray less than a
+// twentieth of a pixel from the curve, with the same area as the curve: rounded corners (and circles that
+// reach past the clip) into polygons, other circles into one chord per side and row, split where flat.
+//
+// Fill blends one colour straight into the frame as the rows are swept. A shape at most a few hundred
+// pixels wide keeps its pieces as per-column coverage deltas in a grid, and each row is summed four
+// columns at a time, four columns without a delta passing as part of a run; a wider one keeps them in
+// per-row lists swept as above. Both give the coverage of the same pieces, and every row is computed from
+// its own pieces alone, so a frame drawn in bands of rows has the pixels of one drawn whole.
 //
 // Masks: cut-outs (CutOut) are swept together with the shape, winding against it, so each pixel keeps the
 // area of the shape that no cut-out takes — a hole's rim is as smooth as the plank's edge, a band cut from a
