@@ -55,8 +55,11 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // A component that keeps these two as they are here is not called for them again: a board holds thousands
+  // of components and few of them do anything per frame. (An override that calls them explicitly drops out
+  // the same way; call nothing here.)
+  virtual void Update() { updateIsEmpty = true; }
+  virtual void LateUpdate() { lateUpdateIsEmpty = true; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   // The application gained (true) or lost (false) focus.
@@ -83,6 +86,8 @@ class Component : public Object {
   bool started = false;
   bool startQueued = false;
   bool freeing = false;
+  bool updateIsEmpty = false;
+  bool lateUpdateIsEmpty = false;
 };
 
 }  // namespace Kiln

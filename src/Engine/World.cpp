@@ -23,6 +23,9 @@ struct WorldState {
   std::vector<Component*> destroyComponents;
   std::vector<Component*> deferredSync;
   std::vector<Component*> scratch;
+  // Lists of objects whose activity changed, one per nested RefreshActivation, kept for reuse.
+  std::vector<std::vector<GameObject*>> activationLists;
+  size_t activationDepth = 0;
   int buildDepth = 0;
   int passDepth = 0;  // > 0 while a per-frame pass walks `components`
   bool anyFreed = false;
@@ -113,7 +116,23 @@ void World::Sync(Component& c) {
 
 void World::RefreshActivation(GameObject& object) {
   // First settle the flags of the whole subtree, so every callback sees the final state; then notify.
+  // Callbacks may activate other objects: each nesting level has its own list, reused from call to call
+  // (a stage build activates thousands of objects).
+  WorldState& s = S();
+  if (s.activationLists.size() <= s.activationDepth) s.activationLists.resize(s.activationDepth + 1);
   std::vector<GameObject*> changed;
+  changed.swap(s.activationLists[s.activationDepth]);
+  changed.clear();
+  struct Level {
+    WorldState& s;
+    std::vector<GameObject*>& changed;
+    size_t depth;
+    ~Level() {
+      s.activationDepth = depth;
+      if (depth < s.activationLists.size()) s.activationLists[depth].swap(changed);
+    }
+  } level{s, changed, s.activationDepth};
+  ++s.activationDepth;
   struct Walker {
     static void Walk(GameObject& o, bool parentActive, std::vector<GameObject*>& changed) {
       bool now = parentActive && o.activeSelf;
@@ -169,7 +188,7 @@ void World::RunUpdates() {
   PassScope pass(s);
   for (size_t i = 0, n = s.components.size(); i < n; ++i) {
     Component* c = s.components[i];
-    if (c == nullptr || !c->enableNotified || !c->started || c->IsDestroyPending()) continue;
+    if (c == nullptr || c->updateIsEmpty || !c->enableNotified || !c->started || c->IsDestroyPending()) continue;
     Guarded(*c, "Update", [&] { c->Update(); });
   }
 }
@@ -179,7 +198,7 @@ void World::RunLateUpdates() {
   PassScope pass(s);
   for (size_t i = 0, n = s.components.size(); i < n; ++i) {
     Component* c = s.components[i];
-    if (c == nullptr || !c->enableNotified || !c->started || c->IsDestroyPending()) continue;
+    if (c == nullptr || c->lateUpdateIsEmpty || !c->enableNotified || !c->started || c->IsDestroyPending()) continue;
     Guarded(*c, "LateUpdate", [&] { c->LateUpdate(); });
   }
 }
@@ -287,14 +306,21 @@ void World::FreeMarked(std::vector<GameObject*> roots, std::vector<Component*> s
     auto& list = c->gameObject->components;
     std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
   }
+  // The roots may have been moved under surviving parents by a callback; each leaves wherever it is. Those
+  // at the top of the scene leave its list in one pass (a pool's teardown frees hundreds at once).
+  bool topLevelFreed = false;
   for (GameObject* root : roots) {
     if (!root->freeing) continue;
     Transform& t = root->GetTransform();
-    // The root may have been moved under a surviving parent by a callback; detach from wherever it is.
-    auto& siblings = t.SiblingList();
-    std::erase(siblings, &t);
+    if (t.parent == nullptr) {
+      topLevelFreed = true;
+      continue;
+    }
+    std::erase(t.parent->children, &t);
     t.parent = nullptr;
   }
+  // Every freeing object is deleted below, so none may stay listed.
+  if (topLevelFreed) std::erase_if(s.roots, [](Transform* t) { return t->GetGameObject().freeing; });
   std::vector<GameObject*> toDelete;
   std::erase_if(s.objects, [&](GameObject* o) {
     if (!o->freeing) return false;

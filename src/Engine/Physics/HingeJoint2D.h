@@ -56,6 +56,8 @@ class HingeJoint2D final : public Component {
   void JointDestroyedByWorld() { joint = nullptr; }
   // Engine internal: true when body is one of the joint's bodies.
   bool Uses(const Rigidbody2D& body) const;
+  // Engine internal: the joint's index in PhysicsSystem's list while registered.
+  size_t registryIndex = 0;
 
   void OnEnable() override;
   void OnDisable() override;

@@ -36,7 +36,7 @@ struct PhysicsBodyLink {
   Vector3 syncedScale;
   // The transform's revision when pose and scale were last known to match the recorded ones (never at first).
   uint64_t syncedRevision = ~uint64_t{0};
-  // Index in PhysicsSystem's list (swap-removal).
+  // Index in PhysicsSystem's list while registered.
   size_t registryIndex = 0;
 
   // True when the transform's pose differs from the one last exchanged.

@@ -47,9 +47,13 @@ struct Mover {
   PhysicsBodyLink* link;
 };
 
+// The link and joint lists keep registration order, which every pass follows (runs with the same inputs stay
+// identical). A removal blanks its entry in O(1); the blanks are squeezed out, order kept, before the next
+// pass over the list, so taking down a board costs no more per body than building it.
 struct SystemState {
   std::unique_ptr<PhysicsWorld> world;
   std::vector<PhysicsBodyLink*> links;
+  size_t blankLinks = 0;
   // The links with a rigid body, in registration order; made again from links when they changed.
   std::vector<Mover> movers;
   bool moversStale = true;
@@ -59,6 +63,7 @@ struct SystemState {
   uint64_t syncedChanges = 0;
   std::vector<Rigidbody2D*> forceQueue;
   std::vector<HingeJoint2D*> joints;
+  size_t blankJoints = 0;
   std::vector<PhysicsTriggerEvent> rawEvents;
   std::vector<QueuedTrigger> queue;
   std::vector<Component*> recipients;
@@ -70,6 +75,30 @@ struct SystemState {
   std::function<void()> beforeStep;
   std::function<void()> afterStep;
 };
+
+SystemState& S();
+
+// The registered links, in order, without blanks.
+std::vector<PhysicsBodyLink*>& Links() {
+  SystemState& s = S();
+  if (s.blankLinks > 0) {
+    std::erase(s.links, nullptr);
+    for (size_t k = 0; k < s.links.size(); ++k) s.links[k]->registryIndex = k;
+    s.blankLinks = 0;
+  }
+  return s.links;
+}
+
+// The registered joints, in order, without blanks.
+std::vector<HingeJoint2D*>& Joints() {
+  SystemState& s = S();
+  if (s.blankJoints > 0) {
+    std::erase(s.joints, nullptr);
+    for (size_t k = 0; k < s.joints.size(); ++k) s.joints[k]->registryIndex = k;
+    s.blankJoints = 0;
+  }
+  return s.joints;
+}
 
 SystemState& S() {
   static SystemState* state = [] {
@@ -85,7 +114,7 @@ SystemState& S() {
       SystemState& st = S();
       if (st.moversStale) {
         st.movers.clear();
-        for (PhysicsBodyLink* link : st.links) {
+        for (PhysicsBodyLink* link : Links()) {
           if (link->rigidbody != nullptr) st.movers.push_back({link->body, link});
         }
         st.moversStale = false;
@@ -169,7 +198,7 @@ void PhysicsSystem::ResetStatic() {
   // the order of its contacts follows them: a world reused after a run solves the same stage in a
   // different order. A fresh world per engine start keeps identical inputs giving identical results.
   // It is replaced only when nothing refers to the old one any more (every body but the ground is gone).
-  bool empty = s.links.empty() && s.joints.empty() && s.forceQueue.empty() && s.world->Box2D().GetBodyCount() == 1 &&
+  bool empty = Links().empty() && Joints().empty() && s.forceQueue.empty() && s.world->Box2D().GetBodyCount() == 1 &&
                s.world->Box2D().GetJointCount() == 0;
   if (empty) {
     s.world = MakeWorld();
@@ -203,8 +232,8 @@ void PhysicsSystem::RemoveLink(PhysicsBodyLink& link) {
   SystemState& s = S();
   size_t i = link.registryIndex;
   if (i >= s.links.size() || s.links[i] != &link) return;
-  s.links.erase(s.links.begin() + static_cast<std::ptrdiff_t>(i));
-  for (size_t k = i; k < s.links.size(); ++k) s.links[k]->registryIndex = k;
+  s.links[i] = nullptr;
+  ++s.blankLinks;
   link.transform->RemoveWatcher();
   s.moversStale = true;
 }
@@ -213,12 +242,22 @@ void PhysicsSystem::QueueForces(Rigidbody2D& body) { S().forceQueue.push_back(&b
 
 void PhysicsSystem::DropForces(Rigidbody2D& body) { std::erase(S().forceQueue, &body); }
 
-void PhysicsSystem::AddJoint(HingeJoint2D& joint) { S().joints.push_back(&joint); }
+void PhysicsSystem::AddJoint(HingeJoint2D& joint) {
+  SystemState& s = S();
+  joint.registryIndex = s.joints.size();
+  s.joints.push_back(&joint);
+}
 
-void PhysicsSystem::RemoveJoint(HingeJoint2D& joint) { std::erase(S().joints, &joint); }
+void PhysicsSystem::RemoveJoint(HingeJoint2D& joint) {
+  SystemState& s = S();
+  size_t i = joint.registryIndex;
+  if (i >= s.joints.size() || s.joints[i] != &joint) return;
+  s.joints[i] = nullptr;
+  ++s.blankJoints;
+}
 
 void PhysicsSystem::BodyCreated(Rigidbody2D& body) {
-  std::vector<HingeJoint2D*> joints = S().joints;
+  std::vector<HingeJoint2D*> joints = Joints();
   for (HingeJoint2D* joint : joints) {
     if (joint->Uses(body)) joint->Build();
   }
@@ -230,7 +269,7 @@ void PhysicsSystem::SyncTransforms() {
     FlushTriggerEvents();
     return;
   }
-  for (PhysicsBodyLink* link : s.links) {
+  for (PhysicsBodyLink* link : Links()) {
     // Most bodies of a board lie still: an untouched transform needs no reading.
     if (link->transform->Revision() == link->syncedRevision) continue;
     if (link->ScaleChanged()) {
@@ -296,7 +335,7 @@ void PhysicsSystem::FrameStep() {
   SystemState& s = S();
   if (s.world->HasLayerRules()) {
     // Layers live on the GameObjects; the collision matrix needs them on the shape owners.
-    for (PhysicsBodyLink* link : s.links) {
+    for (PhysicsBodyLink* link : Links()) {
       for (Collider2D* c : link->colliders) {
         PhysicsShapeOwner& owner = c->ShapeOwner();
         int layer = c->Layer();
@@ -319,11 +358,11 @@ void PhysicsSystem::SingleStep() {
 
 bool PhysicsSystem::TryRenewWorld() {
   SystemState& s = S();
-  if (!s.joints.empty() || !s.forceQueue.empty() || s.world->Box2D().GetJointCount() != 0 || s.world->Box2D().IsLocked()) {
+  if (!Joints().empty() || !s.forceQueue.empty() || s.world->Box2D().GetJointCount() != 0 || s.world->Box2D().IsLocked()) {
     return false;
   }
   std::vector<Collider2D*> colliders;
-  for (PhysicsBodyLink* link : s.links) {
+  for (PhysicsBodyLink* link : Links()) {
     if (link->rigidbody != nullptr) return false;
     colliders.insert(colliders.end(), link->colliders.begin(), link->colliders.end());
   }
@@ -338,6 +377,6 @@ bool PhysicsSystem::TryRenewWorld() {
 
 // After the objects: their bodies and colliders leave the physics world as they go.
 KILN_STATIC_RESET("PhysicsSystem", ResetScope::Engine, &PhysicsSystem::ResetStatic,
-                  [] { return ResetStateText(S().links.size(), S().joints.size(), S().forceQueue.size(), S().queue.size(), S().hookedAppId); }, 1)
+                  [] { return ResetStateText(Links().size(), Joints().size(), S().forceQueue.size(), S().queue.size(), S().hookedAppId); }, 1)
 
 }  // namespace Kiln
