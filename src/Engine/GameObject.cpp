@@ -43,7 +43,9 @@ bool GameObject::IsPersistent() const {
 
 void GameObject::SetLayer(int value) {
   assert(value >= 0 && value < 32 && "layers are 0..31");
-  layer = value < 0 ? 0 : (value > 31 ? 31 : value);
+  const int clamped = value < 0 ? 0 : (value > 31 ? 31 : value);
+  if (clamped != layer) ++layerChanges;
+  layer = clamped;
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {

@@ -75,6 +75,9 @@ class GameObject final : public Object {
   int Layer() const { return layer; }
   // Sets the physics layer (0..31).
   void SetLayer(int value);
+  // Counts layer changes of every object: while it stays the same no object's layer changed (the physics
+  // step copies layers to its collision filter only after one did).
+  static uint64_t LayerChangeCount() { return layerChanges; }
 
   // Adds a component constructed from args; the object owns it. Returns it (never nullptr).
   template <class T, class... Args>
@@ -184,6 +187,7 @@ class GameObject final : public Object {
   bool persistent = false;
   bool hidden = false;
   int layer = 0;
+  static inline uint64_t layerChanges = 0;
   bool freeing = false;
   DeactivationWatcher* deactivationWatcher = nullptr;
   size_t deactivationTag = 0;

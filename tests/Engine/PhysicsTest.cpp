@@ -119,6 +119,28 @@ TEST_F(PhysicsTest, IgnoredPairsPassThroughEachOtherAndUndoRestoresContact) {
   EXPECT_NEAR(undone->GetTransform().Position().y, 0.35f, 0.02f) << "rests on the floor's top";
 }
 
+// A layer changed at run time is filtered by its new layer at the next step, whenever it happens.
+TEST_F(PhysicsTest, ALayerChangedAtRunTimeCollidesByTheNewLayer) {
+  constexpr int Passing = 5, Solid = 6;
+  StaticBox("floor", {0.0f, 0.0f}, {10.0f, 0.5f});
+  Rigidbody2D* caught = Plank("caught", {-2.0f, 1.0f});
+  Rigidbody2D* dropped = Plank("dropped", {2.0f, 1.0f});
+  caught->GetGameObject().SetLayer(Passing);
+  dropped->GetGameObject().SetLayer(Solid);
+  Physics2D::IgnoreLayerCollision(0, Passing);  // once the physics layer took this App's defaults
+  StepFrames(10);  // both fall about 0.1: still above the floor's top at 0.25
+  caught->GetGameObject().SetLayer(Solid);
+  StepFrames(90);
+  EXPECT_NEAR(caught->GetTransform().Position().y, 0.35f, 0.02f) << "rests on the floor's top";
+  EXPECT_NEAR(dropped->GetTransform().Position().y, 0.35f, 0.02f);
+
+  dropped->GetGameObject().SetLayer(Passing);
+  dropped->WakeUp();
+  StepFrames(60);
+  EXPECT_LT(dropped->GetTransform().Position().y, -3.0f) << "fell through the floor after resting on it";
+  EXPECT_NEAR(caught->GetTransform().Position().y, 0.35f, 0.02f);
+}
+
 // Collision groups: two different non-zero groups never touch, a group meets its own and group 0 meets all;
 // changing a group at run time pairs the bodies again.
 TEST_F(PhysicsTest, CollisionGroupsKeepDifferentGroupsApartAndRegroupingRestoresContact) {

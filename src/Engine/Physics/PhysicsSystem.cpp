@@ -61,6 +61,10 @@ struct SystemState {
   // (Transform::WatchedChangeCount): while that count stays the same, the sync has nothing to read.
   bool allSynced = false;
   uint64_t syncedChanges = 0;
+  // True when every collider's shape owner had its object's layer at layer change count layerChanges
+  // (GameObject::LayerChangeCount); a collider takes its layer when it enters the world.
+  bool layersInStep = false;
+  uint64_t layerChanges = 0;
   std::vector<Rigidbody2D*> forceQueue;
   std::vector<HingeJoint2D*> joints;
   size_t blankJoints = 0;
@@ -208,6 +212,7 @@ void PhysicsSystem::ResetStatic() {
   }
   s.allSynced = false;
   s.moversStale = true;
+  s.layersInStep = false;
   s.rawEvents.clear();
   s.queue.clear();
   s.recipients.clear();
@@ -333,8 +338,12 @@ void PhysicsSystem::DropTriggerEvents() {
 
 void PhysicsSystem::FrameStep() {
   SystemState& s = S();
-  if (s.world->HasLayerRules()) {
+  if (!s.world->HasLayerRules()) {
+    s.layersInStep = false;
+  } else if (!s.layersInStep || GameObject::LayerChangeCount() != s.layerChanges) {
     // Layers live on the GameObjects; the collision matrix needs them on the shape owners.
+    s.layerChanges = GameObject::LayerChangeCount();
+    s.layersInStep = true;
     for (PhysicsBodyLink* link : Links()) {
       for (Collider2D* c : link->colliders) {
         PhysicsShapeOwner& owner = c->ShapeOwner();
