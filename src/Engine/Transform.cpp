@@ -1,6 +1,7 @@
 #include "Engine/Transform.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 #include "Engine/GameObject.h"
@@ -114,7 +115,12 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   Quaternion worldRot = Rotation();
   Vector3 worldScale = LossyScale();
 
-  std::erase(SiblingList(), this);
+  // Searched from the back and left at the first match: the scene's top level holds every pooled object,
+  // and the ones that change parent most (pooled pieces of a board) were mostly added last.
+  std::vector<Transform*>& siblings = SiblingList();
+  if (auto at = std::find(siblings.rbegin(), siblings.rend(), this); at != siblings.rend()) {
+    siblings.erase(std::next(at).base());
+  }
   parent = newParent;
   SiblingList().push_back(this);
 

@@ -42,7 +42,8 @@ void SpriteMask::OnEnable() {
 
 void SpriteMask::OnDisable() {
   auto& list = MaskList();
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  // One entry at most; masks mostly go in the order they came (a board's holes), so the search is short.
+  if (auto at = std::find(list.begin(), list.end(), this); at != list.end()) list.erase(at);
 }
 
 }  // namespace Kiln
