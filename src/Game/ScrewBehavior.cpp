@@ -238,15 +238,8 @@ void ScrewBehavior::OnUnscrewPUAnimEnded() {
 }
 
 void ScrewBehavior::Discard() {
-  // The planks this screw still goes through ignore its collider; both go back to their pools, and a
-  // later stage that hands out the same two must see them collide like any other plank and screw.
-  for (HoleBehavior* hole : connectedHoles) {
-    auto* plankHole = dynamic_cast<PlankHoleBehavior*>(hole);
-    if (plankHole != nullptr && plankHole->Plank() != nullptr && screwCollider != nullptr) {
-      plankHole->Plank()->StopIgnoringCollider(*screwCollider);
-    }
-  }
-  connectedHoles.clear();
+  std::vector<HoleBehavior*> held;
+  held.swap(connectedHoles);
   isBeingRemoved = false;
   GetGameObject().SetActive(false);
   moveTweenCase.Kill();
@@ -254,6 +247,16 @@ void ScrewBehavior::Discard() {
   visuals->SetLocalPosition(cachedVisualsLocalPos);
   if (animator != nullptr) animator->ResetPose();
   if (screwCollider != nullptr) screwCollider->SetEnabled(false);
+  // The planks this screw still goes through ignore its collider; both go back to their pools, and a
+  // later stage that hands out the same two must see them collide like any other plank and screw. Done
+  // once the collider has left the physics world, so none of its pieces is touched for it (a stage unload
+  // discards every screw, and each touched piece lengthens the broad phase's list of moved ones).
+  for (HoleBehavior* hole : held) {
+    auto* plankHole = dynamic_cast<PlankHoleBehavior*>(hole);
+    if (plankHole != nullptr && plankHole->Plank() != nullptr && screwCollider != nullptr) {
+      plankHole->Plank()->StopIgnoringCollider(*screwCollider);
+    }
+  }
 }
 
 void ScrewBehavior::Highlight() {
