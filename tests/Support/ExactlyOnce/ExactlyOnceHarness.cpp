@@ -371,10 +371,25 @@ struct Step {
   const char* kind = "";
 };
 
+// How long each kind of operation usually takes in one driver, kept across its sequences, and how far into it
+// kills are aimed. A kill delay is drawn from the step's own kind, and the aim follows where kills land: a kill
+// that came after the child had finished pulls it in, one that landed inside lets it out again. So about seven
+// in ten kills land inside the step whatever the machine's speed or load; one fixed window let a loaded machine
+// push most kills past the end of a quick verification.
+struct StepTiming {
+  int64_t typicalMicros = 400;
+  double aim = 1.0;
+};
+struct StepTimings {
+  std::map<std::string, StepTiming> kinds;
+  StepTiming& Of(const char* kind) { return kinds[kind]; }
+};
+
 class Sequence {
  public:
-  Sequence(const ExactlyOnceOptions& options, uint64_t seed, const std::string& dataDir, ExactlyOnceReport& report)
-      : options(options), rng(seed), dataDir(dataDir), report(report) {}
+  Sequence(const ExactlyOnceOptions& options, uint64_t seed, const std::string& dataDir, ExactlyOnceReport& report,
+           StepTimings& timings)
+      : options(options), rng(seed), dataDir(dataDir), report(report), timings(timings) {}
 
   std::string Run() {
     if (std::string failure = Spawn(); !failure.empty()) return failure;
@@ -673,8 +688,9 @@ class Sequence {
       return Spawn();
     }
     std::optional<int64_t> kill;
+    StepTiming& timing = timings.Of(step.kind);
     if (allowKill && step.mayKill && rng() % 100 < 15) {
-      const int64_t typical = std::max<int64_t>(50, typicalMicros);
+      const int64_t typical = std::max<int64_t>(50, static_cast<int64_t>(timing.typicalMicros * timing.aim));
       kill = static_cast<int64_t>(rng() % static_cast<uint64_t>(typical * 3 / 2 + 1));
     }
     const auto started = Clock::now();
@@ -682,7 +698,9 @@ class Sequence {
     const std::vector<std::string> lines = child->Run(step.command, kill, killed);
     if (!kill) {
       const int64_t micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count();
-      typicalMicros = (typicalMicros * 7 + micros) / 8;
+      timing.typicalMicros = (timing.typicalMicros * 7 + micros) / 8;
+    } else {
+      timing.aim = killed ? std::min(2.0, timing.aim * 1.1) : std::max(0.05, timing.aim * 0.8);
     }
     // Purchases the game started become platform purchases, whatever happened afterwards.
     std::optional<int64_t> coins;
@@ -761,7 +779,7 @@ class Sequence {
   ExactlyOnceReport& report;
   Model model;
   std::unique_ptr<Child> child;
-  int64_t typicalMicros = 400;
+  StepTimings& timings;
 };
 
 std::string WorkRoot(const ExactlyOnceOptions& options) {
@@ -779,6 +797,7 @@ namespace {
 ExactlyOnceReport RunShare(const ExactlyOnceOptions& options, int first, int step, Clock::time_point started) {
   ExactlyOnceReport report;
   const fs::path root = fs::path(WorkRoot(options)) / ("velmora-exactly-once-" + std::to_string(::getpid()));
+  StepTimings timings;
   auto lastProgress = Clock::now();
   for (int i = first; i < options.sequences; i += step) {
     const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
@@ -800,7 +819,7 @@ ExactlyOnceReport RunShare(const ExactlyOnceOptions& options, int first, int ste
     if (options.verbose) std::fprintf(stderr, "sequence %d seed %llu\n", i, static_cast<unsigned long long>(seed));
     std::string failure;
     try {
-      failure = Sequence(options, seed, dir.string(), report).Run();
+      failure = Sequence(options, seed, dir.string(), report, timings).Run();
     } catch (const std::exception& e) {
       failure = std::string("driver error: ") + e.what();
     }
