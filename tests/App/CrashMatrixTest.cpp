@@ -25,6 +25,7 @@
 #include "Sdk/Emulator/EmulatorState.h"
 #include "Sdk/Host/HostJournal.h"
 #include "Sdk/Host/HostOwnership.h"
+#include "Support/ForkStarted.h"
 #include "Support/StepFaults.h"
 #include "Support/TestApp.h"
 
@@ -216,29 +217,18 @@ TEST_F(CrashMatrixTest, AWriterKilledAtRandomMomentsLeavesACompleteRecord) {
     for (int kill = 0; kill < KillsPerFile; ++kill) {
       SCOPED_TRACE("kill " + std::to_string(kill));
       const int first = newest + 1;
-      // The kill moment counts from the child's first write, not from the fork: on a loaded machine (or under
-      // a sanitizer, whose fork is slow) starting the child can take longer than the whole window.
-      int ready[2];
-      ASSERT_EQ(::pipe(ready), 0);
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        ::close(ready[0]);
-        const char started = 1;
-        if (::write(ready[1], &started, 1) != 1) _exit(4);
+      // The kill moment counts from the child's start, not from the fork: on a loaded machine (or under a
+      // sanitizer, whose fork is slow) starting the child can take longer than the whole window.
+      const pid_t child = Kiln::Testing::ForkStarted([&] {
         for (int seq = first;; ++seq) {
           if (!file.write(seq)) _exit(3);
         }
-      }
-      ::close(ready[1]);
-      char started = 0;
-      const ssize_t got = ::read(ready[0], &started, 1);
-      ::close(ready[0]);
+      });
+      ASSERT_GE(child, 0) << "the writer did not start";
       ::usleep(static_cast<useconds_t>(delayMicros(random)));
       ::kill(child, SIGKILL);
       int status = 0;
       ASSERT_EQ(::waitpid(child, &status, 0), child);
-      ASSERT_EQ(got, 1) << "the writer did not start";
       ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed on its own";
       const std::optional<int> read = file.read();
       ASSERT_TRUE(read.has_value()) << "nothing readable after a kill";

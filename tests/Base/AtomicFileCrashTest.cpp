@@ -17,6 +17,7 @@
 #include "Engine/Log.h"
 #include "Base/HostAtomicFile.h"
 #include "Base/Sha256.h"
+#include "Support/ForkStarted.h"
 
 // A child process rewrites one file in a loop and is killed with SIGKILL at random moments; after every kill
 // the files on disk must still give a complete payload. Each payload carries its sequence number, its length
@@ -100,9 +101,8 @@ TEST(AtomicFileCrashTest, KilledWriterAlwaysLeavesACompletePayload) {
   constexpr int Kills = 300;
   for (int round = 0; round < Kills; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    const pid_t child = ::fork();
+    const pid_t child = Kiln::Testing::ForkStarted([&] { WriteForever(path, nextSeq); });
     ASSERT_GE(child, 0);
-    if (child == 0) WriteForever(path, nextSeq);
     ::usleep(static_cast<useconds_t>(delayMicros(random)));
     ::kill(child, SIGKILL);
     int status = 0;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Save/SaveFixture.h"
+#include "Support/ForkStarted.h"
 
 namespace Velmora {
 namespace {
@@ -58,9 +59,8 @@ TEST_F(SaveCrashTest, KilledWhileSavingAlwaysLeavesOneCompleteEarlierSave) {
   const auto start = std::chrono::steady_clock::now();
   int kills = 0;
   for (; kills < 300 && std::chrono::steady_clock::now() - start < std::chrono::seconds(25); ++kills) {
-    pid_t child = fork();
+    const pid_t child = Kiln::Testing::ForkStarted([] { SaveForever(); });
     ASSERT_GE(child, 0);
-    if (child == 0) SaveForever();
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
     kill(child, SIGKILL);
     int status = 0;
