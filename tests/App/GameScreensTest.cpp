@@ -57,6 +57,19 @@ class GameScreensTest : public ::testing::Test {
     ASSERT_TRUE(game->StepUntil([] { return UIController::IsDisplayed<UIGame>() && GameController::IsGameActive(); }, 120));
     game->Step(40);
   }
+  // Counts every plank still on the board as fallen, stage after stage, as if the last planks of each were
+  // already falling, until the level has no stage left (whatever page is open over it).
+  void ClearTheRemainingStages() {
+    while (LevelController::HasStageToReload()) {
+      const int current = LevelController::StageId();
+      const int left = LevelController::GetStageLoader()->AmountOfPlanks() - LevelController::DestroyedPlanksCounter();
+      for (int i = 0; i < left; ++i) LevelController::UpdateDestroyedPlanks();
+      ASSERT_TRUE(game->StepUntil([&] {
+        return !LevelController::HasStageToReload() ||
+               (LevelController::StageId() != current && LevelController::GetStageLoader()->StageLoaded());
+      }, 200));
+    }
+  }
   void Back() {
     Kiln::ScriptedInputSource::Command back;
     back.kind = Kiln::ScriptedInputSource::Command::Kind::Back;
@@ -118,15 +131,7 @@ TEST_F(GameScreensTest, TheStageRestartChargesItsCostOnceAndDoesNothingWhenCoins
   ASSERT_TRUE(game->Tap(page->replayButton.Get()));
   game->Step(30);
   ASSERT_TRUE(popup->IsOpened());
-  while (LevelController::HasStageToReload()) {
-    const int current = LevelController::StageId();
-    const int left = LevelController::GetStageLoader()->AmountOfPlanks() - LevelController::DestroyedPlanksCounter();
-    for (int i = 0; i < left; ++i) LevelController::UpdateDestroyedPlanks();
-    ASSERT_TRUE(game->StepUntil([&] {
-      return !LevelController::HasStageToReload() ||
-             (LevelController::StageId() != current && LevelController::GetStageLoader()->StageLoaded());
-    }, 200));
-  }
+  ASSERT_NO_FATAL_FAILURE(ClearTheRemainingStages());
   ASSERT_FALSE(GameController::IsGameActive());
   EXPECT_FALSE(popup->IsOpened()) << "the popup goes with the in-game page";
   popup->PayAndRestart();  // a press already on its way
@@ -144,15 +149,7 @@ TEST_F(GameScreensTest, APausePageOverALevelThatCompletesClosesWithIt) {
   game->Step(30);
   ASSERT_TRUE(UIController::IsDisplayed(pause));
   const int lives = LivesSystem::Lives();
-  while (LevelController::HasStageToReload()) {
-    const int current = LevelController::StageId();
-    const int left = LevelController::GetStageLoader()->AmountOfPlanks() - LevelController::DestroyedPlanksCounter();
-    for (int i = 0; i < left; ++i) LevelController::UpdateDestroyedPlanks();
-    ASSERT_TRUE(game->StepUntil([&] {
-      return !LevelController::HasStageToReload() ||
-             (LevelController::StageId() != current && LevelController::GetStageLoader()->StageLoaded());
-    }, 200));
-  }
+  ASSERT_NO_FATAL_FAILURE(ClearTheRemainingStages());
   ASSERT_TRUE(game->StepUntil([] { return UIController::IsDisplayed<UIComplete>(); }, 200));
   game->Step(30);
   EXPECT_FALSE(UIController::IsDisplayed(pause));

@@ -18,6 +18,7 @@
 #include "Game/ProgressCheckpoint.h"
 #include "Game/SkinsManager.h"
 #include "Game/StageLoader.h"
+#include "Progression/ProgressionFixture.h"
 
 namespace Velmora {
 namespace {
@@ -60,24 +61,6 @@ class RecordingScreens final : public IGameScreens {
   void ShowCompletePage() override { calls.push_back("complete"); }
   void ShowGameOverPage() override { calls.push_back("game over"); }
   void OpenMainMenu() override { calls.push_back("menu"); }
-};
-
-// Keeps the names of the sounds played.
-class RecordingAudio final : public Brindle::IAudioDevice {
- public:
-  explicit RecordingAudio(std::vector<std::string>& played) : played(played) {}
-  bool IsSilent() const override { return false; }
-  bool PlaySound(const Brindle::AudioClip& clip, float) override {
-    played.push_back(clip.Name());
-    return true;
-  }
-  bool PlayMusic(const Brindle::AudioClip&, float) override { return true; }
-  void SetMusicVolume(float) override {}
-  void StopMusic() override {}
-  bool IsMusicPlaying() const override { return false; }
-
- private:
-  std::vector<std::string>& played;
 };
 
 class LevelFlowTest : public BoardFixture {
@@ -227,7 +210,7 @@ TEST_F(LevelFlowTest, TheTimerRunsOutIntoTheGameOverAndIsOffWhenDisabled) {
 
   // A popup closing after the level was completed resumes the timer it paused: nothing is failed then.
   std::vector<std::string> sounds;
-  Brindle::AudioController::Init(std::make_shared<Brindle::MemoryAudioStorage>(), std::make_unique<RecordingAudio>(sounds));
+  Brindle::AudioController::Init(std::make_shared<Brindle::MemoryAudioStorage>(), std::make_unique<Velmora::Testing::RecordingAudioDevice>(sounds));
   Load(0);
   PlanksLeave(2);
   ASSERT_EQ(std::count(screens.calls.begin(), screens.calls.end(), "complete"), 1);

@@ -40,17 +40,6 @@ class PurchaseServiceTest : public CommerceTest {
   static std::string Ids(const std::string& cpid, const std::string& extra = "") {
     return "{\"clientPurchaseId\":\"" + cpid + "\",\"productId\":\"coins.small\"" + extra + "}";
   }
-  bool ToastShown(const std::string& text) {
-    StepFrames(2);
-    Brindle::Toast* toast = Brindle::Toast::Instance();
-    if (toast == nullptr) return false;
-    for (const auto* list : {&toast->Queue().Visible(), &toast->Queue().Pending()}) {
-      for (const auto& entry : *list) {
-        if (entry->DisplayText() == text) return true;
-      }
-    }
-    return false;
-  }
   static int Coins() { return CurrencyController::Get(CurrencyType::Coins); }
   static int Finished(const std::string& key, bool handled) {
     return FakeNative()->CountOf(std::string("finishPurchase(") + key + (handled ? ",true)" : ",false)"));

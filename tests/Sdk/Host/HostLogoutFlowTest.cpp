@@ -4,26 +4,11 @@
 
 #include "Sdk/Commerce/CommerceFixture.h"
 #include "Sdk/Host/SdkToast.h"
-#include "UI/Services/Toast/Toast.h"
-#include "UI/Services/Toast/ToastQueue.h"
 
 namespace Velmora::Sdk::Testing {
 namespace {
 
-class HostLogoutFlowTest : public CommerceTest {
- protected:
-  bool ToastShown(const std::string& text) {
-    StepFrames(2);
-    Brindle::Toast* toast = Brindle::Toast::Instance();
-    if (toast == nullptr) return false;
-    for (const auto* list : {&toast->Queue().Visible(), &toast->Queue().Pending()}) {
-      for (const auto& entry : *list) {
-        if (entry->DisplayText() == text) return true;
-      }
-    }
-    return false;
-  }
-};
+using HostLogoutFlowTest = CommerceTest;
 
 TEST_F(HostLogoutFlowTest, ASignOutThePlatformCannotRunIsRefusedAndTheNextTapTriesAgain) {
   FakeNative()->signOutRaises = true;
