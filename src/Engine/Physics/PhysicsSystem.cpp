@@ -82,27 +82,22 @@ struct SystemState {
 
 SystemState& S();
 
-// The registered links, in order, without blanks.
-std::vector<PhysicsBodyLink*>& Links() {
-  SystemState& s = S();
-  if (s.blankLinks > 0) {
-    std::erase(s.links, nullptr);
-    for (size_t k = 0; k < s.links.size(); ++k) s.links[k]->registryIndex = k;
-    s.blankLinks = 0;
+// A registry list with the blanks left by removals squeezed out, order kept, and every entry told its new place.
+template <typename T>
+std::vector<T*>& Compacted(std::vector<T*>& list, size_t& blanks) {
+  if (blanks > 0) {
+    std::erase(list, nullptr);
+    for (size_t k = 0; k < list.size(); ++k) list[k]->registryIndex = k;
+    blanks = 0;
   }
-  return s.links;
+  return list;
 }
 
+// The registered links, in order, without blanks.
+std::vector<PhysicsBodyLink*>& Links() { return Compacted(S().links, S().blankLinks); }
+
 // The registered joints, in order, without blanks.
-std::vector<HingeJoint2D*>& Joints() {
-  SystemState& s = S();
-  if (s.blankJoints > 0) {
-    std::erase(s.joints, nullptr);
-    for (size_t k = 0; k < s.joints.size(); ++k) s.joints[k]->registryIndex = k;
-    s.blankJoints = 0;
-  }
-  return s.joints;
-}
+std::vector<HingeJoint2D*>& Joints() { return Compacted(S().joints, S().blankJoints); }
 
 SystemState& S() {
   static SystemState* state = [] {

@@ -57,23 +57,33 @@ constexpr size_t GridMaximumCells = size_t{1} << 20;
 // Turns per-column deltas d[0, n) — the running sum of which is each column's winding-weighted coverage —
 // into coverage bytes out[0, n), zeroing d as it reads it. Works on whole groups of four columns, so d and
 // out must have room up to n rounded up to 4, and d zeros there. Returns the sum of all the deltas.
+#if defined(__SSE2__)
+// Four columns' coverage deltas summed onto the running total `carry` (which becomes the total at the fourth
+// column) and turned into four coverage bytes, the first column in the low byte.
+template <bool Cut>
+inline uint32_t FourCoverageBytes(__m128 v, __m128& carry) {
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
+  v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
+  v = _mm_add_ps(v, carry);
+  carry = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128 c = Cut ? _mm_min_ps(_mm_max_ps(_mm_sub_ps(zero, v), zero), one) : _mm_min_ps(_mm_andnot_ps(sign, v), one);
+  const __m128i words = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, scale), half));
+  const __m128i shorts = _mm_packs_epi32(words, words);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts)));
+}
+#endif
+
 template <bool Cut>
 float DeltasToCoverage(float* d, int n, uint8_t* out) {
 #if defined(__SSE2__)
-  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
-  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 zero = _mm_setzero_ps();
   __m128 carry = zero;
   for (int i = 0; i < n; i += 4) {
-    __m128 v = _mm_loadu_ps(d + i);
+    const __m128 v = _mm_loadu_ps(d + i);
     _mm_storeu_ps(d + i, zero);
-    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
-    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
-    v = _mm_add_ps(v, carry);
-    carry = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128 c = Cut ? _mm_min_ps(_mm_max_ps(_mm_sub_ps(zero, v), zero), one) : _mm_min_ps(_mm_andnot_ps(sign, v), one);
-    const __m128i words = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, scale), half));
-    const __m128i shorts = _mm_packs_epi32(words, words);
-    const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts));
+    const uint32_t bytes = FourCoverageBytes<Cut>(v, carry);
     std::memcpy(out + i, &bytes, 4);
   }
   return _mm_cvtss_f32(carry);
@@ -443,8 +453,7 @@ class SpanRasterizer::PaintSink {
   float Dense(float* d, int lo, int n, int x0, int x1, int, std::vector<uint8_t>& scratch) {
 #if defined(__SSE2__)
     (void)scratch;
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
-    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 zero = _mm_setzero_ps();
     __m128 carry = zero;
     uint32_t coverage = 0;  // of the column last swept, and so of every column after it until a delta
     int runFrom = -1;       // first column of unchanged ones not painted yet
@@ -465,14 +474,7 @@ class SpanRasterizer::PaintSink {
         runFrom = -1;
       }
       _mm_storeu_ps(d + x, zero);
-      v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
-      v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
-      v = _mm_add_ps(v, carry);
-      carry = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
-      const __m128 c = Cut ? _mm_min_ps(_mm_max_ps(_mm_sub_ps(zero, v), zero), one) : _mm_min_ps(_mm_andnot_ps(sign, v), one);
-      const __m128i words = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, scale), half));
-      const __m128i shorts = _mm_packs_epi32(words, words);
-      const uint32_t four = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts)));
+      const uint32_t four = FourCoverageBytes<Cut>(v, carry);
       coverage = four >> 24;
       if (x >= x0 && x + 4 <= x1) {
         paint.Four(pixels + x, four);
