@@ -240,6 +240,63 @@ TEST_F(HostBootTest, TheSaveRestorePanelHoldsUntilTheFirstSyncSettlesAndItsResta
   Draw("released_game");
 }
 
+// Once the initialize call succeeded, a failure outcome the SDK reports only records its code: a generic code
+// gives way to a specific one, never the reverse, and the boot goes on to release the game.
+TEST_F(HostBootTest, InitializeFailuresReportedAfterASuccessfulCallOnlyRecordTheirCode) {
+  WriteProfile(R"({"delaysMs":{"bootstrapStep":30}})");
+  Boot();
+  ASSERT_TRUE(Pump([] { return SdkBridge::IsInitialized(); }));
+  struct Case { const char* payload; const char* code; };
+  const Case cases[] = {
+      {R"({"ok":true})", "(none)"},
+      {"not an object", "CONFIG_INVALID"},
+      {R"({"ok":false,"errorCode":"APP_DISABLED"})", "APP_DISABLED"},
+      {R"({"ok":false,"errorCode":"LATER_CODE","message":"native"})", "APP_DISABLED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.payload);
+    SdkBridge::Dispatch("OnInitResult", c.payload);
+    EXPECT_EQ(SdkHost::Instance()->LastInitError().value_or("(none)"), c.code);
+  }
+  ASSERT_TRUE(Released());
+  EXPECT_FALSE(SdkHostErrorPanel::IsVisible());
+}
+
+// While the save-restore panel waits, only a settled state without an error code ends the wait.
+TEST_F(HostBootTest, OnlyASettledSyncWithoutAnErrorEndsTheWaitForTheCloudRestore) {
+  WriteProfile(R"({"delaysMs":{"bootstrapStep":30}})");
+  Boot();
+  ASSERT_TRUE(Pump([] { return HostSdkEmulator::Active() != nullptr; }));
+  // The platform's own first sync does not come during this test; the host is handed each state directly.
+  HostSdkEmulator::Active()->DeliverNextLate("CloudSyncStateChanged", 3600000);
+  ASSERT_TRUE(PanelShows(SdkToast::SaveRestorePending));
+  for (const char* payload : {R"({"state":"IDLE","errorCode":"NETWORK_ERROR"})", R"({"state":"SYNCING"})",
+                              R"({"state":"idle"})", "[]"}) {
+    SCOPED_TRACE(payload);
+    SdkBridge::Dispatch("CloudSyncStateChanged", payload);
+    EXPECT_FALSE(SdkHost::IsReady());
+    EXPECT_TRUE(SdkHostErrorPanel::IsVisible());
+  }
+  SdkBridge::Dispatch("CloudSyncStateChanged", R"({"state":"DIRTY","errorCode":""})");
+  EXPECT_TRUE(SdkHost::IsReady());
+  EXPECT_FALSE(SdkHostErrorPanel::IsVisible());
+  ASSERT_TRUE(Released());
+}
+
+// A local save marks the cloud copy dirty while the session is ready, but not while a snapshot is projected
+// into the save.
+TEST_F(HostBootTest, ALocalSaveMarksTheCloudCopyDirtyOnlyOutsideASnapshotProjection) {
+  Boot();
+  ASSERT_TRUE(Released());
+  const int32_t before = HostDiagnostics::OperationSequence();
+  SaveController::BeginSnapshotProjection();
+  SaveController::SaveImmediate();
+  SaveController::EndSnapshotProjection();
+  EXPECT_EQ(HostDiagnostics::OperationSequence(), before);
+  SaveController::SaveImmediate();
+  EXPECT_EQ(HostDiagnostics::OperationSequence(), before + 1);
+}
+
 // Two accounts on one data directory: the second signs in on a device whose save belongs to the first.
 TEST_F(HostBootTest, ASecondAccountStartsFromACleanSaveAndKeepsOnlyItsOwnProgress) {
   WriteProfile(R"({"accounts":[{"userId":"player-first-7f3","displayName":"A"},{"userId":"player-second-9c1","displayName":"B"}],
