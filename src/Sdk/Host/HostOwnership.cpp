@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "Base/HostAtomicFile.h"
+#include "Base/MiniJson.h"
 #include "Base/RecordJson.h"
 #include "Engine/Application.h"
 #include "Engine/Clock.h"
@@ -201,9 +202,16 @@ bool HostOwnership::TryParse(const std::string& text, BindingDto& record, std::s
     return false;
   }
   try {
-    BindingDto parsed;
+    // Text that does not parse is a failed read (named like the journal's); parsed text that is not an
+    // object yields no record.
+    JsonValue root;
     std::string readError;
-    if (!RecordJson::TryRead(text, parsed, readError)) {
+    if (!MiniJson::TryParse(text, root, readError)) {
+      error = "FormatError: " + readError;
+      return false;
+    }
+    BindingDto parsed;
+    if (!RecordJson::OverwriteFrom(root, parsed)) {
       error = "binding payload is not an object";
       return false;
     }

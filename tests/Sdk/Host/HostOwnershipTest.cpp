@@ -138,7 +138,7 @@ TEST_F(HostOwnershipTest, DamagedBindingsBlockWithTheirDiagnostic) {
   const Case cases[] = {
       {"version 2", R"({"version":2,"accountHash":"aa","boundAt":1})", nullptr,
        "account binding is corrupt: unsupported binding version 2"},
-      {"torn", R"({"version":1,"accountHa)", nullptr, nullptr},
+      {"torn", R"({"version":1,"accountHa)", nullptr, "account binding is corrupt: FormatError: unterminated string"},
       {"not an object", "[1,2]", nullptr, "account binding is corrupt: binding payload is not an object"},
       {"empty file", "", nullptr, "account binding is corrupt: binding payload is empty"},
       {"no hash", R"({"version":1,"accountHash":"","boundAt":1})", nullptr,
@@ -153,8 +153,7 @@ TEST_F(HostOwnershipTest, DamagedBindingsBlockWithTheirDiagnostic) {
     if (c.main) WriteFile(bindingPath, c.main);
     if (c.backup) WriteFile(HostAtomicFile::BackupPath(bindingPath), c.backup);
     EXPECT_EQ(ResolveInNewSession(accountA), OwnershipResolution::BindingCorrupt);
-    if (c.error) EXPECT_EQ(error, c.error);
-    else EXPECT_EQ(error.rfind("account binding is corrupt: ", 0), 0u) << error;
+    EXPECT_EQ(error, c.error);
     EXPECT_TRUE(HostOwnership::IsBindingCorrupt());
     EXPECT_TRUE(HostOwnership::IsLocalSaveBoundToOtherAccount(accountA));
     EXPECT_FALSE(HostOwnership::IsResolvedFor(accountA));
