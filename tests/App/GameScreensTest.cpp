@@ -9,6 +9,7 @@
 #include "Engine/GameObject.h"
 #include "Engine/Input/ScriptedInputSource.h"
 #include "Engine/Log.h"
+#include "Engine/Time.h"
 #include "Engine/Transform.h"
 #include "Framework/AudioController.h"
 #include "Framework/UI/Button.h"
@@ -137,6 +138,45 @@ TEST_F(GameScreensTest, TheStageRestartChargesItsCostOnceAndDoesNothingWhenCoins
   popup->PayAndRestart();  // a press already on its way
   EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 50) << "nothing to restart, nothing paid";
   EXPECT_FALSE(GameController::IsGameActive()) << "the completed level stays over";
+}
+
+// A replay that pays nothing: the completion page shows no reward label and moves no coins; its buttons
+// take presses at once and scale in after their one-second delay. A failed level left for the menu keeps
+// its life locked (it is spent only by a replay, a quit or the next start-up).
+TEST_F(GameScreensTest, AReplayPayingNothingShowsItsButtonsAfterTheirDelayAndAFailLeftForTheMenuKeepsItsLife) {
+  auto data = std::make_shared<GameData>(GameController::Data());
+  data->replayingLevelRewardPercent = {true, 0};
+  GameController::SetData(data);
+  LevelController::Save()->MaxReachedLevelIndex = 3;
+  const int coins = CurrencyController::Get(CurrencyType::Coins);
+  Play(0);
+  ASSERT_NO_FATAL_FAILURE(ClearTheRemainingStages());
+  auto* complete = UIController::GetPage<UIComplete>();
+  ASSERT_TRUE(game->StepUntil([&] { return UIController::IsDisplayed(complete) && complete->ButtonsReady(); }, 200));
+  const float shownAt = Kiln::Time::GameTime();
+  EXPECT_EQ(complete->CurrentReward(), 0);
+  EXPECT_FALSE(complete->rewardLabel->ActiveSelf());
+  EXPECT_TRUE(complete->homeButton->Interactable());
+  EXPECT_TRUE(complete->nextLevelButton->Interactable());
+  ASSERT_TRUE(game->StepUntil([&] { return complete->nextLevelButton->GetTransform().LocalScale().x > 0.0f; }, 200));
+  EXPECT_NEAR(Kiln::Time::GameTime() - shownAt, 1.0f, 0.05f) << "the buttons grow after their one-second delay";
+  game->Step(30);
+  EXPECT_FLOAT_EQ(complete->nextLevelButton->GetTransform().LocalScale().x, 1.0f);
+  EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), coins);
+
+  ASSERT_TRUE(game->Tap(complete->homeButton.Get()));
+  ASSERT_TRUE(game->StepUntil([&] { return UIController::IsDisplayed(menu) && !GameController::IsGameActive(); }, 120));
+  const int lives = LivesSystem::Lives();
+  EXPECT_FALSE(LivesSystem::IsLifeLocked());
+  game->Step(30);
+  Play(1);
+  GameController::OnLevelFailed();
+  auto* over = UIController::GetPage<UIGameOver>();
+  ASSERT_TRUE(game->StepUntil([&] { return UIController::IsDisplayed(over) && over->menuButton->GetTransform().LocalScale().x >= 0.999f; }, 200));
+  ASSERT_TRUE(game->Tap(over->menuButton.Get()));
+  ASSERT_TRUE(game->StepUntil([&] { return UIController::IsDisplayed(menu); }, 120));
+  EXPECT_EQ(LivesSystem::Lives(), lives) << "no life is spent by going to the menu";
+  EXPECT_TRUE(LivesSystem::IsLifeLocked());
 }
 
 // The level completes under the pause page (its last plank was still falling): the page goes with the

@@ -335,5 +335,45 @@ TEST_F(PUControllerTest, RewardPieceShowsItsItemsAndAddsThemWithARisingText) {
   EXPECT_EQ(rising.Rect().AnchoredPosition().y, 20.0f) << "back at its start for the next time";
 }
 
+// After a use the power-up's message floats above the bar: from its authored place 50 units up, then hidden;
+// a second use while it rises starts it again from that place.
+TEST_F(PUControllerTest, FloatingMessageRisesAboveTheBarAndASecondUseRestartsIt) {
+  Kiln::GameObject* barObject = Kiln::GameObject::Create("Power Up Bar");
+  RectTransform::Ensure(*barObject);
+  auto* owner = barObject->AddComponent<PUUIController>();
+  Kiln::GameObject* messageObject = Kiln::GameObject::Create("Floating Text", &barObject->GetTransform());
+  RectTransform* rect = RectTransform::Ensure(*messageObject);
+  rect->SetAnchoredPosition({0.0f, 200.0f});
+  rect->SetSizeDelta({400.0f, 60.0f});
+  owner->floatingText = messageObject->AddComponent<Text>();
+  owner->floatingTextRectTransform = rect;
+  owner->floatingTextDelay = 1.0f;
+  owner->floatingTextEasing = Ease::Type::Linear;
+  messageObject->SetActive(false);
+  owner->Initialise(*controller);
+
+  PUBehavior& plank = Tap(PUType::DestroyPlank);
+  plank.Settings().floatingMessage = "Plank gone!";
+  owner->OnPowerUpUsed(plank);
+  EXPECT_TRUE(messageObject->ActiveSelf());
+  EXPECT_EQ(owner->floatingText->text, "Plank gone!");
+  StepSeconds(0.5);
+  const float halfWay = rect->AnchoredPosition().y;
+  EXPECT_GT(halfWay, 210.0f);
+  EXPECT_LT(halfWay, 240.0f);
+
+  owner->OnPowerUpUsed(plank);
+  EXPECT_FLOAT_EQ(rect->AnchoredPosition().y, 200.0f) << "a second use starts the rise again";
+  StepSeconds(0.8);
+  EXPECT_TRUE(messageObject->ActiveSelf()) << "the first rise's end does not hide the second";
+  StepSeconds(0.4);
+  EXPECT_FALSE(messageObject->ActiveSelf());
+  EXPECT_FLOAT_EQ(rect->AnchoredPosition().y, 250.0f);
+
+  plank.Settings().floatingMessage = "";
+  owner->OnPowerUpUsed(plank);
+  EXPECT_FALSE(messageObject->ActiveSelf()) << "an empty message floats nothing";
+}
+
 }  // namespace
 }  // namespace Brindle
