@@ -1,7 +1,6 @@
 #include "Game/ScrewJointBehavior.h"
 
 #include "Engine/GameObject.h"
-#include "Engine/Log.h"
 #include "Engine/Physics/HingeJoint2D.h"
 #include "Engine/Physics/Rigidbody2D.h"
 #include "Engine/Transform.h"
@@ -25,8 +24,10 @@ void ScrewJointBehavior::EnableSimulation() {
     }
   }
   if (free == nullptr) {
-    Kiln::Log::Error("[Board] plank \"" + body->GetGameObject().Name() + "\" has no free hinge for another screw");
-    return;
+    // A plank held by more screws than its template has hinges for gets one more: a screw in a hole always
+    // pins its plank, or the plank would fall from a screw that still counts as holding it and never be caught.
+    free = body->GetGameObject().AddComponent<Kiln::HingeJoint2D>();
+    free->SetEnabled(false);
   }
   const Kiln::Vector3 local = body->GetTransform().InverseTransformPoint(GetTransform().Position());
   free->SetConnectedBody(nullptr);

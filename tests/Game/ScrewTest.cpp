@@ -127,6 +127,31 @@ TEST_F(ScrewTest, PinsTheFirstPlankHoleWithinATenthAndTheBoardHoleNeedNotBeThere
   EXPECT_TRUE(PlankAt(0)->Holes()[0]->JointBehavior()->IsSimulated());
 }
 
+// However many screws go through one plank, each pins it: moved away one by one, they leave the plank
+// hanging on the last, not falling from a screw that still counts as holding it (it would never be caught).
+TEST_F(ScrewTest, APlankHeldByMoreScrewsThanItsTemplateHasHingesHangsOnTheLast) {
+  constexpr int Screws = PlankHingeSlots + 1;
+  StageData s;
+  std::vector<Kiln::Vector3> holes;
+  for (int k = 0; k < Screws; ++k) {
+    const float x = -1.2f + 0.3f * static_cast<float>(k);
+    s.holePositions.push_back(Hole(x, 0, true));
+    holes.push_back({x, 0, 0});
+  }
+  for (int k = 0; k < Screws; ++k) s.holePositions.push_back(Hole(-3.0f + 0.7f * static_cast<float>(k), -4.0f));
+  s.planksData = {Plank(0, 0, 0, holes)};
+  Play(s);
+  for (int k = 0; k < Screws - 1; ++k) {
+    ScrewAt(k)->ChangeHoles({HoleAt(Screws + k)});
+    StepFrames(1);
+  }
+  StepFrames(60);
+  PlankHoleBehavior* last = PlankAt(0)->Holes().back();
+  ASSERT_TRUE(last->IsActive());
+  EXPECT_TRUE(ApproximatelyEqual(last->Position(), {1.2f, 0, last->Position().z}, 0.02f));
+  EXPECT_LT(PlankAt(0)->Position().y, -0.5f) << "it swings down from its last screw";
+}
+
 TEST_F(ScrewTest, AStageBuildFindsHolesAcrossGridEdgesAndOnPlanksAnEarlierScrewTurned) {
   // Screws are placed in record order. A pins the bar's end hole at (0, 0); B stands 0.095 above the hole
   // 0.3 along, so the bar, hanging on A, turns about A by 17 degrees to meet B, and its far hole swings from
