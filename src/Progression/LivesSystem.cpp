@@ -277,8 +277,10 @@ void LivesSystem::UpdateNewLife() {
       Kiln::Routines::Stop(newLifeRoutine);
       newLifeRoutine.Reset();
       status->SetNewLifeTimerState(false);
-    } else if (!newLifeRoutine.IsRunning()) {
-      status->SetNewLifeDate(Now() + oneLifeSpan);
+    } else {
+      // A routine still running from before an infinite period keeps its date; the status shows it again,
+      // so that the screens count it down and the save keeps its date.
+      if (!newLifeRoutine.IsRunning()) status->SetNewLifeDate(Now() + oneLifeSpan);
       status->SetNewLifeTimerState(true);
       StartNewLifeRoutine();
     }

@@ -179,6 +179,27 @@ TEST_F(LivesSystemTest, InfinitePeriodOverlaysLivesAndRefillsAtItsEnd) {
   EXPECT_EQ(LivesSystem::GetFormatedTime(Status().InfiniteModeTime()), "06:00");
 }
 
+// A life on its way when an infinite period began keeps coming after the period is switched off early:
+// the status shows its countdown (not "FULL!") and the save keeps its date.
+TEST_F(LivesSystemTest, APeriodSwitchedOffEarlyLeavesTheLifeOnItsWayShown) {
+  StartLives();
+  LivesSystem::TakeLife(2);
+  const int64_t due = Status().NewLifeDate();
+  LivesSystem::EnableInfiniteMode(600);
+  EXPECT_FALSE(Status().NewLifeTimerEnabled());
+  Advance(5 * Minute);
+  LivesSystem::DisableInfiniteMode();
+  EXPECT_FALSE(LivesSystem::InfiniteMode());
+  EXPECT_EQ(LivesSystem::Lives(), 3);
+  EXPECT_TRUE(Status().NewLifeTimerEnabled()) << "three of five lives: a life is on its way";
+  EXPECT_EQ(Status().NewLifeDate(), due) << "it keeps its date";
+  SaveController::SaveImmediate();
+  EXPECT_EQ(LivesDate::FromBinary(Record()->NewLifeDateBinary), due);
+  Advance(15 * Minute);
+  EXPECT_EQ(LivesSystem::Lives(), 4);
+  EXPECT_TRUE(Status().NewLifeTimerEnabled());
+}
+
 TEST_F(LivesSystemTest, ReloadFromSaveClampsAndKeepsTheRefillGoing) {
   StartLives();
   LivesSystem::EnableInfiniteMode(600);
