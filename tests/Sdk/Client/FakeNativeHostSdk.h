@@ -69,6 +69,13 @@ class FakeNativeHostSdk final : public INativeHostSdk {
       if (c == operation || c.rfind(operation + "(", 0) == 0) ++n;
     return n;
   }
+  // Telemetry events sent under this name.
+  int CountEvents(const std::string& name) {
+    int n = 0;
+    for (const std::string& c : Calls())
+      if (c.rfind("trackEvent(" + name + ",", 0) == 0) ++n;
+    return n;
+  }
   // Catalog requests received: (id, callback).
   std::vector<std::pair<std::string, std::shared_ptr<IKilnStoreCatalogCallback>>> CatalogRequests() {
     std::lock_guard<std::mutex> lock(mutex);

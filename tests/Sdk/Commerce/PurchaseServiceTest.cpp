@@ -94,7 +94,7 @@ TEST_F(PurchaseServiceTest, PlatformCallsThatRaiseAfterTheGrantDoNotCutItShort) 
   EXPECT_EQ(Finished("txn-finish", true), 2);
 
   // The cloud save request raises.
-  const int requested = FakeNative()->CountOf("trackEvent(host_cloud_save_requested");
+  const int requested = FakeNative()->CountEvents("host_cloud_save_requested");
   FakeNative()->cloudSaveRaises = true;
   Brindle::Toast::ClearByKey(SdkToast::PaymentMergeKey);
   const std::string cpid = Begin(Offer());
@@ -105,7 +105,7 @@ TEST_F(PurchaseServiceTest, PlatformCallsThatRaiseAfterTheGrantDoNotCutItShort) 
   EXPECT_TRUE(ToastShown(SdkToast::PaymentSuccess));
   EXPECT_EQ(Telemetry("granted"), 2);
   EXPECT_TRUE(Logs().ContainsFragment(Kiln::LogLevel::Warning, "[Velmora][SDK] cloud save request failed: "));
-  EXPECT_EQ(FakeNative()->CountOf("trackEvent(host_cloud_save_requested"), requested) << "nothing was requested";
+  EXPECT_EQ(FakeNative()->CountEvents("host_cloud_save_requested"), requested) << "nothing was requested";
 }
 
 TEST_F(PurchaseServiceTest, StartsAreRefusedWhileBusyAndWhenTheJournalCannotBeWritten) {

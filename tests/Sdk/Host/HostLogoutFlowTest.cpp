@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Framework/UI/Button.h"
 #include "Sdk/Commerce/CommerceFixture.h"
+#include "Sdk/Host/HostOwnership.h"
+#include "Sdk/Host/SdkHostErrorPanel.h"
 #include "Sdk/Host/SdkToast.h"
+#include "UI/Screens/SettingsLogoutButton.h"
 
 namespace Velmora::Sdk::Testing {
 namespace {
@@ -22,6 +26,38 @@ TEST_F(HostLogoutFlowTest, ASignOutThePlatformCannotRunIsRefusedAndTheNextTapTri
   HostLogoutFlow::Begin();
   EXPECT_EQ(FakeNative()->CountOf("signOut"), 2);
   EXPECT_EQ(FakeNative()->CountOf("restartApplication"), 1) << "signed out and cleaned up: the app restarts";
+}
+
+TEST_F(HostLogoutFlowTest, ABindingThatCannotBeDeletedBlocksTheGameUntilARetryClearsIt) {
+  Kiln::GameObject* row = Kiln::GameObject::Create("Logout");
+  auto* button = row->AddComponent<Brindle::Button>();
+  row->AddComponent<SettingsLogoutButton>();
+  // A binding in a file the system lets nobody delete: the clean-up fails after the save went.
+  const std::string binding = HostOwnership::BindingPath();
+  HostOwnership::SetBindingPathForChecks("/proc/self/status");
+
+  button->Click();
+  button->Click();  // the second tap of a quick pair
+  EXPECT_EQ(FakeNative()->CountOf("signOut"), 1) << "one sign-out";
+  EXPECT_TRUE(HostLogoutFlow::IsRunning()) << "the clean-up is still owed";
+  EXPECT_FALSE(button->Interactable());
+  EXPECT_TRUE(SdkHostErrorPanel::IsVisible());
+  EXPECT_EQ(SdkHostErrorPanel::Message(), SdkToast::SignOutFailed);
+  EXPECT_TRUE(Logs().ContainsFragment(Kiln::LogLevel::Error, "[Velmora][SDK] logout cleanup failed: "));
+  EXPECT_EQ(FakeNative()->CountOf("restartApplication"), 0);
+
+  // Retry while the binding still cannot go: the same panel again.
+  SdkHostErrorPanel::PressRetry();
+  EXPECT_TRUE(HostLogoutFlow::IsRunning());
+  EXPECT_TRUE(SdkHostErrorPanel::IsVisible());
+  EXPECT_TRUE(Logs().ContainsFragment(Kiln::LogLevel::Error, "[Velmora][SDK] logout cleanup retry failed: "));
+
+  HostOwnership::SetBindingPathForChecks(binding);
+  SdkHostErrorPanel::PressRetry();
+  EXPECT_FALSE(HostLogoutFlow::IsRunning());
+  EXPECT_FALSE(SdkHostErrorPanel::IsVisible());
+  EXPECT_EQ(FakeNative()->CountOf("restartApplication"), 1) << "cleaned up: the game starts again";
+  EXPECT_EQ(FakeNative()->CountOf("signOut"), 1) << "the retry does not sign out again";
 }
 
 }  // namespace
