@@ -56,14 +56,16 @@ TEST_F(StoreCatalogServiceTest, RevisionRulesKeepTheNewerCatalogAndSkipWritesOfR
     const char* describe;
     int changesAfter;
     const char* log;
+    bool cacheText6;  // the cache still holds revision 6's text
     Kiln::LogLevel level = Kiln::LogLevel::Info;
   };
   const Case cases[] = {
-      {"older revision", Catalog(5), "remote:6:2", 2, "store catalog revision rolled back; keeping current content."},
-      {"same revision, same offers", Catalog(6), "remote:6:2", 2, nullptr},
+      {"older revision", Catalog(5), "remote:6:2", 2, "store catalog revision rolled back; keeping current content.",
+       true},
+      {"same revision, same offers", Catalog(6), "remote:6:2", 2, nullptr, true},
       {"same revision, changed price", Catalog(6, "1.99"), "remote:6:2", 2,
-       "store catalog has same revision with different content; ignored.", Kiln::LogLevel::Warning},
-      {"newer revision", Catalog(7, "1.99"), "remote:7:2", 3, nullptr},
+       "store catalog has same revision with different content; ignored.", true, Kiln::LogLevel::Warning},
+      {"newer revision", Catalog(7, "1.99"), "remote:7:2", 3, nullptr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,11 +73,11 @@ TEST_F(StoreCatalogServiceTest, RevisionRulesKeepTheNewerCatalogAndSkipWritesOfR
     AnswerCatalog(Envelope(c.data));
     EXPECT_EQ(StoreCatalogService::Describe(), c.describe);
     EXPECT_EQ(changes, c.changesAfter);
+    EXPECT_EQ(ReadText(StoreCatalogService::CachePath()) == cached, c.cacheText6) << "a refused catalog is not cached";
     if (c.log) {
       EXPECT_TRUE(Logs().ContainsFragment(c.level, c.log));
     }
   }
-  EXPECT_NE(ReadText(StoreCatalogService::CachePath()), cached);
   EXPECT_EQ(StoreCatalogService::Current().Offers[0].PriceUsd, "1.99");
 }
 
