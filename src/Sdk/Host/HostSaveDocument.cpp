@@ -8,9 +8,11 @@
 #include <climits>
 #include <cstring>
 
+#include "Base/JsonScan.h"
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
 #include "Base/RecordJson.h"
+#include "Base/Utf16.h"
 #include "Engine/Errors.h"
 #include "Save/SaveKeyHash.h"
 
@@ -123,6 +125,174 @@ std::vector<SnapshotContainerDto> ReadContainers(JsonValue& list) {
   return containers;
 }
 
+
+// Reads a schema-2 text in the exact form ToJson writes it, straight into a document, without building the
+// text's tree: reading a large snapshot is dominated by the thousands of small containers, and the tree's
+// nodes for them are thrown away at once. The form: no whitespace; the root keys schemaVersion (the integer
+// 2), gameTime, lastExitTicks and saves, each at most once, nothing else; entries {"hash":…,"json":"…"} in
+// that order; a hash written plainly in the int32 range; a non-empty json string whose escapes are the
+// simple ones or \u of a character outside the surrogates. Every such text reads to the same document
+// through the tree, so anything else — another layout, a repeated key, a surprising number or escape,
+// whatever would fail — is declined, and the tree path reads it and gives its own answer or error text.
+class WrittenSnapshotReader {
+ public:
+  explicit WrittenSnapshotReader(std::string_view text) : p(text.data()), end(text.data() + text.size()) {}
+
+  // Fills gameTime, ticks and containers; false when the text is not in the written form.
+  bool Read(double& gameTime, int64_t& ticks, std::vector<SnapshotContainerDto>& containers) {
+    enum : unsigned { Version = 1, GameTime = 2, Ticks = 4, Saves = 8 };
+    unsigned seen = 0;
+    gameTime = 0;
+    ticks = 0;
+    if (!Eat('{')) return false;
+    while (true) {
+      std::string_view key;
+      if (!ReadKey(key)) return false;
+      unsigned field = 0;
+      if (key == "schemaVersion") field = Version;
+      else if (key == "gameTime") field = GameTime;
+      else if (key == "lastExitTicks") field = Ticks;
+      else if (key == "saves") field = Saves;
+      if (field == 0 || (seen & field) != 0) return false;
+      seen |= field;
+      switch (field) {
+        case Version:
+          if (!Eat('2')) return false;  // a following digit or number character fails the separator below
+          break;
+        case GameTime: {
+          JsonValue number;
+          if (!ReadNumber(number)) return false;
+          if (number.IsInt()) gameTime = static_cast<double>(number.IntValue());
+          else if (number.IsFloat()) gameTime = number.FloatValue();
+          else return false;
+          break;
+        }
+        case Ticks: {
+          JsonValue number;
+          if (!ReadNumber(number) || !number.IsInt()) return false;
+          ticks = number.IntValue();
+          break;
+        }
+        default:
+          if (!ReadSaves(containers)) return false;
+          break;
+      }
+      if (Eat(',')) continue;
+      if (!Eat('}')) return false;
+      break;
+    }
+    return p == end && (seen & Version) != 0 && (seen & Saves) != 0;
+  }
+
+ private:
+  bool Eat(char c) {
+    if (p == end || *p != c) return false;
+    ++p;
+    return true;
+  }
+
+  // A quoted key without escapes, and the ':' after it.
+  bool ReadKey(std::string_view& key) {
+    if (!Eat('"')) return false;
+    const char* start = p;
+    p = JsonScan::FindQuoteOrBackslash(p, end);
+    if (p == end || *p != '"') return false;
+    key = std::string_view(start, static_cast<size_t>(p - start));
+    ++p;
+    return Eat(':');
+  }
+
+  // A number value, read by MiniJson itself from exactly the characters the tree reader takes for it.
+  bool ReadNumber(JsonValue& number) {
+    const char* start = p;
+    while (p < end && JsonScan::IsNumberChar(*p)) ++p;
+    if (p == start) return false;
+    std::string error;
+    return MiniJson::TryParse(std::string_view(start, static_cast<size_t>(p - start)), number, error);
+  }
+
+  // "[" entries "]", each {"hash":H,"json":"…"}.
+  bool ReadSaves(std::vector<SnapshotContainerDto>& containers) {
+    containers.clear();
+    if (!Eat('[')) return false;
+    if (Eat(']')) return true;
+    while (true) {
+      int32_t hash = 0;
+      if (!EatText("{\"hash\":") || !ReadHash(hash) || !EatText(",\"json\":") || !ReadJson()) return false;
+      if (!Eat('}')) return false;
+      containers.push_back({hash, std::string(decoded)});
+      if (Eat(',')) continue;
+      return Eat(']');
+    }
+  }
+
+  bool EatText(std::string_view text) {
+    if (static_cast<size_t>(end - p) < text.size() || std::memcmp(p, text.data(), text.size()) != 0) return false;
+    p += text.size();
+    return true;
+  }
+
+  // An integer in the int32 range written plainly: an optional '-', then 0 alone or up to ten digits without
+  // a leading zero, not followed by anything the tree would read as more of the number.
+  bool ReadHash(int32_t& hash) {
+    const bool negative = Eat('-');
+    const char* digits = p;
+    int64_t magnitude = 0;
+    while (p < end && *p >= '0' && *p <= '9' && p - digits < 11) magnitude = magnitude * 10 + (*p++ - '0');
+    const ptrdiff_t count = p - digits;
+    if (count == 0 || count > 10 || (*digits == '0' && (count > 1 || negative))) return false;
+    if (p < end && JsonScan::IsNumberChar(*p)) return false;
+    const int64_t value = negative ? -magnitude : magnitude;
+    if (value < INT32_MIN || value > INT32_MAX) return false;
+    hash = static_cast<int32_t>(value);
+    return true;
+  }
+
+  // A non-empty string value, decoded into decoded.
+  bool ReadJson() {
+    if (!Eat('"')) return false;
+    decoded.clear();
+    while (true) {
+      const char* stop = JsonScan::FindQuoteOrBackslash(p, end);
+      if (stop == end) return false;
+      decoded.append(p, stop);
+      p = stop + 1;
+      if (*stop == '"') return !decoded.empty();
+      if (p == end) return false;
+      const char escaped = *p++;
+      switch (escaped) {
+        case '"': decoded.push_back('"'); break;
+        case '\\': decoded.push_back('\\'); break;
+        case '/': decoded.push_back('/'); break;
+        case 'b': decoded.push_back('\b'); break;
+        case 'f': decoded.push_back('\f'); break;
+        case 'n': decoded.push_back('\n'); break;
+        case 'r': decoded.push_back('\r'); break;
+        case 't': decoded.push_back('\t'); break;
+        case 'u': {
+          // A surrogate may join its neighbour into one character: the tree path decides those.
+          if (end - p < 4) return false;
+          uint32_t unit = 0;
+          for (int i = 0; i < 4; ++i) {
+            const int digit = JsonScan::HexDigit(p[i]);
+            if (digit < 0) return false;
+            unit = (unit << 4) | static_cast<uint32_t>(digit);
+          }
+          if (unit >= 0xD800 && unit <= 0xDFFF) return false;
+          p += 4;
+          Utf16::AppendCodePoint(decoded, unit);
+          break;
+        }
+        default: return false;
+      }
+    }
+  }
+
+  const char* p;
+  const char* end;
+  // The json string being read; reused from entry to entry.
+  std::string decoded;
+};
 }  // namespace
 
 HostSaveDocument HostSaveDocument::FromContainers(const std::vector<SnapshotContainerDto>& containers,
@@ -145,6 +315,19 @@ HostSaveDocument HostSaveDocument::FromJson(const std::string* dataJson) {
 }
 
 HostSaveDocument HostSaveDocument::FromJson(std::string_view dataJson) {
+  const std::string_view text = Trim(dataJson);
+  HostSaveDocument document;
+  double gameTime = 0;
+  int64_t ticks = 0;
+  if (!WrittenSnapshotReader(text).Read(gameTime, ticks, document.Containers)) return FromJsonTree(text);
+  // What the tree path does for a schema-2 text from "saves" without legacy keys.
+  document.GameTime = ClampGameTime(gameTime);
+  document.LastExitTicks = ClampTicks(ticks);
+  document.Validate();
+  return document;
+}
+
+HostSaveDocument HostSaveDocument::FromJsonTree(std::string_view dataJson) {
   const std::string_view text = Trim(dataJson);
   if (text.empty()) Fail("snapshot is empty");
 

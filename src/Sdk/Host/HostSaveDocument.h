@@ -73,7 +73,11 @@ class HostSaveDocument {
                                          int64_t lastExitTicks);
   // Reads and validates a snapshot of any accepted layout.
   static HostSaveDocument FromJson(std::string_view dataJson);
-  // The same; a null text raises Kiln::ArgumentError("dataJson").
+  // The general reader FromJson stands on: builds the text's tree and reads any layout from it. FromJson
+  // reads the schema-2 form that ToJson writes without the tree and gives the same document or error as
+  // this for every text.
+  static HostSaveDocument FromJsonTree(std::string_view dataJson);
+  // The same as FromJson(string_view); a null text raises Kiln::ArgumentError("dataJson").
   static HostSaveDocument FromJson(const std::string* dataJson);
 
   // The schema-2 text; raises when it would be longer than MaxSnapshotBytes.

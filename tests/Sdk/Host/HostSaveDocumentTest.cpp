@@ -197,6 +197,101 @@ TEST(HostSaveDocumentTest, SizeLimitCountsEveryHashWidthAndEscape) {
   }
 }
 
+// FromJson reads the layout ToJson writes without building a tree; on every text it must give what the tree
+// reader gives: the same document, or the same error. The shapes near the written one, where a quick reader
+// could go wrong.
+TEST(HostSaveDocumentTest, QuickReadOfTheWrittenLayoutAgreesWithTheTreeReader) {
+  const std::string head = "{\"schemaVersion\":2,\"gameTime\":1.5,\"lastExitTicks\":9,\"saves\":[";
+  auto entry = [](const std::string& hash, const std::string& json) {
+    return "{\"hash\":" + hash + ",\"json\":\"" + json + "\"}";
+  };
+  const std::string one = entry("5", "{}");
+  const std::vector<std::string> texts = {
+      head + one + "]}",
+      head + "]}",
+      head + entry("-2147483648", "{}") + "," + entry("2147483647", "{\\\"a\\\":[1]}") + "," + entry("0", " {} ") + "]}",
+      // Numbers at the edges of what the written form holds.
+      head + entry("2147483648", "{}") + "]}",
+      head + entry("-2147483649", "{}") + "]}",
+      head + entry("-0", "{}") + "]}",
+      head + entry("007", "{}") + "]}",
+      head + entry("+5", "{}") + "]}",
+      head + entry("5e0", "{}") + "]}",
+      head + entry("5.0", "{}") + "]}",
+      head + entry("12345678901", "{}") + "]}",
+      "{\"schemaVersion\":2.0,\"saves\":[" + one + "]}",
+      "{\"schemaVersion\":02,\"saves\":[" + one + "]}",
+      "{\"schemaVersion\":+2,\"saves\":[" + one + "]}",
+      "{\"schemaVersion\":\"2\",\"saves\":[" + one + "]}",
+      "{\"schemaVersion\":3,\"saves\":[" + one + "]}",
+      "{\"schemaVersion\":2,\"gameTime\":-0.0,\"lastExitTicks\":-5,\"saves\":[" + one + "]}",
+      "{\"schemaVersion\":2,\"gameTime\":1e400,\"saves\":[" + one + "]}",
+      "{\"schemaVersion\":2,\"gameTime\":1e-400,\"saves\":[" + one + "]}",
+      "{\"schemaVersion\":2,\"gameTime\":null,\"saves\":[" + one + "]}",
+      "{\"schemaVersion\":2,\"gameTime\":+,\"saves\":[" + one + "]}",
+      "{\"schemaVersion\":2,\"lastExitTicks\":9223372036854775807,\"saves\":[" + one + "]}",
+      "{\"schemaVersion\":2,\"lastExitTicks\":9223372036854775808,\"saves\":[" + one + "]}",
+      "{\"schemaVersion\":2,\"lastExitTicks\":9.5,\"lastExitTime\":{\"ticks\":3},\"saves\":[" + one + "]}",
+      // Repeated and unexpected keys, other orders.
+      "{\"saves\":[" + one + "],\"schemaVersion\":2}",
+      "{\"schemaVersion\":2,\"saves\":[" + one + "],\"saves\":[" + entry("6", "{}") + "]}",
+      "{\"schemaVersion\":2,\"schemaVersion\":1,\"saves\":[" + one + "]}",
+      "{\"schemaVersion\":2,\"saves\":[{\"hash\":1,\"hash\":2,\"json\":\"{}\"}]}",
+      "{\"schemaVersion\":2,\"saves\":[{\"json\":\"{}\",\"hash\":2}]}",
+      "{\"schemaVersion\":2,\"saves\":[{\"hash\":2,\"json\":\"{}\",\"extra\":0}]}",
+      "{\"schemaVersion\":2,\"sav\\u0065s\":[" + one + "]}",
+      "{\"schemaVersion\":2,\"saves\":[" + one + "],\"walletUpdatedAt\":5}",
+      "{\"schemaVersion\":2,\"saves\":[" + one + "],\"processedRedeems\":[\"r\"]}",
+      "{\"schemaVersion\":1,\"saves\":[" + one + "]}",
+      "{\"schemaVersion\":2,\"saveObjects\":[" + one + "]}",
+      "{\"schemaVersion\":2,\"saves\":[" + one + "," + one + "]}",
+      // Whitespace the tree reader skips, and bytes it does not.
+      "{ \"schemaVersion\" : 2 , \"saves\" : [ " + one + " ] }",
+      "{\"schemaVersion\":2,\"saves\":[" + one + "]}\v",
+      "{\"schemaVersion\":2,\"saves\":[" + one + "]} x",
+      "{\"schemaVersion\":2,\"saves\":[" + one + "]",
+      // Escapes in the container text.
+      head + entry("5", "{\\\"s\\\":\\\"\\\\n\\\\u00e9\\\"}\\n\\t\\r\\/") + "]}",
+      head + entry("5", "{\\\"s\\\":\\\"\\u00e9\\u0001\\u0000\\\"}") + "]}",
+      head + entry("5", "{\\\"s\\\":\\\"\\ud83d\\ude00\\\"}") + "]}",
+      head + entry("5", "{\\\"s\\\":\\\"\\ud83d\xed\xb8\x80\\\"}") + "]}",
+      head + entry("5", "{\\\"s\\\":\\\"\xed\xa0\xbd\\ude00\\\"}") + "]}",
+      head + entry("5", "{\\\"s\\\":\\\"\\udc00\\\"}") + "]}",
+      head + entry("5", "{\\\"s\\\":\\\"\\u00zz\\\"}") + "]}",
+      head + entry("5", "{\\\"s\\\":\\\"\\x\\\"}") + "]}",
+      head + entry("5", "{\\\"s\\\":\\\"\x01\\\"}") + "]}",
+      head + entry("5", "") + "]}",
+      head + entry("5", "[]") + "]}",
+      head + entry("5", "{\\\"a\\\":}") + "]}",
+      head + "{\"hash\":5,\"json\":\"{}",
+      head + "{\"hash\":5,\"json\":\"{}\\",
+      // The size limit, at and one byte over.
+      SnapshotOfLength(HostSaveDocument::MaxSnapshotBytes),
+      SnapshotOfLength(HostSaveDocument::MaxSnapshotBytes + 1),
+  };
+  auto read = [](auto reader) -> std::string {
+    try {
+      const HostSaveDocument document = reader();
+      std::string text = std::to_string(document.SourceVersion) + " " + std::to_string(document.GameTime) + " " +
+                         std::to_string(document.LastExitTicks) + (document.IsEmpty ? " empty" : "");
+      for (const SnapshotContainerDto& container : document.Containers) {
+        text += " [" + std::to_string(container.hash) + " " + container.json + "]";
+      }
+      return text;
+    } catch (const Kiln::FormatError& failure) {
+      return std::string("error: ") + failure.what();
+    }
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 160));
+    EXPECT_EQ(read([&] { return HostSaveDocument::FromJson(text); }),
+              read([&] { return HostSaveDocument::FromJsonTree(text); }));
+  }
+  // The written layout itself reads to what was written.
+  EXPECT_EQ(read([&] { return HostSaveDocument::FromJson(texts[2]); }),
+            "2 1.500000 9 [-2147483648 {}] [2147483647 {\"a\":[1]}] [0  {} ]");
+}
+
 TEST(HostSaveDocumentTest, FromContainersSkipsEmptyJsonAndClampsTimes) {
   HostSaveDocument document =
       HostSaveDocument::FromContainers({{1, "{}"}, {2, ""}, {3, "{\"a\":1}"}}, -1.0f, -20);
