@@ -18,6 +18,8 @@ std::vector<std::shared_ptr<WebRequest>>& Pending() {
   return pending;
 }
 
+bool holdPending = false;
+
 }  // namespace
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
@@ -77,7 +79,7 @@ void WebRequest::Complete() {
 
 void WebRequest::CompletePending() {
   auto& pending = Pending();
-  if (pending.empty()) return;
+  if (pending.empty() || holdPending) return;
   int64_t frame = Time::FrameCount();
   std::vector<std::shared_ptr<WebRequest>> due;
   std::erase_if(pending, [&](const std::shared_ptr<WebRequest>& r) {
@@ -88,8 +90,13 @@ void WebRequest::CompletePending() {
   for (auto& r : due) r->Complete();
 }
 
-void WebRequest::ResetStatic() { Pending().clear(); }
+void WebRequest::ResetStatic() {
+  Pending().clear();
+  holdPending = false;
+}
 
-KILN_STATIC_RESET("WebRequest", ResetScope::Engine, &WebRequest::ResetStatic, [] { return ResetStateText(Pending().size()); }, 8)
+void WebRequest::HoldPendingForTests(bool hold) { holdPending = hold; }
+
+KILN_STATIC_RESET("WebRequest", ResetScope::Engine, &WebRequest::ResetStatic, [] { return ResetStateText(Pending().size(), holdPending); }, 8)
 
 }  // namespace Kiln

@@ -35,6 +35,8 @@ class WebRequest {
   static void CompletePending();
   // Drops pending requests (tests and shutdown).
   static void ResetStatic();
+  // While set, pending requests stay pending, as reads that never finish would. Tests only; ResetStatic clears it.
+  static void HoldPendingForTests(bool hold);
 
   explicit WebRequest(std::string address) : url(std::move(address)) {}
 

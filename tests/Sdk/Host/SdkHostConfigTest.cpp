@@ -9,6 +9,8 @@
 #include "Engine/Application.h"
 #include "Engine/GameObject.h"
 #include "Engine/Log.h"
+#include "Engine/Time.h"
+#include "Engine/WebRequest.h"
 #include "Support/TestApp.h"
 
 namespace Velmora::Sdk {
@@ -122,6 +124,23 @@ TEST_F(SdkHostConfigLoadTest, MissingEmptyInvalidAndAcceptedFiles) {
   EXPECT_EQ(SdkHostConfig::RawJson(), Valid);
   // No log line carries the secret.
   for (const Kiln::LogEntry& entry : Logs().Entries()) EXPECT_EQ(entry.message.find("s3"), std::string::npos);
+}
+
+TEST_F(SdkHostConfigLoadTest, AReadThatNeverFinishesTimesOutAfterThirtySecondsOfRealTime) {
+  Write(Valid);
+  Kiln::WebRequest::HoldPendingForTests(true);
+  std::optional<std::string> code;
+  runner->StartRoutine(SdkHostConfig::Load([&](bool ok, const std::string& c) { code = ok ? "ok" : c; }));
+  // Real time goes on while the game is paused; game time standing still must not hold the limit back.
+  Kiln::Time::SetTimeScale(0.0f);
+  StepSeconds(29.5);
+  EXPECT_FALSE(code.has_value());
+  StepSeconds(1.0);
+  EXPECT_EQ(code.value_or("(none)"), "CONFIG_LOAD_TIMEOUT");
+  EXPECT_EQ(SdkHostConfig::RawJson(), "");
+  Kiln::WebRequest::HoldPendingForTests(false);
+  StepFrames(2);
+  EXPECT_EQ(code.value_or("(none)"), "CONFIG_LOAD_TIMEOUT") << "the aborted read reports nothing later";
 }
 
 }  // namespace
