@@ -4,6 +4,7 @@
 // on a written text: a snapshot is read, judged and applied far more often than it is written, and the limit
 // check must not double the cost of reading a large one.
 
+#include <algorithm>
 #include <cmath>
 #include <climits>
 #include <cstring>
@@ -12,7 +13,6 @@
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
 #include "Base/RecordJson.h"
-#include "Base/Utf16.h"
 #include "Engine/Errors.h"
 #include "Save/SaveKeyHash.h"
 
@@ -218,9 +218,10 @@ class WrittenSnapshotReader {
     if (Eat(']')) return true;
     while (true) {
       int32_t hash = 0;
-      if (!EatText("{\"hash\":") || !ReadHash(hash) || !EatText(",\"json\":") || !ReadJson()) return false;
+      std::string json;
+      if (!EatText("{\"hash\":") || !ReadHash(hash) || !EatText(",\"json\":") || !ReadJson(json)) return false;
       if (!Eat('}')) return false;
-      containers.push_back({hash, std::string(decoded)});
+      containers.push_back({hash, std::move(json)});
       if (Eat(',')) continue;
       return Eat(']');
     }
@@ -248,27 +249,42 @@ class WrittenSnapshotReader {
     return true;
   }
 
-  // A non-empty string value, decoded into decoded.
-  bool ReadJson() {
+  // A non-empty string value, decoded into json. The bytes are written by hand into a buffer kept from
+  // entry to entry: container texts are mostly short runs between escaped quotes, where the bookkeeping of
+  // string appends costs more than the bytes themselves.
+  bool ReadJson(std::string& json) {
     if (!Eat('"')) return false;
-    decoded.clear();
+    size_t length = 0;
     while (true) {
       const char* stop = JsonScan::FindQuoteOrBackslash(p, end);
       if (stop == end) return false;
-      decoded.append(p, stop);
+      const size_t run = static_cast<size_t>(stop - p);
+      // Room for the run copied sixteen bytes at a time, and for the longest decoded escape after it.
+      if (buffer.size() < length + run + 16) buffer.resize(std::max(length + run + 16, buffer.size() * 2));
+      char* out = buffer.data() + length;
+      if (run <= 16 && end - p >= 16) {
+        std::memcpy(out, p, 16);
+      } else {
+        std::memcpy(out, p, run);
+      }
+      length += run;
+      out += run;
       p = stop + 1;
-      if (*stop == '"') return !decoded.empty();
+      if (*stop == '"') {
+        if (length == 0) return false;
+        json.assign(buffer.data(), length);
+        return true;
+      }
       if (p == end) return false;
-      const char escaped = *p++;
-      switch (escaped) {
-        case '"': decoded.push_back('"'); break;
-        case '\\': decoded.push_back('\\'); break;
-        case '/': decoded.push_back('/'); break;
-        case 'b': decoded.push_back('\b'); break;
-        case 'f': decoded.push_back('\f'); break;
-        case 'n': decoded.push_back('\n'); break;
-        case 'r': decoded.push_back('\r'); break;
-        case 't': decoded.push_back('\t'); break;
+      switch (*p++) {
+        case '"': *out = '"'; break;
+        case '\\': *out = '\\'; break;
+        case '/': *out = '/'; break;
+        case 'b': *out = '\b'; break;
+        case 'f': *out = '\f'; break;
+        case 'n': *out = '\n'; break;
+        case 'r': *out = '\r'; break;
+        case 't': *out = '\t'; break;
         case 'u': {
           // A surrogate may join its neighbour into one character: the tree path decides those.
           if (end - p < 4) return false;
@@ -280,18 +296,31 @@ class WrittenSnapshotReader {
           }
           if (unit >= 0xD800 && unit <= 0xDFFF) return false;
           p += 4;
-          Utf16::AppendCodePoint(decoded, unit);
+          // UTF-8 of a character of the basic plane, as Utf16::AppendCodePoint writes it.
+          if (unit < 0x80) {
+            *out = static_cast<char>(unit);
+          } else if (unit < 0x800) {
+            out[0] = static_cast<char>(0xC0 | (unit >> 6));
+            out[1] = static_cast<char>(0x80 | (unit & 0x3F));
+            ++length;
+          } else {
+            out[0] = static_cast<char>(0xE0 | (unit >> 12));
+            out[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            out[2] = static_cast<char>(0x80 | (unit & 0x3F));
+            length += 2;
+          }
           break;
         }
         default: return false;
       }
+      ++length;
     }
   }
 
   const char* p;
   const char* end;
-  // The json string being read; reused from entry to entry.
-  std::string decoded;
+  // Where the json string being read is decoded; only its size ever matters between entries.
+  std::string buffer;
 };
 }  // namespace
 
