@@ -189,6 +189,8 @@ void LevelController::StageDone() {
     // The level may have been left (back to the menu) before the transition's fade covered the screen.
     auto swap = [generation, next] {
       if (levelGeneration != generation || stageId != next || stageLoader == nullptr) return;
+      // A power-up armed on the cleared stage is not carried onto the next one (its screws would not glow).
+      Brindle::PUController::UnselectPowerUp();
       stageLoader->UnloadStage(true);
       stage = level->stages[static_cast<size_t>(stageId)];
       destroyedPlanksCounter = 0;

@@ -178,6 +178,7 @@ void PUController::RefreshFromSave() {
 PUBehavior* PUController::GetPowerUpBehavior(PUType powerUpType) { return Find(powerUpType, true); }
 
 void PUController::ResetBehaviors() {
+  UnselectPowerUp();
   for (PUBehavior* behavior : activePowerUps) behavior->ResetBehavior();
 }
 

@@ -84,7 +84,8 @@ class PUController : public Kiln::Component {
   static void RefreshFromSave();
   // The live behaviour of a type, or nullptr (warns).
   static PUBehavior* GetPowerUpBehavior(PUType powerUpType);
-  // ResetBehavior on every live behaviour (stage reload, level unload).
+  // ResetBehavior on every live behaviour (stage reload, level unload); a power-up still armed is disarmed,
+  // since what it was armed for went with the board.
   static void ResetBehaviors();
   // Developer operations: every count to 999 / to 0, then redraw.
   static void GiveDebugAmount();

@@ -29,6 +29,10 @@
 #include "UI/Screens/UILayout.h"
 #include "UI/Screens/UIComplete.h"
 #include "UI/Screens/UIGame.h"
+#include "UI/Screens/PUUIController.h"
+#include "UI/Screens/PUUIBehavior.h"
+#include "Game/ScrewBehavior.h"
+#include "Progression/PUController.h"
 #include "UI/Screens/UIMainMenu.h"
 #include "UI/Screens/UIPause.h"
 #include "UI/Screens/UISettings.h"
@@ -177,6 +181,48 @@ TEST_F(GameScreensTest, AReplayPayingNothingShowsItsButtonsAfterTheirDelayAndAFa
   ASSERT_TRUE(game->StepUntil([&] { return UIController::IsDisplayed(menu); }, 120));
   EXPECT_EQ(LivesSystem::Lives(), lives) << "no life is spent by going to the menu";
   EXPECT_TRUE(LivesSystem::IsLifeLocked());
+}
+
+// A power-up armed when its stage is cleared or its level ends is disarmed with that board: the next stage
+// or level starts with nothing armed (no outline, no glowing screw, no tap taken by the power-up).
+TEST_F(GameScreensTest, AnArmedPowerUpIsDisarmedWithTheBoardItWasArmedOn) {
+  using Brindle::PUController;
+  using Brindle::PUType;
+  auto litScrews = [] {
+    int lit = 0;
+    for (ScrewBehavior* screw : LevelController::GetStageLoader()->Screws()) {
+      lit += screw->GetGameObject().ActiveInHierarchy() && screw->IsHighlighted();
+    }
+    return lit;
+  };
+  Play(10);
+  ASSERT_GE(LevelController::Level()->stages.size(), 2u) << "a level of two stages";
+  Brindle::PUUIBehavior* button = UIController::GetPage<UIGame>()->PowerUpsUIController()->GetPanel(PUType::RemoveScrew);
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(PUController::SelectPowerUp(PUType::RemoveScrew));
+  ASSERT_GT(litScrews(), 0);
+
+  const int first = LevelController::StageId();
+  const int left = LevelController::GetStageLoader()->AmountOfPlanks() - LevelController::DestroyedPlanksCounter();
+  for (int i = 0; i < left; ++i) LevelController::UpdateDestroyedPlanks();
+  ASSERT_TRUE(game->StepUntil([&] { return LevelController::StageId() != first && !LevelController::GetStageLoader()->StageLoaded(); }, 200));
+  ASSERT_TRUE(game->StepUntil([&] { return LevelController::GetStageLoader()->StageLoaded(); }, 200));
+  game->Step(2);
+  EXPECT_EQ(PUController::SelectedPU(), nullptr) << "the next stage starts unarmed";
+  EXPECT_EQ(litScrews(), 0);
+  EXPECT_FALSE(button->selectionOutline->ActiveSelf());
+
+  ASSERT_TRUE(PUController::SelectPowerUp(PUType::RemoveScrew));
+  ASSERT_NO_FATAL_FAILURE(ClearTheRemainingStages());
+  auto* complete = UIController::GetPage<UIComplete>();
+  ASSERT_TRUE(game->StepUntil([&] { return UIController::IsDisplayed(complete) && complete->ButtonsReady(); }, 400));
+  ASSERT_TRUE(game->TapWhenReachable(complete->homeButton.Get()));
+  ASSERT_TRUE(game->StepUntil([&] { return UIController::IsDisplayed(menu) && !GameController::IsGameActive(); }, 120));
+  EXPECT_EQ(PUController::SelectedPU(), nullptr) << "the level that ended took the armed power-up with it";
+  game->Step(30);
+  Play(0);
+  EXPECT_EQ(PUController::SelectedPU(), nullptr);
+  EXPECT_FALSE(button->selectionOutline->ActiveSelf());
 }
 
 // The level completes under the pause page (its last plank was still falling): the page goes with the
