@@ -5,6 +5,8 @@
 #include "Engine/Prefab.h"
 #include "Engine/Transform.h"
 #include "Framework/UI/Canvas.h"
+#include "Framework/UI/Graphic.h"
+#include "Framework/UI/InputField.h"
 #include "Framework/UI/RectTransform.h"
 #include "Framework/UI/Screen.h"
 #include "Framework/UI/UIController.h"
@@ -25,7 +27,7 @@ class GiftCodePanelTest : public CommerceTest {
   }
 };
 
-TEST_F(GiftCodePanelTest, ThePanelSpansThreeQuartersOfTheCanvasWidthAndOnlyOneOpens) {
+TEST_F(GiftCodePanelTest, ThePanelSpansThreeQuartersOfTheCanvasWidthOpensOnceAndTakes128Characters) {
   struct Case {
     int canvasWidth;
     float scale;
@@ -42,6 +44,9 @@ TEST_F(GiftCodePanelTest, ThePanelSpansThreeQuartersOfTheCanvasWidthAndOnlyOneOp
     EXPECT_FLOAT_EQ(scale.x, c.scale);
     EXPECT_FLOAT_EQ(scale.y, c.scale);
     EXPECT_FLOAT_EQ(scale.z, 1.0f);
+    ASSERT_TRUE(panel->inputField);
+    panel->inputField->SetText(std::string(129, 'A'));
+    EXPECT_EQ(panel->inputField->GetText(), std::string(128, 'A')) << "the code field holds 128 characters";
     panel->Close();
     StepFrames(1);
     EXPECT_EQ(GiftCodePanel::Instance(), nullptr);
