@@ -24,6 +24,7 @@
 #include "GameDriver.h"
 #include "Progression/CurrencyController.h"
 #include "Progression/LivesSystem.h"
+#include "UI/Screens/CurrencyUIPanelSimple.h"
 #include "UI/Screens/GiftCodePanel.h"
 #include "UI/Screens/MonetizationSettings.h"
 #include "UI/Screens/UILayout.h"
@@ -223,6 +224,29 @@ TEST_F(GameScreensTest, AnArmedPowerUpIsDisarmedWithTheBoardItWasArmedOn) {
   Play(0);
   EXPECT_EQ(PUController::SelectedPU(), nullptr);
   EXPECT_FALSE(button->selectionOutline->ActiveSelf());
+}
+
+// The level reward is in the wallet as soon as the completion page starts paying it: a game stopped while
+// its coins fly keeps it (the completed level is saved already, so nothing would pay it again). The coins
+// panel still counts it when the coins land.
+TEST_F(GameScreensTest, ALevelRewardStillFlyingWhenTheGameStopsIsKept) {
+  const int coins = CurrencyController::Get(CurrencyType::Coins);
+  const int level = LevelController::MaxReachedLevelIndex();
+  Play(level);
+  ASSERT_NO_FATAL_FAILURE(ClearTheRemainingStages());
+  auto* complete = UIController::GetPage<UIComplete>();
+  ASSERT_TRUE(game->StepUntil([&] { return UIController::IsDisplayed(complete) && complete->rewardLabel->ActiveSelf(); }, 200));
+  game->Step(5);
+  ASSERT_FALSE(complete->ButtonsReady()) << "the coins are still on their way";
+  const int reward = complete->CurrentReward();
+  ASSERT_GT(reward, 0);
+  EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), coins + reward);
+  EXPECT_EQ(complete->coinsPanel->text->text, std::to_string(coins)) << "the panel waits for the coins to land";
+
+  game.reset();
+  game = std::make_unique<GameDriver>(dir.string());
+  EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), coins + reward);
+  EXPECT_EQ(LevelController::MaxReachedLevelIndex(), level + 1);
 }
 
 // The level completes under the pause page (its last plank was still falling): the page goes with the

@@ -16,6 +16,7 @@
 #include "Game/GameController.h"
 #include "Game/LevelController.h"
 #include "Game/ProgressCheckpoint.h"
+#include "Progression/Currency.h"
 #include "Progression/CurrencyController.h"
 #include "Progression/LivesSystem.h"
 #include "Progression/PUPrice.h"
@@ -44,6 +45,15 @@ Brindle::Image* MakeFade(Kiln::Transform& parent, float& alpha) {
   Brindle::Image* fade = UIKit::MakeBackdrop(parent, "Background Fade", UILayout::Color("pageDim"));
   alpha = fade->GetColor().a;
   return fade;
+}
+
+// The wallet's coins entry as the controller holds it now (none once the wallet was unloaded).
+std::shared_ptr<Currency> LiveCoins() {
+  if (!CurrencyController::IsInitialized()) return nullptr;
+  for (const auto& currency : CurrencyController::Currencies()) {
+    if (currency->currencyType == CurrencyType::Coins) return currency;
+  }
+  return nullptr;
 }
 
 Brindle::Canvas* MakePageCanvas(Kiln::GameObject& object, const char* orderKey, float fallback) {
@@ -101,6 +111,10 @@ void UIComplete::PlayShowAnimation() {
   if (powerUpRewardPanel) powerUpRewardPanel->Show(LevelController::GetPUReward(), PowerUpRewardDelaySeconds);
 
   if (currentReward > 0) {
+    // The wallet takes the reward as the page starts showing it (stamped and marked for the next save), so a
+    // process stopped or sent to the background while the coins fly keeps it; the coins' landing raises the
+    // change event, the coin toast and the checkpoint.
+    rewardGrew = CurrencyController::AddWithoutNotify(CurrencyType::Coins, currentReward);
     if (rewardLabel) rewardLabel->SetActive(true);
     if (rewardAmountText) rewardAmountText->text = "+0";
     Kiln::ObjectPtr<UIComplete> self = this;
@@ -136,8 +150,13 @@ void UIComplete::PlayShowAnimation() {
 void UIComplete::PayReward() {
   Kiln::ObjectPtr<UIComplete> self = this;
   const int reward = currentReward;
-  auto paid = [self, reward] {
-    CurrencyController::Add(CurrencyType::Coins, reward);
+  const bool grew = rewardGrew;
+  std::weak_ptr<Currency> wallet = LiveCoins();
+  auto paid = [self, reward, grew, wallet] {
+    // After an in-process restart the wallet is another one: nothing is left to tell.
+    if (std::shared_ptr<Currency> coins = wallet.lock(); coins != nullptr && LiveCoins() == coins) {
+      CurrencyController::NotifyIncrease(*coins, reward, grew);
+    }
     if (UIComplete* page = self.Get()) page->ShowButtons();
     ProgressCheckpoint::CommitCheckpoint(CheckpointReason::LevelReward);
   };

@@ -62,6 +62,8 @@ class UIComplete final : public Brindle::UIPage {
   void ShowButtons();
   void PayReward();
   int currentReward = 0;
+  // Whether taking the reward made the wallet grow (the coin toast shows only then).
+  bool rewardGrew = false;
   bool buttonsReady = false;
   float backgroundAlpha = 0.85f;
   UIScaleAnimation labelAnimation;
