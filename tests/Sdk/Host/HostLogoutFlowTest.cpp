@@ -32,6 +32,13 @@ TEST_F(HostLogoutFlowTest, ABindingThatCannotBeDeletedBlocksTheGameUntilARetryCl
   Kiln::GameObject* row = Kiln::GameObject::Create("Logout");
   auto* button = row->AddComponent<Brindle::Button>();
   row->AddComponent<SettingsLogoutButton>();
+  // A purchase the platform still holds: its journal entry must outlive the sign-out.
+  auto pending = std::make_shared<HostJournalEntry>();
+  pending->id = "cpid-1";
+  pending->kind = "purchase";
+  pending->state = "pending";
+  std::string error;
+  ASSERT_TRUE(HostJournal::TryUpsert(pending, error)) << error;
   // A binding in a file the system lets nobody delete: the clean-up fails after the save went.
   const std::string binding = HostOwnership::BindingPath();
   HostOwnership::SetBindingPathForChecks("/proc/self/status");
@@ -58,6 +65,8 @@ TEST_F(HostLogoutFlowTest, ABindingThatCannotBeDeletedBlocksTheGameUntilARetryCl
   EXPECT_FALSE(SdkHostErrorPanel::IsVisible());
   EXPECT_EQ(FakeNative()->CountOf("restartApplication"), 1) << "cleaned up: the game starts again";
   EXPECT_EQ(FakeNative()->CountOf("signOut"), 1) << "the retry does not sign out again";
+  HostJournal::UnloadStatic();  // read back from the file
+  EXPECT_NE(HostJournal::Find("purchase", "cpid-1"), nullptr) << "the journal is not the account's to clear";
 }
 
 }  // namespace
