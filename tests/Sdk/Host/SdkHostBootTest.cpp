@@ -113,8 +113,10 @@ TEST_F(HostBootTest, AnInitializeFailureReportedLaterShowsTheStartPanel) {
   WriteProfile(R"({"failures":{"init":{"errorCode":"APP_DISABLED","message":"disabled by the platform"}}})");
   Boot();
   ASSERT_TRUE(PanelShows(SdkToast::ServiceStartFailed));
+  // The initialize call itself succeeded; the SDK then refused its built-in screens. Its failure comes from the
+  // emulator's thread, which a busy machine may hold back past a few frames.
+  EXPECT_TRUE(Pump([] { return SdkHost::Instance()->LastInitError().has_value(); }));
   Settle();
-  // The initialize call itself succeeded; the SDK then refused its built-in screens.
   EXPECT_EQ(SdkHost::Instance()->LastInitError().value_or(""), "APP_DISABLED");
   EXPECT_FALSE(GameReleased());
   ExpectPanelDrawn(Draw("start_failed_panel"));
@@ -417,12 +419,17 @@ TEST_F(HostBootTest, TelemetryTellsTheBootPhasesAndEveryCloudSaveRequestedWhileR
   EXPECT_GT(requests[1].second, requests[0].second);
 
   // After the session stopped a checkpoint still writes the save, but asks nothing of the cloud.
+  // The platform writes telemetry on its own thread: what was asked before the stop is let land first, and
+  // whatever the checkpoint might ask is waited for before counting.
   SdkHost::Instance()->StopSession();
+  Settle();
+  ASSERT_TRUE(HostSdkEmulator::Active()->WaitIdle());
   const size_t before = HostTelemetry(env->DataDir()).size();
   std::filesystem::remove(std::filesystem::path(env->DataDir()) / "save");
   EXPECT_TRUE(ProgressCheckpoint::CommitCheckpoint("level_failed"));
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(env->DataDir()) / "save"));
   Settle();
+  ASSERT_TRUE(HostSdkEmulator::Active()->WaitIdle());
   EXPECT_EQ(HostTelemetry(env->DataDir()).size(), before);
 }
 
