@@ -211,10 +211,14 @@ TEST_F(CrashMatrixTest, AWriterKilledAtRandomMomentsLeavesACompleteRecord) {
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(file.write(1));
     const auto writeMicros =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - timingStart).count() / 5;
-    std::uniform_int_distribution<int> delayMicros(0, static_cast<int>(std::clamp<int64_t>(4 * writeMicros + 2000, 8000, 2000000)));
+    // The window follows the machine: a kill that let no write finish widens it, one after a finished write
+    // narrows it a little, so a machine that slows down under other load still lets about two kills in three
+    // land after a write finished (and the rest inside the first one).
+    double windowMicros = static_cast<double>(std::clamp<int64_t>(4 * writeMicros + 2000, 8000, 2000000));
     int newest = 1;
     int progressed = 0;
-    for (int kill = 0; kill < KillsPerFile; ++kill) {
+    // At least KillsPerFile kills; more (up to four times as many) while too few let a write finish.
+    for (int kill = 0; kill < KillsPerFile || (progressed <= KillsPerFile / 4 && kill < 4 * KillsPerFile); ++kill) {
       SCOPED_TRACE("kill " + std::to_string(kill));
       const int first = newest + 1;
       // The kill moment counts from the child's start, not from the fork: on a loaded machine (or under a
@@ -225,7 +229,7 @@ TEST_F(CrashMatrixTest, AWriterKilledAtRandomMomentsLeavesACompleteRecord) {
         }
       });
       ASSERT_GE(child, 0) << "the writer did not start";
-      ::usleep(static_cast<useconds_t>(delayMicros(random)));
+      ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, static_cast<int>(windowMicros))(random)));
       ::kill(child, SIGKILL);
       int status = 0;
       ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -233,7 +237,9 @@ TEST_F(CrashMatrixTest, AWriterKilledAtRandomMomentsLeavesACompleteRecord) {
       const std::optional<int> read = file.read();
       ASSERT_TRUE(read.has_value()) << "nothing readable after a kill";
       ASSERT_GE(*read, newest - 1) << "went back further than the backup";
-      if (*read > newest) ++progressed;
+      const bool finishedOne = *read > newest;
+      progressed += finishedOne ? 1 : 0;
+      windowMicros = std::clamp(finishedOne ? windowMicros * 0.98 : windowMicros * 1.05, 2000.0, 2000000.0);
       newest = std::max(newest, *read);
     }
     EXPECT_GT(progressed, KillsPerFile / 4) << "the kills rarely let a write finish";

@@ -56,9 +56,16 @@ TEST_F(SaveCrashTest, KilledWhileSavingAlwaysLeavesOneCompleteEarlierSave) {
   std::uniform_int_distribution<int> delayUs(0, maxDelayUs);
   size_t previous = 0;
   int fromBackup = 0;
+  // Up to 300 kills while the time lasts, but never fewer than the 100 the check below needs: a loaded machine
+  // slows every round, and running out of time is no reason to prove less. The hard stop only guards a stuck run.
   const auto start = std::chrono::steady_clock::now();
+  auto goOn = [&](int done) {
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (done >= 300 || elapsed > std::chrono::seconds(240)) return false;
+    return done < 100 || elapsed < std::chrono::seconds(25);
+  };
   int kills = 0;
-  for (; kills < 300 && std::chrono::steady_clock::now() - start < std::chrono::seconds(25); ++kills) {
+  for (; goOn(kills); ++kills) {
     const pid_t child = Kiln::Testing::ForkStarted([] { SaveForever(); });
     ASSERT_GE(child, 0);
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));

@@ -287,8 +287,16 @@ TEST_F(HostSaveStoreCrashTest, KilledAtAnyStepTheSaveIsWhollyOldOrWhollyNew) {
   int randomKills = 0;
   int sawOld = 0;
   int sawNew = 0;
+  // Up to 400 runs while the time lasts, and on a slow or loaded machine as many more as the 50 kills checked
+  // below need; the hard stop only guards a stuck run.
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 400 && std::chrono::steady_clock::now() - start < std::chrono::seconds(15); ++i) {
+  auto goOn = [&](int runs) {
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (runs >= 1000 || elapsed > std::chrono::seconds(240)) return false;
+    if (randomKills < 50) return true;
+    return runs < 400 && elapsed < std::chrono::seconds(15);
+  };
+  for (int i = 0; goOn(i); ++i) {
     RestoreOldSave();
     const int delay = std::uniform_int_distribution<int>(0, static_cast<int>(windowUs))(rng);
     const int status = RunChild(KillPoint::Random, delay);
