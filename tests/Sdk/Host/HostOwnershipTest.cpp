@@ -26,6 +26,8 @@ TEST(AccountScopeTest, HashesAreStableSaltedAndEmptyForEmpty) {
   EXPECT_NE(hash, AccountScope::Hash("player-2"));
   // The salt is part of the digest: the plain SHA-256 prefix of the id is not the account hash.
   EXPECT_NE(hash, AccountScope::ShortHash("player-1").substr(0, 24));
+  // Bindings and journal entries on devices hold these digests: sha256("emulator-player|" + salt) begins so.
+  EXPECT_EQ(AccountScope::Hash("emulator-player"), "23abbf4b9393a397963820ad");
   // sha256("abc") begins ba7816bf8f01cfea.
   EXPECT_EQ(AccountScope::ShortHash("abc"), "ba7816bf8f01cfea");
 }
