@@ -101,16 +101,17 @@ void LivesSystem::Init(const LivesData& livesData) {
     status.reset();
     return;
   }
-  // A life still locked means the game was closed during a level: that life is spent now.
+  int64_t now = Now();
+  int64_t infiniteEnd = LivesDate::FromBinary(save->InfiniteLivesDateBinary);
+  // A life still locked means the game was closed during a level: that life is spent now, as a quit would
+  // spend it, so not while an infinite period is still running.
   if (save->LifeLocked) {
-    save->LivesCount = std::max(save->LivesCount - 1, 0);
+    if (!(save->InfiniteLives && infiniteEnd > now)) save->LivesCount = std::max(save->LivesCount - 1, 0);
     save->LifeLocked = false;
     MarkSave();
   }
   status->SetLives(save->LivesCount);
 
-  int64_t now = Now();
-  int64_t infiniteEnd = LivesDate::FromBinary(save->InfiniteLivesDateBinary);
   if (save->InfiniteLives && infiniteEnd > now) {
     EnableInfiniteMode(static_cast<double>(infiniteEnd - now) / Kiln::TicksPerSecond);
   } else {

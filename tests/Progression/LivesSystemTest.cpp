@@ -64,6 +64,22 @@ TEST_F(LivesSystemTest, KilledDuringALevelCostsOneLifeThatReturnsOneSpanAfterThe
   EXPECT_FALSE(Status().NewLifeTimerEnabled());
 }
 
+// During an infinite period a quit spends no life, and neither does closing the game during a level: the
+// life it locked is released at the next start while the period still runs.
+TEST_F(LivesSystemTest, ClosedDuringALevelOfAnInfinitePeriodCostsNoLife) {
+  StartLives();
+  LivesSystem::TakeLife(1);
+  LivesSystem::EnableInfiniteMode(3600);
+  LivesSystem::LockLife();
+  SaveController::SaveImmediate();
+  Clock().AdvanceMs(5 * 60 * 1000);
+  KillAndRestart();
+  StartLives();
+  EXPECT_TRUE(LivesSystem::InfiniteMode());
+  EXPECT_FALSE(LivesSystem::IsLifeLocked());
+  EXPECT_EQ(LivesSystem::Lives(), 4);
+}
+
 TEST_F(LivesSystemTest, OfflineRefillCountsTheSpansThatPassedWhileClosed) {
   struct Case {
     const char* name;
