@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "Base/HostAtomicFile.h"
 #include "Save/SaveController.h"
 #include "Save/Serializer.h"
 #include "Sdk/Commerce/CommerceFixture.h"
@@ -11,15 +12,21 @@
 namespace Velmora::Sdk::Testing {
 namespace {
 
-using HostProgressSaveTest = CommerceTest;
-
 int CloudCalls(const std::string& reason) {
   return FakeNative()->CountOf("saveCloudNow(" + reason + ")") + FakeNative()->CountOf("markCloudDirty(" + reason + ")");
 }
 
 int SaveRequestedTelemetry() { return FakeNative()->CountEvents("host_cloud_save_requested"); }
 
-TEST_F(HostProgressSaveTest, ACheckpointWritesTheSaveAndAsksTheCloudOnlyWhileTheSessionIsReady) {
+class HostProgressSaveTest : public CommerceTest {
+ protected:
+  void TearDown() override {
+    HostAtomicFile::WriteFailureInjector = nullptr;
+    CommerceTest::TearDown();
+  }
+};
+
+TEST_F(HostProgressSaveTest, ACheckpointAsksTheCloudOnlyForASaveOnDiskWhileTheSessionIsReady) {
   const std::filesystem::path saveFile = Serializer::PathOf("save");
   std::filesystem::remove(saveFile);
 
@@ -37,13 +44,21 @@ TEST_F(HostProgressSaveTest, ACheckpointWritesTheSaveAndAsksTheCloudOnlyWhileThe
   EXPECT_EQ(CloudCalls("level_failed"), 0);
   EXPECT_EQ(SaveRequestedTelemetry(), 1);
 
-  // No save loaded: nothing is written and nothing is asked.
+  // A save that cannot be written: false, the error line, and no cloud save for progress that is not on disk.
   SdkHost::SetSessionForTests(1, true);
+  HostAtomicFile::WriteFailureInjector = [](const std::string&) { return std::string("disk full"); };
+  EXPECT_FALSE(HostProgressSave::CommitCheckpoint("level_reward"));
+  HostAtomicFile::WriteFailureInjector = nullptr;
+  EXPECT_TRUE(Logs().ContainsFragment(Kiln::LogLevel::Error, "[Velmora][SDK] checkpoint save failed (level_reward): "));
+  EXPECT_EQ(CloudCalls("level_reward"), 0);
+  EXPECT_EQ(SaveRequestedTelemetry(), 1);
+
+  // No save loaded: nothing is written and nothing is asked.
   SaveController::UnloadStatic();
   std::filesystem::remove(saveFile);
-  EXPECT_FALSE(HostProgressSave::CommitCheckpoint("level_reward"));
+  EXPECT_FALSE(HostProgressSave::CommitCheckpoint("level_complete_no_reward"));
   EXPECT_FALSE(std::filesystem::exists(saveFile));
-  EXPECT_EQ(CloudCalls("level_reward"), 0);
+  EXPECT_EQ(CloudCalls("level_complete_no_reward"), 0);
   EXPECT_EQ(SaveRequestedTelemetry(), 1);
 }
 
