@@ -266,11 +266,13 @@ TEST_F(HostBootTest, InitializeFailuresReportedAfterASuccessfulCallOnlyRecordThe
 
 // While the save-restore panel waits, only a settled state without an error code ends the wait.
 TEST_F(HostBootTest, OnlyASettledSyncWithoutAnErrorEndsTheWaitForTheCloudRestore) {
-  WriteProfile(R"({"delaysMs":{"bootstrapStep":30}})");
+  // The bootstrap waits at the terms, so the platform's own first sync can be held back before it is sent; it
+  // does not come during this test, and the host is handed each state directly.
+  WriteProfile(R"({"terms":{"mode":"manual"}})");
   Boot();
-  ASSERT_TRUE(Pump([] { return HostSdkEmulator::Active() != nullptr; }));
-  // The platform's own first sync does not come during this test; the host is handed each state directly.
+  ASSERT_TRUE(Pump([&] { return Logs().Contains(LogLevel::Info, "[Velmora][SDK] event: TermsRequired"); }));
   HostSdkEmulator::Active()->DeliverNextLate("CloudSyncStateChanged", 3600000);
+  HostSdkEmulator::Active()->acceptLegalDocuments();
   ASSERT_TRUE(PanelShows(SdkToast::SaveRestorePending));
   for (const char* payload : {R"({"state":"IDLE","errorCode":"NETWORK_ERROR"})", R"({"state":"SYNCING"})",
                               R"({"state":"idle"})", "[]"}) {
