@@ -149,6 +149,9 @@ void GameController::OnLevelCompleted() {
     });
   }
   isGameActive = false;
+  // A won level keeps its life: the lock goes with the completion, so a game closed on the completion page
+  // does not spend it at the next start (the next level locks one again).
+  LivesSystem::UnlockLife(false);
   ProgressCheckpoint::CommitCheckpoint(CheckpointReason::LevelComplete);
 }
 

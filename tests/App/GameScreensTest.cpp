@@ -249,6 +249,32 @@ TEST_F(GameScreensTest, ALevelRewardStillFlyingWhenTheGameStopsIsKept) {
   EXPECT_EQ(LevelController::MaxReachedLevelIndex(), level + 1);
 }
 
+// A won level keeps its life: a game closed on the completion page starts again with every life, and the
+// next level locks one again.
+TEST_F(GameScreensTest, AGameClosedOnTheCompletionPageKeepsTheWonLevelsLife) {
+  const int lives = LivesSystem::Lives();
+  Play(LevelController::MaxReachedLevelIndex());
+  ASSERT_TRUE(LivesSystem::IsLifeLocked());
+  ASSERT_NO_FATAL_FAILURE(ClearTheRemainingStages());
+  auto* complete = UIController::GetPage<UIComplete>();
+  ASSERT_TRUE(game->StepUntil([&] { return UIController::IsDisplayed(complete) && complete->ButtonsReady(); }, 400));
+  EXPECT_FALSE(LivesSystem::IsLifeLocked());
+
+  game.reset();
+  game = std::make_unique<GameDriver>(dir.string());
+  menu = UIController::GetPage<UIMainMenu>();
+  game->Step(30);
+  EXPECT_EQ(LivesSystem::Lives(), lives) << "the won level cost no life";
+  Play(LevelController::MaxReachedLevelIndex());
+  ASSERT_NO_FATAL_FAILURE(ClearTheRemainingStages());
+  complete = UIController::GetPage<UIComplete>();
+  ASSERT_TRUE(game->StepUntil([&] { return UIController::IsDisplayed(complete) && complete->ButtonsReady(); }, 400));
+  ASSERT_TRUE(game->TapWhenReachable(complete->nextLevelButton.Get()));
+  ASSERT_TRUE(game->StepUntil([] { return UIController::IsDisplayed<UIGame>() && GameController::IsGameActive(); }, 240));
+  EXPECT_TRUE(LivesSystem::IsLifeLocked()) << "the next level plays on a locked life";
+  EXPECT_EQ(LivesSystem::Lives(), lives);
+}
+
 // The level completes under the pause page (its last plank was still falling): the page goes with the
 // in-game page, so its quit cannot spend the completed level's life.
 TEST_F(GameScreensTest, APausePageOverALevelThatCompletesClosesWithIt) {
