@@ -224,11 +224,14 @@ TEST_F(HostBootTest, ReadyBeforeAnyAccountIsKnownIsWithheldAndRetryBootsAgain) {
 }
 
 TEST_F(HostBootTest, TheSaveRestorePanelHoldsUntilTheFirstSyncSettlesAndItsRestartAskTheSdk) {
-  WriteProfile(R"({"delaysMs":{"bootstrapStep":30}})");
-  // A fresh install: no saved progress, so the first cloud sync must settle before the game starts.
+  // A fresh install: no saved progress, so the first cloud sync must settle before the game starts. The
+  // bootstrap waits at the terms while the sync is made late, so it cannot leave before it is held; late by
+  // more than any frame a loaded machine takes, so the panel is seen before the sync ends it.
+  WriteProfile(R"({"terms":{"mode":"manual"}})");
   Boot();
-  ASSERT_TRUE(Pump([] { return HostSdkEmulator::Active() != nullptr; }));
-  HostSdkEmulator::Active()->DeliverNextLate("CloudSyncStateChanged", 400);
+  ASSERT_TRUE(Pump([&] { return Logs().Contains(LogLevel::Info, "[Velmora][SDK] event: TermsRequired"); }));
+  HostSdkEmulator::Active()->DeliverNextLate("CloudSyncStateChanged", 1500);
+  HostSdkEmulator::Active()->acceptLegalDocuments();
   ASSERT_TRUE(PanelShows(SdkToast::SaveRestorePending));
   EXPECT_FALSE(SdkHost::IsReady());
   ExpectPanelDrawn(Draw("restore_pending_panel"));
