@@ -28,6 +28,7 @@
 #include "Progression/CurrencyController.h"
 #include "Save/SaveController.h"
 #include "Sdk/Emulator/EmulatorState.h"
+#include "Sdk/Emulator/HostSdkEmulator.h"
 #include "Sdk/Commerce/PurchaseService.h"
 #include "Sdk/Commerce/StoreCatalogService.h"
 #include "Sdk/Host/HostJournal.h"
@@ -122,6 +123,9 @@ TEST_F(StoreScenarioTest, ACoinPackIsBoughtByTapsAndItsReplayAfterARestartGrants
     game.Screenshot("store");
     Sdk::StoreOfferCard* small = Card(store, "velmora.coins.small");
     ASSERT_NE(small, nullptr);
+    // A slower verification keeps the card busy for longer than two slow frames of a loaded machine.
+    ASSERT_NE(Sdk::HostSdkEmulator::Active(), nullptr);
+    Sdk::HostSdkEmulator::Active()->AddExtraDelay("verify", 1500);
     ASSERT_TRUE(game.Tap(small->purchaseButton.Get()));
     game.Step(2);
     EXPECT_TRUE(small->IsBusy());
@@ -148,6 +152,10 @@ TEST_F(StoreScenarioTest, APendingPurchaseGrantsNothingUntilItIsVerified) {
   ASSERT_NE(store, nullptr);
   Sdk::StoreOfferCard* medium = Card(store, "velmora.coins.medium");
   ASSERT_NE(medium, nullptr);
+  // The verification takes a few seconds here, so the pending state lasts for many frames even where a frame
+  // is slow (a sanitizer on a loaded machine ran pending and verified within one).
+  ASSERT_NE(Sdk::HostSdkEmulator::Active(), nullptr);
+  Sdk::HostSdkEmulator::Active()->AddExtraDelay("verify", 3000);
   ASSERT_TRUE(game.Tap(medium->purchaseButton.Get()));
   // Pending: the store is free again, the journal holds the promise, nothing is paid.
   ASSERT_TRUE(Wait(game, [] {
