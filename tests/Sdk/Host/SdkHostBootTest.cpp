@@ -202,6 +202,14 @@ void ExpectInitializeCallFailure(HostBootTest& test, const std::string& mode, bo
 
 TEST_F(HostBootTest, AnInitializeCallFailingAfterTheNativeSideReportedItShowsNoPanel) {
   ExpectInitializeCallFailure(*this, "throw", false, "APP_DISABLED");
+  // The native side exists but nothing is initialized: pausing and resuming forward nothing; quitting does.
+  std::shared_ptr<HostSdkEmulator> native = HostSdkEmulator::Active();
+  ASSERT_NE(native, nullptr);
+  SdkHost::Instance()->OnApplicationPause(true);
+  SdkHost::Instance()->OnApplicationPause(false);
+  EXPECT_EQ(native->LifecycleState(), "none");
+  SdkHost::Instance()->OnApplicationQuit();
+  EXPECT_EQ(native->LifecycleState(), "destroyed");
 }
 
 TEST_F(HostBootTest, AnInitializeCallFailingWithoutANativeReportShowsTheStartPanel) {
