@@ -11,6 +11,7 @@
 #include "Engine/Errors.h"
 #include "Engine/Log.h"
 #include "Engine/StaticReset.h"
+#include "Framework/AudioController.h"
 #include "Game/LevelController.h"
 #include "Game/LevelSave.h"
 #include "Progression/CurrencyController.h"
@@ -22,6 +23,7 @@
 #include "Sdk/Host/HostDiagnostics.h"
 #include "Sdk/Host/HostOwnership.h"
 #include "Sdk/Host/HostProjection.h"
+#include "UI/Services/Haptic/Haptic.h"
 
 namespace Velmora::Sdk {
 
@@ -391,6 +393,10 @@ void HostSaveStore::ReloadRuntimeFromSave() {
   LivesSystem::ReloadFromSave();
   LevelController::ReloadFromSave();
   Brindle::PUController::RefreshFromSave();
+  // Sound and vibration settings are kept by their controllers from start-up; without this the next change
+  // writes the replaced values back, or goes to a record the save no longer holds.
+  Brindle::AudioController::ReloadFromStorage();
+  Brindle::Haptic::ReloadFromSave();
 }
 
 }  // namespace Velmora::Sdk

@@ -123,8 +123,8 @@ class HostSaveStore {
   // with the delete error (or "save file delete failed") when the file could not be deleted; nothing is
   // cleared then. An unexpected failure gives its type name + ": " + message.
   static bool ClearActiveAccountData(std::string& error);
-  // Makes the running wallet, lives, level and power-up systems take their records from the current save
-  // again (after its containers were replaced or emptied). Systems not set up yet are skipped.
+  // Makes the running wallet, lives, level, power-up, sound and vibration systems take their records from the
+  // current save again (after its containers were replaced or emptied). Systems not set up yet are skipped.
   static void ReloadRuntimeFromSave();
 
  private:

@@ -9,6 +9,7 @@
 
 #include "Base/HostAtomicFile.h"
 #include "Base/RecordJson.h"
+#include "Framework/AudioSaveStorage.h"
 #include "Game/LevelSave.h"
 #include "Progression/ProgressionFixture.h"
 #include "Save/SaveFixture.h"
@@ -17,6 +18,7 @@
 #include "Sdk/Host/HostProjection.h"
 #include "Sdk/Host/HostSnapshotProvider.h"
 #include "Sdk/Host/SdkHost.h"
+#include "UI/Services/Haptic/Haptic.h"
 
 namespace Velmora::Sdk {
 namespace {
@@ -296,6 +298,39 @@ TEST_F(HostSaveStoreSnapshotTest, FailedPersistPutsCoinsContainersAndDirtyFlagBa
     EXPECT_EQ(SaveOnDisk(), fileBefore);
     EXPECT_FALSE(HostSaveStore::SnapshotAppliedThisSession());
   }
+}
+
+// The sound and vibration switches are read once at start and kept by their controllers: a restored save
+// and a cleared account must reach them too, or the next change writes the old values back (or, for the
+// vibration switch, into a record the save no longer holds).
+TEST_F(HostSaveStoreSnapshotTest, AudioAndVibrationSwitchesFollowARestoreAndAnAccountClear) {
+  using AudioStorage = Brindle::AudioSaveStorage<SaveController, ISaveObject>;
+  Brindle::AudioController::Init(std::make_shared<AudioStorage>(), std::make_unique<Testing::RecordingAudioDevice>(sounds));
+  Brindle::Haptic::Init();
+  const auto savedJson = [](const char* name) {
+    SaveController::Current()->SyncContainers();
+    ContainerPtr container = SaveController::Current()->FindContainer(SaveKeyHash(name));
+    return container ? container->json : std::string("(none)");
+  };
+
+  // The other device had music off and vibrations off.
+  HostSaveStore::ApplySnapshot(Snapshot({{CoinsHash, "{\"amount\":750}"},
+                                         {SaveKeyHash("audio"), "{\"volumes\":[0,1],\"isStored\":true}"},
+                                         {SaveKeyHash("haptic"), "{\"IsActive\":false}"}}));
+  EXPECT_EQ(Brindle::AudioController::GetVolume(Brindle::AudioType::Music), 0.0f);
+  EXPECT_FALSE(Brindle::Haptic::IsActive());
+  Brindle::AudioController::SetVolume(Brindle::AudioType::Sound, 0.5f);
+  EXPECT_EQ(savedJson("audio"), "{\"volumes\":[0,0.5],\"isStored\":true}");
+
+  // Another account signs in: its save starts from the defaults, and its own changes are kept.
+  std::string error;
+  ASSERT_TRUE(HostSaveStore::ClearActiveAccountData(error)) << error;
+  EXPECT_EQ(Brindle::AudioController::GetVolume(Brindle::AudioType::Music), 1.0f);
+  EXPECT_TRUE(Brindle::Haptic::IsActive());
+  Brindle::AudioController::SetVolume(Brindle::AudioType::Sound, 0.25f);
+  Brindle::Haptic::SetIsActive(false);
+  EXPECT_EQ(savedJson("audio"), "{\"volumes\":[1,0.25],\"isStored\":true}");
+  EXPECT_EQ(savedJson("haptic"), "{\"IsActive\":false}");
 }
 
 TEST_F(HostSaveStoreSnapshotTest, RefusedSnapshotsChangeNothing) {

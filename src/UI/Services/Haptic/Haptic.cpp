@@ -64,6 +64,17 @@ void Haptic::SetIsActive(bool value) {
 
 bool Haptic::IsInitialized() { return State().isInitialized; }
 
+void Haptic::ReloadFromSave() {
+  HapticState& state = State();
+  if (!state.save || !Velmora::SaveController::HasSave()) return;
+  state.save = Velmora::SaveController::GetSaveObject<HapticSave>(HapticSave::SaveName);
+  const bool value = state.save ? state.save->IsActive : true;
+  if (value == state.isActive) return;
+  state.isActive = value;
+  const auto handlers = state.handlers;
+  for (const auto& [id, handler] : handlers) handler(value);
+}
+
 bool Haptic::VerboseLogging() { return State().verboseLogging; }
 
 void Haptic::EnableVerboseLogging() { State().verboseLogging = true; }

@@ -41,6 +41,9 @@ class Haptic {
   static void SetIsActive(bool value);
   // True once Init found a platform wrapper.
   static bool IsInitialized();
+  // Binds the save record afresh and takes its switch, raising StateChanged when it changed: the save was
+  // replaced (a restored cloud copy, another account). Nothing before Init bound a record.
+  static void ReloadFromSave();
 
   // Verbose logging of state changes and wrapper activity.
   static bool VerboseLogging();
