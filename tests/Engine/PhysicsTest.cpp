@@ -257,6 +257,64 @@ TEST_F(PhysicsTest, OverlapQueriesFilterByLayerMaskAndReportEachColliderOnceInCr
   EXPECT_TRUE(Physics2D::OverlapPointComponents<CircleCollider2D>({3.0f, 0.0f}).empty());
 }
 
+// Colliders whose layer pairs with no layer are kept out of the simulation and held for queries only; they
+// must still be found where their bodies are now (after steps, moves by code, a body switched off and on),
+// and take part in contacts again as soon as their layer pairs with something.
+TEST_F(PhysicsTest, CollidersOnALayerThatPairsWithNothingAreQueriedWhereTheyAreAndPairAgainWhenAllowed) {
+  constexpr int Holes = 7;
+  std::vector<std::string> log;
+  Rigidbody2D* plank = Plank("plank", {0.0f, 0.0f});
+  GameObject* riding = GameObject::Create("riding", &plank->GetTransform());
+  riding->GetTransform().SetLocalPosition({0.8f, 0.0f, 0.0f});
+  riding->SetLayer(Holes);
+  auto* ridingHole = riding->AddComponent<CircleCollider2D>();
+  ridingHole->SetRadius(0.1f);
+  ridingHole->SetIsTrigger(true);
+  ridingHole->SetDensity(0.0f);
+  GameObject* fixed = GameObject::Create("fixed");
+  fixed->GetTransform().SetPosition({3.0f, 0.0f});
+  fixed->SetLayer(Holes);
+  auto* fixedHole = fixed->AddComponent<CircleCollider2D>();
+  fixedHole->SetRadius(0.5f);
+  fixedHole->SetIsTrigger(true);
+  fixed->AddComponent<TriggerRecorder>(&log);
+  for (int layer = 0; layer < 32; ++layer) Physics2D::IgnoreLayerCollision(Holes, layer);
+  const int holesOnly = 1 << Holes;
+  plank->AddForce({10.0f, 0.0f});
+  StepFrames(1);
+  EXPECT_NEAR(plank->Velocity().x, 10.0f / plank->Mass() * 0.02f, 1e-4f) << "the plank kept its mass";
+
+  EXPECT_EQ(Physics2D::OverlapPoint(riding->GetTransform().Position().XY(), holesOnly), (std::vector<Collider2D*>{ridingHole}));
+  StepFrames(25);  // the plank fell about 0.7 m
+  const Vector3 now = riding->GetTransform().Position();
+  ASSERT_LT(now.y, -0.3f);
+  EXPECT_TRUE(Physics2D::OverlapPoint({0.8f, 0.0f}, holesOnly).empty()) << "left behind where it was";
+  EXPECT_EQ(Physics2D::OverlapCircle({now.x, now.y + 0.15f}, 0.1f, holesOnly), (std::vector<Collider2D*>{ridingHole}));
+  EXPECT_TRUE(ridingHole->OverlapPoint({now.x, now.y}));
+  EXPECT_EQ(ridingHole->PieceCount(), 1u);
+
+  fixed->GetTransform().SetPosition({-3.0f, 0.0f});
+  EXPECT_EQ(Physics2D::OverlapPoint({-3.0f, 0.4f}, holesOnly), (std::vector<Collider2D*>{fixedHole})) << "moved by code";
+  EXPECT_TRUE(Physics2D::OverlapPoint({3.0f, 0.0f}, holesOnly).empty());
+
+  plank->SetSimulated(false);
+  EXPECT_TRUE(Physics2D::OverlapPoint({now.x, now.y}, holesOnly).empty()) << "a body switched off is not queried";
+  plank->SetSimulated(true);
+  EXPECT_EQ(Physics2D::OverlapPoint({now.x, now.y}, holesOnly).size(), 1u);
+
+  // Pairing again: a plank lying in the fixed hole enters it, and leaves it when the pairing stops.
+  Rigidbody2D* resting = Plank("resting", {-3.0f, 0.0f}, {0.4f, 0.2f});
+  resting->SetGravityScale(0.0f);
+  StepFrames(2);
+  EXPECT_TRUE(log.empty());
+  Physics2D::IgnoreLayerCollision(Holes, 0, false);
+  StepFrames(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"fixed enter:resting"}));
+  Physics2D::IgnoreLayerCollision(Holes, 0, true);
+  StepFrames(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"fixed enter:resting", "fixed exit:resting"}));
+}
+
 TEST_F(PhysicsTest, ALongStepLengthPausesPhysicsAndRestoringItResumesWithoutABurst) {
   Rigidbody2D* plank = Plank("plank", {0.0f, 0.0f});
   StepFrames(1);

@@ -99,10 +99,7 @@ int Collider2D::Layer() const { return GetGameObject().Layer(); }
 bool Collider2D::OverlapPoint(Vector2 worldPoint) const {
   if (link == nullptr) return false;
   PhysicsSystem::SyncTransforms();
-  for (b2Fixture* f : owner.fixtures) {
-    if (f->TestPoint(b2Vec2(worldPoint.x, worldPoint.y))) return true;
-  }
-  return false;
+  return PhysicsSystem::World().PieceContains(owner, b2Vec2(worldPoint.x, worldPoint.y));
 }
 
 void Collider2D::Rebuild() { ShapeChanged(); }
@@ -113,8 +110,7 @@ void Collider2D::OnDisable() { Detach(); }
 
 void Collider2D::ShapeChanged() {
   if (link == nullptr) return;
-  BuildPieces();
-  if (link->rigidbody != nullptr) link->rigidbody->RefreshMass();
+  if (BuildPieces() && link->rigidbody != nullptr) link->rigidbody->RefreshMass();
   PhysicsSystem::FlushTriggerEvents();
 }
 
@@ -136,13 +132,13 @@ void Collider2D::Attach() {
     link = ownLink.get();
   }
   link->colliders.push_back(this);
-  BuildPieces();
-  if (link->rigidbody != nullptr) link->rigidbody->RefreshMass();
+  if (BuildPieces() && link->rigidbody != nullptr) link->rigidbody->RefreshMass();
   PhysicsSystem::FlushTriggerEvents();
 }
 
 void Collider2D::Detach() {
   if (link == nullptr) return;
+  const bool hadFixtures = !owner.fixtures.empty();
   PhysicsSystem::World().RemovePieces(owner);
   std::erase(link->colliders, this);
   Rigidbody2D* rb = link->rigidbody;
@@ -151,7 +147,7 @@ void Collider2D::Detach() {
     PhysicsSystem::RemoveLink(*ownLink);
     PhysicsSystem::World().DestroyBody(ownLink->body);
     ownLink.reset();
-  } else if (rb != nullptr) {
+  } else if (rb != nullptr && hadFixtures) {
     rb->RefreshMass();
   }
   PhysicsSystem::FlushTriggerEvents();
@@ -162,10 +158,13 @@ void Collider2D::Reattach() {
   if (IsActiveAndEnabled()) Attach();
 }
 
-void Collider2D::BuildPieces() {
-  if (link == nullptr) return;
+bool Collider2D::BuildPieces() {
+  if (link == nullptr) return false;
   PhysicsWorld& world = PhysicsSystem::World();
+  const bool hadFixtures = !owner.fixtures.empty();
   world.RemovePieces(owner);
+  // A collider on its own static body never adds mass to anything.
+  owner.massless = density == 0.0f || link->rigidbody == nullptr;
 
   const Transform& bodyTransform = *link->transform;
   Frame frame;
@@ -216,6 +215,7 @@ void Collider2D::BuildPieces() {
     Log::Warning("[Physics] collider on \"" + GetGameObject().Name() + "\": " + std::to_string(skipped) +
                  " piece(s) have no area at the current scale and were left out");
   }
+  return hadFixtures || !owner.fixtures.empty();
 }
 
 }  // namespace Kiln

@@ -64,7 +64,7 @@ class Collider2D : public Component {
   // True while the pieces are in the physics world.
   bool IsInWorld() const { return link != nullptr; }
   // Number of convex pieces in the world now (0 while disabled).
-  size_t PieceCount() const { return owner.fixtures.size(); }
+  size_t PieceCount() const { return owner.fixtures.size() + owner.queryPieces.size(); }
   // True when a piece contains the world point (false while disabled).
   bool OverlapPoint(Vector2 worldPoint) const;
   // Re-makes the pieces from the current shape and transforms (after a child collider was moved relative to
@@ -78,8 +78,9 @@ class Collider2D : public Component {
   void Reattach();
   // Engine internal: takes the pieces out of the world (exit callbacks follow).
   void Detach();
-  // Engine internal: re-makes the pieces on the current body.
-  void BuildPieces();
+  // Engine internal: re-makes the pieces on the current body. True when the body's fixtures changed (pieces
+  // kept for queries only add nothing to the body, so its mass needs no refresh).
+  bool BuildPieces();
   // Engine internal: the body link the pieces sit on.
   PhysicsBodyLink* Link() const { return link; }
 

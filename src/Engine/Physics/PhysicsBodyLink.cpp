@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "Engine/Physics/PhysicsSystem.h"
+#include "Engine/Physics/PhysicsWorld.h"
 #include "Engine/Transform.h"
 
 namespace Kiln {
@@ -38,6 +40,7 @@ bool PhysicsBodyLink::ScaleChanged() const { return !(transform->LossyScale() ==
 void PhysicsBodyLink::PullFromTransform() {
   ReadPose(*transform, syncedPosition, syncedRotation);
   body->SetTransform(b2Vec2(syncedPosition.x, syncedPosition.y), AngleAboutZ(syncedRotation));
+  PhysicsSystem::World().BodyMoved();
 }
 
 void PhysicsBodyLink::PullIfMoved() {

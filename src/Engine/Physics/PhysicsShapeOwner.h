@@ -21,6 +21,12 @@ struct PhysicsShapeOwner {
   void* user = nullptr;
   // The Box2D fixtures of this owner, in creation order.
   std::vector<b2Fixture*> fixtures;
+  // Pieces the world keeps for queries only (see PhysicsWorld), as places in its table, in creation order.
+  // An owner has either fixtures or such pieces, never both.
+  std::vector<uint32_t> queryPieces;
+  // True when the owner's pieces add nothing to their body's mass: no density, or a body that never moves
+  // by itself (a collider's own static body). Set by the owner before it adds pieces.
+  bool massless = false;
   // Owners this one ignores (mirror of the ignore set, so removal can clean up).
   std::vector<uint32_t> ignored;
 };

@@ -16,6 +16,36 @@ PhysicsShapeOwner* OwnerOf(b2Fixture* fixture) {
   return reinterpret_cast<PhysicsShapeOwner*>(fixture->GetUserData().pointer);
 }
 
+// The pose of a body as the query tree last saw it differs from its pose now.
+bool Moved(const b2Transform& seen, const b2Transform& now) {
+  return seen.p.x != now.p.x || seen.p.y != now.p.y || seen.q.s != now.q.s || seen.q.c != now.q.c;
+}
+
+b2AABB BoxOf(const b2Shape& shape, const b2Transform& pose) {
+  b2AABB box;
+  shape.ComputeAABB(&box, pose, 0);
+  return box;
+}
+
+// Distance from a piece's core to a point; a circle piece adds its own radius to the reach, a polygon's
+// skin (b2_polygonRadius) is left out so the test is exact to the authored outline.
+bool CircleReaches(const b2Shape& shape, const b2Transform& pose, b2Vec2 center, float radius) {
+  b2DistanceInput input;
+  input.proxyA.Set(&shape, 0);
+  b2CircleShape point;
+  point.m_radius = 0.0f;
+  input.proxyB.Set(&point, 0);
+  input.transformA = pose;
+  input.transformB.Set(center, 0.0f);
+  input.useRadii = false;
+  b2SimplexCache cache;
+  cache.count = 0;
+  b2DistanceOutput output;
+  b2Distance(&output, &cache, &input);
+  float reach = radius + (shape.GetType() == b2Shape::e_circle ? shape.m_radius : 0.0f);
+  return output.distance < reach;
+}
+
 void SortUniqueById(std::vector<PhysicsShapeOwner*>& out, size_t from) {
   auto begin = out.begin() + static_cast<std::ptrdiff_t>(from);
   std::sort(begin, out.end(), [](const PhysicsShapeOwner* a, const PhysicsShapeOwner* b) { return a->id < b->id; });
@@ -87,6 +117,8 @@ bool PhysicsWorld::TryRenewSimulation() {
   if (world->IsLocked() || world->GetBodyCount() != 1 || world->GetJointCount() != 0) return false;
   world->SetDestructionListener(nullptr);
   world->SetContactListener(nullptr);
+  // Whatever still sits on the old ground goes with it.
+  ClearQueryPieces();
   MakeBox2D(world->GetGravity());
   // No fixture is left, so nothing touches a sensor any more.
   sensorTouches.Clear();
@@ -95,7 +127,10 @@ bool PhysicsWorld::TryRenewSimulation() {
 
 PhysicsWorld::~PhysicsWorld() {
   // Owners outlive nothing here; clear their fixture lists so no caller keeps dangling fixtures.
-  for (auto& [id, owner] : owners) owner->fixtures.clear();
+  for (auto& [id, owner] : owners) {
+    owner->fixtures.clear();
+    owner->queryPieces.clear();
+  }
   world->SetDestructionListener(nullptr);
   world->SetContactListener(nullptr);
 }
@@ -127,6 +162,11 @@ b2Fixture* PhysicsWorld::AddPiece(PhysicsShapeOwner& owner, b2Body& body, const 
                                   float friction, float restitution, bool sensor) {
   assert(owner.id != 0 && "register the shape owner before adding pieces");
   assert(!world->IsLocked() && "pieces cannot be added inside a physics step");
+  const bool convex = shape.GetType() == b2Shape::e_circle || shape.GetType() == b2Shape::e_polygon;
+  if (convex && QueryOnly(owner) && owner.fixtures.empty()) {
+    AddQueryPiece(owner, body, shape, density, friction, restitution, sensor);
+    return nullptr;
+  }
   b2FixtureDef def;
   def.shape = &shape;
   def.density = density;
@@ -144,12 +184,175 @@ void PhysicsWorld::RemovePieces(PhysicsShapeOwner& owner) {
   std::vector<b2Fixture*> fixtures;
   fixtures.swap(owner.fixtures);
   for (b2Fixture* f : fixtures) f->GetBody()->DestroyFixture(f);
+  std::vector<uint32_t> places;
+  places.swap(owner.queryPieces);
+  for (uint32_t place : places) RemoveQueryPiece(place);
+}
+
+bool PhysicsWorld::PieceContains(const PhysicsShapeOwner& owner, b2Vec2 point) const {
+  for (b2Fixture* f : owner.fixtures) {
+    if (f->TestPoint(point)) return true;
+  }
+  for (uint32_t place : owner.queryPieces) {
+    const QueryPiece& piece = queryPieces[place];
+    if (piece.Shape().TestPoint(piece.body->GetTransform(), point)) return true;
+  }
+  return false;
 }
 
 void PhysicsWorld::DestroyBody(b2Body* body) {
   if (body == nullptr) return;
   assert(!world->IsLocked() && "bodies cannot be destroyed inside a physics step");
+  if (auto it = queryHostIndex.find(body); it != queryHostIndex.end()) {
+    std::vector<uint32_t> places = queryHosts[it->second].pieces;
+    for (uint32_t place : places) {
+      std::erase(queryPieces[place].owner->queryPieces, place);
+      RemoveQueryPiece(place);
+    }
+  }
   world->DestroyBody(body);
+}
+
+void PhysicsWorld::AddQueryPiece(PhysicsShapeOwner& owner, b2Body& body, const b2Shape& shape, float density,
+                                 float friction, float restitution, bool sensor) {
+  uint32_t place;
+  if (freeQueryPlaces.empty()) {
+    place = static_cast<uint32_t>(queryPieces.size());
+    queryPieces.emplace_back();
+  } else {
+    place = freeQueryPlaces.back();
+    freeQueryPlaces.pop_back();
+  }
+  QueryPiece& piece = queryPieces[place];
+  piece.owner = &owner;
+  piece.body = &body;
+  piece.circle = shape.GetType() == b2Shape::e_circle;
+  if (piece.circle) {
+    piece.circleShape = static_cast<const b2CircleShape&>(shape);
+  } else {
+    piece.polygonShape = static_cast<const b2PolygonShape&>(shape);
+  }
+  piece.density = density;
+  piece.friction = friction;
+  piece.restitution = restitution;
+  piece.sensor = sensor;
+  auto [it, added] = queryHostIndex.try_emplace(&body, static_cast<uint32_t>(queryHosts.size()));
+  if (added) queryHosts.push_back({&body, body.GetTransform(), {}});
+  QueryHost& host = queryHosts[it->second];
+  host.pieces.push_back(place);
+  // Boxes are made at the pose the host's other pieces were last seen at; a later move is caught up with
+  // before the next query.
+  piece.proxy = queryTree.CreateProxy(BoxOf(piece.Shape(), host.pose), reinterpret_cast<void*>(uintptr_t{place}));
+  owner.queryPieces.push_back(place);
+}
+
+void PhysicsWorld::RemoveQueryPiece(uint32_t place) {
+  QueryPiece& piece = queryPieces[place];
+  queryTree.DestroyProxy(piece.proxy);
+  auto it = queryHostIndex.find(piece.body);
+  QueryHost& host = queryHosts[it->second];
+  std::erase(host.pieces, place);
+  if (host.pieces.empty()) {
+    const uint32_t index = it->second;
+    queryHostIndex.erase(it);
+    if (index + 1 != queryHosts.size()) {
+      queryHosts[index] = std::move(queryHosts.back());
+      queryHostIndex[queryHosts[index].body] = index;
+    }
+    queryHosts.pop_back();
+  }
+  piece.owner = nullptr;
+  piece.body = nullptr;
+  piece.proxy = b2_nullNode;
+  freeQueryPlaces.push_back(place);
+}
+
+void PhysicsWorld::ClearQueryPieces() {
+  for (QueryPiece& piece : queryPieces) {
+    if (piece.owner == nullptr) continue;
+    piece.owner->queryPieces.clear();
+    queryTree.DestroyProxy(piece.proxy);
+  }
+  queryPieces.clear();
+  freeQueryPlaces.clear();
+  queryHosts.clear();
+  queryHostIndex.clear();
+  queryPosesStale = false;
+}
+
+bool PhysicsWorld::Place(PhysicsShapeOwner& owner) {
+  const bool queryOnly = QueryOnly(owner);
+  if (queryOnly && !owner.fixtures.empty()) {
+    for (b2Fixture* f : owner.fixtures) {
+      const b2Shape::Type type = f->GetShape()->GetType();
+      if (type != b2Shape::e_circle && type != b2Shape::e_polygon) return false;
+    }
+    // The fixtures' contacts end here (exit events are recorded), as the filter would end them at the next step.
+    // Box2D recomputes a body's mass from its fixtures' densities when one goes, which would undo a mass set
+    // on the body; these pieces weigh nothing, so the body keeps the mass it has.
+    std::vector<b2Fixture*> fixtures;
+    fixtures.swap(owner.fixtures);
+    for (b2Fixture* f : fixtures) {
+      b2Body* body = f->GetBody();
+      b2MassData mass;
+      body->GetMassData(&mass);
+      AddQueryPiece(owner, *body, *f->GetShape(), f->GetDensity(), f->GetFriction(), f->GetRestitution(), f->IsSensor());
+      body->DestroyFixture(f);
+      if (body->GetType() == b2_dynamicBody) body->SetMassData(&mass);
+    }
+    return true;
+  }
+  if (!queryOnly && !owner.queryPieces.empty()) {
+    std::vector<uint32_t> places;
+    places.swap(owner.queryPieces);
+    for (uint32_t place : places) {
+      const QueryPiece& piece = queryPieces[place];
+      b2FixtureDef def;
+      def.shape = &piece.Shape();
+      def.density = piece.density;
+      def.friction = piece.friction;
+      def.restitution = piece.restitution;
+      def.isSensor = piece.sensor;
+      def.userData.pointer = reinterpret_cast<uintptr_t>(&owner);
+      owner.fixtures.push_back(piece.body->CreateFixture(&def));
+      RemoveQueryPiece(place);
+    }
+    return true;
+  }
+  return false;
+}
+
+void PhysicsWorld::RefreshQueryPoses() {
+  if (!queryPosesStale) return;
+  queryPosesStale = false;
+  for (QueryHost& host : queryHosts) {
+    const b2Transform& now = host.body->GetTransform();
+    if (!Moved(host.pose, now)) continue;
+    const b2Vec2 displacement = now.p - host.pose.p;
+    host.pose = now;
+    for (uint32_t place : host.pieces) {
+      QueryPiece& piece = queryPieces[place];
+      queryTree.MoveProxy(piece.proxy, BoxOf(piece.Shape(), now), displacement);
+    }
+  }
+}
+
+template <typename Test>
+void PhysicsWorld::QueryPieces(const b2AABB& box, std::vector<PhysicsShapeOwner*>& out, const Test& test) {
+  if (queryHosts.empty()) return;
+  RefreshQueryPoses();
+  struct Callback {
+    const PhysicsWorld* world;
+    const Test* test;
+    std::vector<PhysicsShapeOwner*>* found;
+    bool QueryCallback(int32 proxy) {
+      const QueryPiece& piece = world->queryPieces[static_cast<uint32_t>(reinterpret_cast<uintptr_t>(world->queryTree.GetUserData(proxy)))];
+      // A disabled body is out of Box2D's broad phase, and so out of every query.
+      if (piece.body->IsEnabled() && (*test)(piece.Shape(), piece.body->GetTransform())) found->push_back(piece.owner);
+      return true;
+    }
+  } callback{this, &test, &out};
+  queryTree.Query(&callback, box);
 }
 
 void PhysicsWorld::SetIgnore(PhysicsShapeOwner& a, PhysicsShapeOwner& b, bool ignore) {
@@ -195,12 +398,18 @@ void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
     layerMasks[b] &= ~(1u << a);
   }
   layerRules = std::any_of(std::begin(layerMasks), std::end(layerMasks), [](uint32_t m) { return m != 0xffffffffu; });
+  // In id order: pieces that come back into Box2D are made in the same order in every run.
+  std::vector<PhysicsShapeOwner*> touched;
   for (auto& [id, owner] : owners) {
-    if (owner->layer == a || owner->layer == b) Refilter(*owner);
+    if (owner->layer == a || owner->layer == b) touched.push_back(owner);
   }
+  std::sort(touched.begin(), touched.end(), [](const PhysicsShapeOwner* x, const PhysicsShapeOwner* y) { return x->id < y->id; });
+  for (PhysicsShapeOwner* owner : touched) Refilter(*owner);
 }
 
 void PhysicsWorld::Refilter(PhysicsShapeOwner& owner) {
+  assert(!world->IsLocked() && "filters cannot change inside a physics step");
+  if (Place(owner)) return;
   for (b2Fixture* f : owner.fixtures) f->Refilter();
 }
 
@@ -247,6 +456,7 @@ void PhysicsWorld::OverlapPoint(b2Vec2 point, std::vector<PhysicsShapeOwner*>& o
   box.lowerBound = point - b2Vec2(b2_epsilon, b2_epsilon);
   box.upperBound = point + b2Vec2(b2_epsilon, b2_epsilon);
   world->QueryAABB(&query, box);
+  QueryPieces(box, out, [point](const b2Shape& shape, const b2Transform& pose) { return shape.TestPoint(pose, point); });
   SortUniqueById(out, from);
 }
 
@@ -259,24 +469,7 @@ void PhysicsWorld::OverlapCircle(b2Vec2 center, float radius, std::vector<Physic
     std::vector<PhysicsShapeOwner*>* found;
     bool ReportFixture(b2Fixture* fixture) override {
       PhysicsShapeOwner* o = OwnerOf(fixture);
-      if (o == nullptr) return true;
-      const b2Shape* shape = fixture->GetShape();
-      // Distance between the piece's core and the centre; a circle piece adds its own radius, a polygon's
-      // skin (b2_polygonRadius) is left out so the test is exact to the authored outline.
-      b2DistanceInput input;
-      input.proxyA.Set(shape, 0);
-      b2CircleShape point;
-      point.m_radius = 0.0f;
-      input.proxyB.Set(&point, 0);
-      input.transformA = fixture->GetBody()->GetTransform();
-      input.transformB.Set(c, 0.0f);
-      input.useRadii = false;
-      b2SimplexCache cache;
-      cache.count = 0;
-      b2DistanceOutput output;
-      b2Distance(&output, &cache, &input);
-      float reach = r + (shape->GetType() == b2Shape::e_circle ? shape->m_radius : 0.0f);
-      if (output.distance < reach) found->push_back(o);
+      if (o != nullptr && CircleReaches(*fixture->GetShape(), fixture->GetBody()->GetTransform(), c, r)) found->push_back(o);
       return true;
     }
   } query;
@@ -287,6 +480,9 @@ void PhysicsWorld::OverlapCircle(b2Vec2 center, float radius, std::vector<Physic
   box.lowerBound = center - b2Vec2(radius, radius);
   box.upperBound = center + b2Vec2(radius, radius);
   world->QueryAABB(&query, box);
+  QueryPieces(box, out, [center, radius](const b2Shape& shape, const b2Transform& pose) {
+    return CircleReaches(shape, pose, center, radius);
+  });
   SortUniqueById(out, from);
 }
 
@@ -319,6 +515,7 @@ int PhysicsWorld::Advance(double deltaSeconds, const std::function<void()>& befo
 void PhysicsWorld::Step() {
   world->Step(stepLength, VelocityIterations, PositionIterations);
   ++stepCount;
+  queryPosesStale = true;
 }
 
 void PhysicsWorld::ResetStepping() {

@@ -10,12 +10,20 @@
 // ignore set and the overlap counts use. The owner structure belongs to the caller, must be registered
 // before fixtures are added to it and unregistered before it goes away.
 //
+// A collider whose layer pairs with no layer can never touch anything, so Box2D has no use for it: its pieces
+// stay out of Box2D's broad phase, where every piece that moves or is added would otherwise meet them in the
+// pair search (a board's holes and the board itself overlap most of what lies on it), and are kept in a tree
+// of their own that only the queries read. This holds only for owners whose pieces add no mass
+// (PhysicsShapeOwner::massless); the pieces change sides when the layer matrix or the owner's layer changes.
+// Either way a piece answers queries and PieceContains alike.
+//
 // Box2D forbids changing the world inside its callbacks, so nothing here calls out while Box2D runs: overlap
 // changes are recorded as events and taken by the caller after the step (or after the operation that
 // destroyed fixtures) with TakeTriggerEvents. Main thread only. Units: metres, seconds, radians.
 
 #include <box2d/box2d.h>
 #include <box2d/b2_distance.h>
+#include <box2d/b2_dynamic_tree.h>
 
 #include <cstdint>
 #include <functional>
@@ -62,12 +70,21 @@ class PhysicsWorld {
   void UnregisterOwner(PhysicsShapeOwner& owner);
   // The registered owner with this id, or nullptr.
   PhysicsShapeOwner* FindOwner(uint32_t id) const;
-  // Adds one convex piece to body as a fixture of owner. Returns the fixture.
+  // Adds one convex piece (a circle or a polygon) to body for owner: a fixture, or a query-only piece when
+  // owner's layer pairs with nothing and its pieces are massless. Returns the fixture, or nullptr for a
+  // query-only piece.
   b2Fixture* AddPiece(PhysicsShapeOwner& owner, b2Body& body, const b2Shape& shape, float density, float friction,
                       float restitution, bool sensor);
-  // Destroys every fixture of owner (recording exit events for pieces that overlapped a sensor).
+  // Destroys every piece of owner (recording exit events for pieces that overlapped a sensor).
   void RemovePieces(PhysicsShapeOwner& owner);
-  // Destroys a body with its fixtures and joints (owners lose those fixtures; joint owners are told).
+  // Number of pieces of owner, fixtures and query-only pieces.
+  size_t PieceCount(const PhysicsShapeOwner& owner) const { return owner.fixtures.size() + owner.queryPieces.size(); }
+  // True when a piece of owner contains point, at its body's pose now (enabled body or not).
+  bool PieceContains(const PhysicsShapeOwner& owner, b2Vec2 point) const;
+  // Must be called after a body was moved other than by a step (b2Body::SetTransform), before the next query.
+  void BodyMoved() { queryPosesStale = true; }
+  // Destroys a body with its fixtures, query-only pieces and joints (owners lose those pieces; joint owners
+  // are told).
   void DestroyBody(b2Body* body);
   // Called when Box2D destroys a joint because one of its bodies went away.
   void SetJointGoodbye(std::function<void(b2Joint*)> callback) { jointGoodbye = std::move(callback); }
@@ -88,8 +105,13 @@ class PhysicsWorld {
   bool MayCollide(const PhysicsShapeOwner& a, const PhysicsShapeOwner& b) const;
   // True when some pair of layers was set not to collide.
   bool HasLayerRules() const { return layerRules; }
-  // Re-evaluates the filter of owner's existing contacts (after its layer changed).
+  // Re-evaluates the filter of owner's existing contacts (after its layer changed), and moves its pieces in or
+  // out of Box2D when its layer now pairs with some layer or with none.
   void Refilter(PhysicsShapeOwner& owner);
+  // True when owner's pieces are kept for queries only (its layer pairs with nothing, they are massless).
+  bool QueryOnly(const PhysicsShapeOwner& owner) const {
+    return owner.massless && layerRules && layerMasks[owner.layer & 31] == 0;
+  }
 
   // Moves the overlap events recorded so far into out (appended, in the order they happened).
   void TakeTriggerEvents(std::vector<PhysicsTriggerEvent>& out);
@@ -134,8 +156,41 @@ class PhysicsWorld {
   friend class Filter;
   friend class Listener;
   friend class Goodbye;
+  // A piece kept out of Box2D: its shape on its body, and what a fixture made of it again would need.
+  struct QueryPiece {
+    PhysicsShapeOwner* owner = nullptr;  // nullptr: a free place
+    b2Body* body = nullptr;
+    bool circle = false;
+    b2CircleShape circleShape;
+    b2PolygonShape polygonShape;
+    float density = 0.0f;
+    float friction = 0.0f;
+    float restitution = 0.0f;
+    bool sensor = false;
+    int32 proxy = b2_nullNode;
+    const b2Shape& Shape() const {
+      return circle ? static_cast<const b2Shape&>(circleShape) : static_cast<const b2Shape&>(polygonShape);
+    }
+  };
+  // A body carrying query-only pieces, with the pose their tree boxes were made at.
+  struct QueryHost {
+    b2Body* body = nullptr;
+    b2Transform pose;
+    std::vector<uint32_t> pieces;
+  };
   void RecordContact(b2Contact& contact, bool begin);
   void MakeBox2D(b2Vec2 gravity);
+  void AddQueryPiece(PhysicsShapeOwner& owner, b2Body& body, const b2Shape& shape, float density, float friction,
+                     float restitution, bool sensor);
+  void RemoveQueryPiece(uint32_t place);
+  void ClearQueryPieces();
+  // Moves owner's pieces to the side QueryOnly says; true when they moved.
+  bool Place(PhysicsShapeOwner& owner);
+  // Brings the tree boxes of pieces whose body moved up to date.
+  void RefreshQueryPoses();
+  // Appends the owners of query-only pieces on enabled bodies whose tree box overlaps box and that pass test.
+  template <typename Test>
+  void QueryPieces(const b2AABB& box, std::vector<PhysicsShapeOwner*>& out, const Test& test);
 
   std::unique_ptr<b2World> world;
   std::unique_ptr<Filter> filter;
@@ -150,7 +205,12 @@ class PhysicsWorld {
   uint32_t layerMasks[32];
   bool layerRules = false;
   std::vector<PhysicsTriggerEvent> events;
-  std::vector<b2Fixture*> queryHits;
+  std::vector<QueryPiece> queryPieces;
+  std::vector<uint32_t> freeQueryPlaces;
+  std::vector<QueryHost> queryHosts;
+  std::unordered_map<const b2Body*, uint32_t> queryHostIndex;
+  b2DynamicTree queryTree;
+  bool queryPosesStale = false;
   float stepLength = DefaultStepLength;
   int maxStepsPerAdvance = DefaultMaxStepsPerAdvance;
   double accumulator = 0.0;
