@@ -76,7 +76,13 @@ std::vector<uint8_t> Gzip::Decompress(const std::vector<uint8_t>& bytes, size_t 
     stream.avail_out = static_cast<uInt>(room);
     code = inflate(&stream, Z_NO_FLUSH);
     produced += room - stream.avail_out;
-    if (code == Z_STREAM_END) break;
+    if (code == Z_STREAM_END) {
+      // A gzip file is a series of members whose contents follow each other; bytes after a member that do
+      // not open another one are not gzip and fail below.
+      if (stream.avail_in < 2 || stream.next_in[0] != 0x1F || stream.next_in[1] != 0x8B) break;
+      inflateReset(&stream);
+      continue;
+    }
     if (code != Z_OK) {
       fail(code == Z_BUF_ERROR ? "gzip stream is truncated" : "gzip stream is invalid: " + ZlibText(stream, code));
     }
