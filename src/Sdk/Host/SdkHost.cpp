@@ -28,7 +28,6 @@
 #include "Sdk/Host/SdkHostErrorPanel.h"
 #include "Sdk/Host/SdkHostServices.h"
 #include "Sdk/Host/SdkToast.h"
-#include "UI/Services/Toast/Toast.h"
 
 namespace Velmora::Sdk {
 
@@ -222,8 +221,6 @@ void SdkHost::HandleConfigFailure() {
     StartRoutine(ConfigRetryRoutine());
     return;
   }
-  // The panel says the same as the toast; one message on screen is enough.
-  Brindle::Toast::ClearByKey(SdkToast::StartupMergeKey);
   ShowPanel(SdkToast::ConfigLoadFailed, false);
 }
 

@@ -84,8 +84,18 @@ TEST_F(HostBootTest, AMissingConfigurationIsReadFiveTimesWithAToastEachThenThePa
   ASSERT_TRUE(SdkHostErrorPanel::IsVisible());
   EXPECT_EQ(SdkHostErrorPanel::Message(), SdkToast::ConfigLoadFailed);
   EXPECT_EQ(Logs().Count("[Velmora][SDK] streaming asset read failed: 404"), 5u);
-  // The fifth toast gives way to the panel that says the same.
-  EXPECT_EQ(toastsSeen, 4u);
+  // The fifth read's toast shows above the panel, as every toast does.
+  ASSERT_NE(Brindle::Toast::Instance(), nullptr);
+  for (const auto& entry : Brindle::Toast::Instance()->Queue().Visible()) {
+    toastsSeen += shownLastFrame.count(entry.get()) == 0 ? 1 : 0;
+    EXPECT_EQ(entry->DisplayText(), SdkToast::ConfigLoadFailed);
+  }
+  EXPECT_EQ(toastsSeen, 5u);
+  EXPECT_GE(VisibleToasts(), 1u);
+  Draw("config_failed_panel_with_toast");
+  // Once the toast has gone, the panel is there on its own.
+  for (int frame = 0; frame < 60 * 3 && VisibleToasts() > 0; ++frame) Frame();
+  EXPECT_EQ(VisibleToasts(), 0u);
   EXPECT_EQ(SdkHost::Generation(), 5);
   EXPECT_FALSE(GameReleased());
   // Nothing reached the SDK, telemetry included: it was never initialized.
