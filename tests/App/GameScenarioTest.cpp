@@ -223,5 +223,43 @@ TEST_F(GameScenarioTest, AWholeOfflineSessionAcrossARestart) {
   }
 }
 
+// Two accounts on one device: the second signs in where the first switched the music off. The first
+// account's save is cleared at the sign-in, and nothing of it, the sound settings included, reaches the
+// second account's save.
+TEST_F(GameScenarioTest, AnotherAccountOnTheDeviceStartsWithItsOwnSoundSettings) {
+  const auto profile = [&](const char* active) {
+    const std::string path = (root / (std::string(active) + ".json")).string();
+    std::ofstream(path) << R"({"accounts":[{"userId":"first"},{"userId":"second"}],"activeAccount":")" << active
+                        << R"(","cloudFolder":")" << (root / "cloud").string() << R"(","delaysMs":{"default":0}})";
+    return path;
+  };
+  const auto toggle = [](Brindle::AudioType type) -> SettingsSoundToggleButton* {
+    for (auto* t : UIController::GetPage<UISettings>()->GetGameObject().GetComponentsInChildren<SettingsSoundToggleButton>()) {
+      if (t->type == type) return t;
+    }
+    return nullptr;
+  };
+  {
+    GameDriver game(DataDir(), 540, 960, profile("first"));
+    game.Step(40);
+    ASSERT_TRUE(game.Tap(UIController::GetPage<UIMainMenu>()->settingsButton.Get()));
+    ASSERT_TRUE(game.StepUntil([] { return UIController::IsDisplayed<UISettings>(); }, 30));
+    game.Step(30);
+    ASSERT_NE(toggle(Brindle::AudioType::Music), nullptr);
+    ASSERT_TRUE(game.Tap(toggle(Brindle::AudioType::Music)->Button()));
+    game.Step(10);
+  }
+  ASSERT_NE(Container(GameDriver::SaveDump(DataDir()), "audio").find("\"volumes\":[0,1]"), std::string::npos);
+  {
+    // A new player, who starts in the first level's lesson; the sound goes off as the settings switch does it.
+    GameDriver game(DataDir(), 540, 960, profile("second"));
+    EXPECT_EQ(Brindle::AudioController::GetVolume(Brindle::AudioType::Music), 1.0f);
+    Brindle::AudioController::SetVolume(Brindle::AudioType::Sound, 0.0f);
+    game.Step(10);
+  }
+  const std::string dump = GameDriver::SaveDump(DataDir());
+  EXPECT_NE(Container(dump, "audio").find("\"volumes\":[1,0]"), std::string::npos) << dump;
+}
+
 }  // namespace
 }  // namespace Velmora
