@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "Base/HostAtomicFile.h"
 #include "Engine/GameObject.h"
 #include "Engine/Input/ScriptedInputSource.h"
 #include "Engine/Log.h"
@@ -24,6 +25,9 @@
 #include "GameDriver.h"
 #include "Progression/CurrencyController.h"
 #include "Progression/LivesSystem.h"
+#include "Sdk/Host/HostSaveDocument.h"
+#include "Sdk/Host/HostSaveStore.h"
+#include "Save/SaveKeyHash.h"
 #include "UI/Screens/CurrencyUIPanelSimple.h"
 #include "UI/Screens/GiftCodePanel.h"
 #include "UI/Screens/MonetizationSettings.h"
@@ -447,6 +451,27 @@ TEST_F(GameScreensTest, SettingsHideLinksWithoutMonetizationAndTogglesFollowTheV
   EXPECT_EQ(Brindle::AudioController::GetVolume(Brindle::AudioType::Music), 1.0f);
   EXPECT_EQ(Brindle::AudioController::GetVolume(Brindle::AudioType::Sound), 1.0f);
   EXPECT_EQ(sound->stateText->text, "ON");
+}
+
+// A cloud copy applied while the menu shows (a late restore) redraws the menu's coins; one whose write fails
+// leaves the coins on screen as they were.
+TEST_F(GameScreensTest, ACloudCopyAppliedUnderTheMenuRedrawsItsCoinsAndAFailedOneLeavesThem) {
+  ASSERT_TRUE(UIController::IsDisplayed(menu));
+  const auto copyWithCoins = [](int coins) {
+    return Sdk::HostSaveDocument::FromContainers(
+               {{SaveKeyHash("currency:0"), "{\"amount\":" + std::to_string(coins) + "}"}}, 1.0f, 0)
+        .ToJson();
+  };
+  Sdk::HostSaveStore::ApplySnapshot(copyWithCoins(940));
+  game->Step(2);
+  EXPECT_EQ(menu->coinsPanel->text->text, "940");
+
+  Sdk::HostAtomicFile::WriteFailureInjector = [](const std::string&) { return std::string("disk full"); };
+  EXPECT_THROW(Sdk::HostSaveStore::ApplySnapshot(copyWithCoins(55)), std::exception);
+  Sdk::HostAtomicFile::WriteFailureInjector = nullptr;
+  game->Step(2);
+  EXPECT_EQ(CurrencyController::Get(CurrencyType::Coins), 940);
+  EXPECT_EQ(menu->coinsPanel->text->text, "940");
 }
 
 }  // namespace
