@@ -38,6 +38,7 @@
 #include "UI/Screens/PUUIBehavior.h"
 #include "Game/ScrewBehavior.h"
 #include "Progression/PUController.h"
+#include "Sdk/Host/HostProjection.h"
 #include "UI/Screens/UIMainMenu.h"
 #include "UI/Screens/UIPause.h"
 #include "UI/Screens/UISettings.h"
@@ -376,6 +377,11 @@ TEST_F(GameScreensTest, MenuShowsTheNextLevelIgnoresASecondStorePressAndOpensThe
   UIController::ShowPage(menu);
   game->Step(30);
   EXPECT_EQ(menu->playButtonText->text, "LEVEL 5");
+  // A cloud copy restored while the menu shows brings its reached level to the play button and the map.
+  LevelController::Save()->MaxReachedLevelIndex = 7;
+  Sdk::HostProjection::RefreshCurrencyPanels();
+  EXPECT_EQ(menu->playButtonText->text, "LEVEL 8");
+  EXPECT_EQ(menu->levelMap->CurrentLevelIndex(), 7);
 
   ASSERT_TRUE(game->Tap(menu->storeButton.button.Get()));
   Brindle::UIPage* store = UIMainMenu::FindStorePage();

@@ -83,10 +83,13 @@ void UIMainMenu::Init() {
   if (giftButton.button) giftButton.button->AddListener([this] { OnGiftButton(); });
   if (coinsPanel && coinsPanel->addButton) coinsPanel->addButton->AddListener([this] { OnAddCoinsButton(); });
   if (playButton) playButton->AddListener([this] { OnPlayButton(); });
-  // A cloud snapshot applied while the menu exists redraws its coins.
+  // A cloud snapshot applied while the menu exists redraws its coins and the level it offers.
   Kiln::ObjectPtr<UIMainMenu> self = this;
   currencyPanelRefresh = Sdk::HostProjection::AddCurrencyPanelRefresh([self] {
-    if (UIMainMenu* page = self.Get()) page->RefreshCurrencyPanels();
+    if (UIMainMenu* page = self.Get()) {
+      page->RefreshCurrencyPanels();
+      page->RefreshReachedLevel();
+    }
   });
 }
 
@@ -107,7 +110,7 @@ void UIMainMenu::PlayShowAnimation() {
   livesAnimation.Show(1.1f, 0.5f);
   if (coinsPanel) coinsPanel->Activate();
   if (levelNumberText) levelNumberText->GetGameObject().SetActive(true);
-  if (playButtonText) playButtonText->text = "LEVEL " + std::to_string(LevelController::MaxReachedLevelIndex() + 1);
+  if (playButtonText) playButtonText->text = PlayCaption();
   Kiln::ObjectPtr<UIMainMenu> self = this;
   sideButtonsCall = Brindle::Tween::DelayedCall(SideButtonsDelaySeconds, [self] {
     if (UIMainMenu* page = self.Get()) {
@@ -257,6 +260,13 @@ void UIMainMenu::OnGiftButton() {
 
 void UIMainMenu::RefreshCurrencyPanels() {
   if (coinsPanel) coinsPanel->SetAmount(CurrencyController::Get(CurrencyType::Coins), coinsPanel->useFormattedAmount);
+}
+
+std::string UIMainMenu::PlayCaption() { return "LEVEL " + std::to_string(LevelController::MaxReachedLevelIndex() + 1); }
+
+void UIMainMenu::RefreshReachedLevel() {
+  if (playButtonText) playButtonText->text = PlayCaption();
+  if (levelMap && levelMap->GetGameObject().ActiveSelf()) levelMap->Refresh();
 }
 
 UIMainMenu* UIMainMenu::Build(Kiln::Transform& root) {

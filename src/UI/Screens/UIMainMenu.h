@@ -88,12 +88,15 @@ class UIMainMenu final : public Brindle::UIPage {
   void OnGiftButton();
   // Redraws the coin panel (after a cloud snapshot was applied).
   void RefreshCurrencyPanels();
+  // Shows the reached level again on the play button and the map (after a cloud snapshot was applied).
+  void RefreshReachedLevel();
   // The tap-to-play entrance: grow, settle, then pulse without end (at once when immediately).
   void StartTapToPlay(bool immediately);
   // The store page's object name.
   static Brindle::UIPage* FindStorePage();
 
  private:
+  static std::string PlayCaption();
   void StopPulse();
   void Pulse(bool up);
   UIScaleAnimation coinsAnimation;
