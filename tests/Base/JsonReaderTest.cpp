@@ -4,6 +4,7 @@
 
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
+#include "Base/Utf16.h"
 
 namespace Velmora::Sdk {
 namespace {
@@ -292,6 +293,123 @@ TEST(JsonReaderTest, ValuesCopyAndMoveAsDeepTrees) {
   const JsonValue built = JsonValue::MakeObject({{"x", JsonValue::MakeInt(1)}, {"x", JsonValue::MakeInt(2)}});
   ASSERT_EQ(built.Members().size(), 1u);
   EXPECT_EQ(built.Find("x")->IntValue(), 2);
+}
+
+// The cases of the widely used JSON parsing suite, by its three categories. Texts the grammar of RFC 8259
+// allows must parse to the values they spell.
+TEST(JsonReaderTest, StandardSuiteTextsThatMustParse) {
+  struct Case { const char* name; std::string json; Kind kind; std::string canonical; };
+  const Case cases[] = {
+      {"upper-case exponent", "[1E-2]", Kind::Array, "[0.01]"},
+      {"exponent with plus", "[1e+2]", Kind::Array, "[100]"},
+      {"large exponent", "[123e65]", Kind::Array, "[1.23e+67]"},
+      {"zero with exponent", "[0e1]", Kind::Array, "[0]"},
+      {"negative zero with fraction and exponent", "[-0.0e0]", Kind::Array, "[-0.0]"},
+      {"ten to the twenty-second", "1E22", Kind::Float, "1e+22"},
+      {"below the smallest long is a float", "-9223372036854775809", Kind::Float, "-9223372036854775808"},
+      {"escaped backslash and quote", "[\"\\u005c\\u0022\"]", Kind::Array, "[\"\\\\\\\"\"]"},
+      {"escaped last code point", "\"\\uDBFF\\uDFFF\"", Kind::String, "\"\xF4\x8F\xBF\xBF\""},
+      {"escaped noncharacters", "\"\\uFFFF\\uFDD0\\uFFFE\"", Kind::String, "\"\xEF\xBF\xBF\xEF\xB7\x90\xEF\xBF\xBE\""},
+      {"raw noncharacters", "\"\xEF\xBF\xBF\xF4\x8F\xBF\xBF\"", Kind::String, "\"\xEF\xBF\xBF\xF4\x8F\xBF\xBF\""},
+      {"line and paragraph separators raw", "\"\xE2\x80\xA8\xE2\x80\xA9\"", Kind::String, "\"\xE2\x80\xA8\xE2\x80\xA9\""},
+      {"line and paragraph separators escaped", "\"\\u2028\\u2029\"", Kind::String, "\"\xE2\x80\xA8\xE2\x80\xA9\""},
+      {"escaped nul in a key", "{\"\\u0000\":1}", Kind::Object, "{\"\\u0000\":1}"},
+      {"empty key and value", "{\"\":\"\"}", Kind::Object, "{\"\":\"\"}"},
+      {"whitespace around every token", " [ 1 ,\t{ \"a\"\r: [ ] }\n] ", Kind::Array, "[1,{\"a\":[]}]"},
+      {"nested empty arrays", "[[[]]]", Kind::Array, "[[[]]]"},
+      {"top-level string", "\"x\"", Kind::String, "\"x\""},
+      {"top-level true", " true ", Kind::Bool, "true"},
+      {"top-level null", "null", Kind::Null, "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JsonValue value;
+    std::string error;
+    ASSERT_TRUE(MiniJson::TryParse(c.json, value, error)) << error;
+    EXPECT_EQ(value.GetKind(), c.kind);
+    EXPECT_EQ(JsonX::Canonicalize(value), c.canonical);
+  }
+}
+
+// Texts outside the grammar, each with the reader's own error text.
+TEST(JsonReaderTest, StandardSuiteTextsThatMustFail) {
+  struct Case { const char* name; std::string json; const char* error; };
+  const Case cases[] = {
+      {"Infinity", "[Infinity]", "invalid number at 1"},
+      {"negative Infinity", "[-Infinity]", "invalid number: -"},
+      {"NaN", "NaN", "invalid number at 0"},
+      {"hexadecimal", "[0x1]", "unexpected character in array at 2"},
+      {"two points", "[1.0.0]", "invalid number: 1.0.0"},
+      {"two exponent marks", "[1ee2]", "invalid number: 1ee2"},
+      {"fractional exponent", "[1e1.5]", "invalid number: 1e1.5"},
+      {"exponent without digits", "[1e+]", "invalid number: 1e+"},
+      {"point without digits", "[.]", "invalid number: ."},
+      {"lone plus", "[+]", "invalid number: +"},
+      {"minus then space", "[- 1]", "invalid number: -"},
+      {"space inside a number", "[1 000]", "unexpected character in array at 3"},
+      {"empty item", "[1,,2]", "invalid number at 3"},
+      {"leading comma", "[,1]", "invalid number at 1"},
+      {"lone comma in object", "{,}", "object key must be a string at 1"},
+      {"key without value", "{\"a\"}", "missing ':' at 4"},
+      {"colon without value", "{\"a\":}", "invalid number at 5"},
+      {"number as key", "{1:1}", "object key must be a string at 1"},
+      {"single-quoted key", "{'a':1}", "object key must be a string at 1"},
+      {"bare key", "{a:1}", "object key must be a string at 1"},
+      {"members without comma", "{\"a\":1 \"b\":2}", "unexpected character in object at 7"},
+      {"items without comma", "[\"a\" \"b\"]", "unexpected character in array at 5"},
+      {"single-quoted string", "['a']", "invalid number at 1"},
+      {"literal run on", "[truex]", "unexpected character in array at 5"},
+      {"capitalised literal", "[True]", "invalid number at 1"},
+      {"comment", "[/**/1]", "invalid number at 1"},
+      {"closing bracket alone", "]", "invalid number at 0"},
+      {"extra closing bracket", "[]]", "trailing characters at 2"},
+      {"two roots", "{}{}", "trailing characters at 2"},
+      {"nul after the value", std::string("[1]\0", 4), "trailing characters at 3"},
+      {"byte order mark", "\xEF\xBB\xBF{}", "invalid number at 0"},
+      {"vertical tab is not whitespace", "[\x0B" "1]", "invalid number at 1"},
+      {"form feed is not whitespace", "[\x0C" "1]", "invalid number at 1"},
+      {"no-break space is not whitespace", "[\xC2\xA0" "1]", "invalid number at 1"},
+      {"line separator is not whitespace", "[\xE2\x80\xA8" "1]", "invalid number at 1"},
+      {"unclosed array after comma", "[\"a\",", "unexpected end of json"},
+      {"unclosed key", "{\"", "unterminated string"},
+      {"escape u without digits", "\"\\u\"", "invalid unicode escape"},
+      {"pair with cut second half", "\"\\uD800\\u12\"", "invalid unicode escape"},
+      {"escaped apostrophe", "\"\\'\"", "unsupported escape: \\'"},
+      {"escaped letter a", "\"\\a\"", "unsupported escape: \\a"},
+      {"upper-case U escape", "\"\\U0041\"", "unsupported escape: \\U"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParseError(c.json), c.error);
+  }
+}
+
+// Where the suite lets a reader choose, this one keeps what it was given: bytes that are not UTF-8 (stray
+// continuation bytes, overlong forms, encoded surrogates, cut sequences) stay in the string as they are and
+// are written back unchanged, so a text read and written again loses nothing.
+TEST(JsonReaderTest, StandardSuiteChoicesKeepBytesThatAreNotUtf8) {
+  for (const std::string text : {"\xFF", "\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xC3", "\xF8\x88\x80\x80\x80",
+                                 "\xF4\x90\x80\x80"}) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    const JsonValue value = MiniJson::Parse("[\"" + text + "\"]");
+    ASSERT_EQ(value.Items().size(), 1u);
+    EXPECT_EQ(value.Items()[0].StringValue(), text);
+    EXPECT_EQ(JsonX::Canonicalize(value), "[\"" + text + "\"]");
+  }
+}
+
+// Every code unit, written with Escape and read back, is the unit it was; a supplementary character too.
+TEST(JsonReaderTest, EveryCodeUnitSurvivesEscapeAndRead) {
+  std::string all;
+  for (uint32_t unit = 0; unit <= 0xFFFF; ++unit) {
+    Utf16::AppendCodePoint(all, unit);
+    all.push_back(' ');  // keeps a high surrogate from meeting the low one after it
+  }
+  Utf16::AppendCodePoint(all, 0x1F600);
+  const std::string json = "\"" + JsonX::Escape(all) + "\"";
+  const JsonValue value = MiniJson::Parse(json);
+  EXPECT_TRUE(value.StringValue() == all);
+  EXPECT_TRUE(JsonX::Canonicalize(value) == json);
 }
 
 }  // namespace
