@@ -27,9 +27,17 @@ TEST(Base64Test, MatchesTheStandardVectorsAndRejectsMalformedText) {
   }
   // Padding or a foreign byte (ASCII or not) in any group, the last one included.
   for (const char* bad : {"Zg=", "Zg=a", "Z===", "Zm9v!A==", "=Zm9", "Zm 9v", "Zm==Zm9v", "Zm9vYm\xc3\xa9",
-                          "\x80m9vYmFy", "Zm9v\nmFy"}) {
+                          "\x80m9vYmFy", "Zm9v\nmFy", "Zg==\n", "Zg==Zg==", "====", "Zm9v====", "-_-_",
+                          "Zm9vYmE"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(Base64::Decode(bad), Kiln::FormatError);
+  }
+  // Every byte value at every offset of a group, and every length of tail.
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 770; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(Base64::Decode(Base64::Encode(bytes)), bytes);
+    bytes.push_back(static_cast<uint8_t>(i * 7 + i / 256));
   }
 }
 

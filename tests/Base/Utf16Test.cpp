@@ -23,6 +23,15 @@ TEST(Utf16Test, LengthCountsCodeUnits) {
       {"each invalid byte is one unit", "\xFF\x80" "a", 3},
       {"truncated sequence is one unit per byte", "\xE2\x82", 2},
       {"overlong form is invalid", "\xC0\xAF", 2},
+      {"C1 never starts a sequence", "\xC1\xBF", 2},
+      {"overlong three-byte form", "\xE0\x80\xAF", 3},
+      {"overlong four-byte form", "\xF0\x80\x80\x80", 4},
+      {"last code point is a pair", "\xF4\x8F\xBF\xBF", 2},
+      {"beyond the last code point", "\xF4\x90\x80\x80", 4},
+      {"F5 never starts a sequence", "\xF5\x80\x80\x80", 4},
+      {"five-byte form of old", "\xF8\x88\x80\x80\x80", 5},
+      {"sequence broken by ascii", "\xE2\x28\xA1", 3},
+      {"a pair written as two three-byte halves", LoneHigh + LoneLow, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -40,6 +49,15 @@ TEST(Utf16Test, ConversionKeepsLoneSurrogatesAndJoinsPairs) {
     EXPECT_EQ(Utf16::ToUtf8(Utf16::FromUtf8(text)), text);
   }
   EXPECT_EQ(Utf16::FromUtf8("\xFF"), std::u16string(1, char16_t(0xFFFD)));
+  // The ends of each sequence length, and invalid bytes around a valid character.
+  EXPECT_EQ(Utf16::FromUtf8("\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"),
+            (std::u16string{0x7F, 0x80, 0x7FF, 0x800, 0xFFFF, 0xD800, 0xDC00, 0xDBFF, 0xDFFF}));
+  EXPECT_EQ(Utf16::FromUtf8("\xE0\x80\xAF\xC3\xA9\xF4\x90"),
+            (std::u16string{0xFFFD, 0xFFFD, 0xFFFD, 0xE9, 0xFFFD, 0xFFFD}));
+  // Code points past the last one have no UTF-8 form.
+  std::string out;
+  Utf16::AppendCodePoint(out, 0x110000);
+  EXPECT_EQ(out, "\xEF\xBF\xBD");
 }
 
 TEST(Utf16Test, PrefixCutsByCodeUnits) {
