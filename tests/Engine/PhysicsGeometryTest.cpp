@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -11,6 +12,7 @@
 
 #include "Engine/Physics/FlatPairMap.h"
 #include "Engine/Physics/PolygonDecomposer.h"
+#include "Engine/Physics/QueryGrid.h"
 
 namespace Kiln {
 namespace {
@@ -126,6 +128,59 @@ TEST(FlatPairMapTest, AgreesWithAnOrderedMapThroughManyInsertionsAndRemovals) {
       }
     }
   }
+}
+
+// The grid must find exactly the boxes a plain scan finds, whatever mix of small boxes, boxes across cell
+// edges, boxes spanning the whole field, moves, removals and wide queries it went through.
+TEST(QueryGridTest, FindsWhatAScanOfEveryBoxFindsThroughInsertsMovesAndRemovals) {
+  QueryGrid grid;
+  std::map<uint32_t, b2AABB> reference;
+  std::mt19937 random(11);
+  auto coordinate = [&random] { return static_cast<float>(static_cast<int>(random() % 4000) - 2000) / 100.0f; };
+  auto someBox = [&] {
+    const float x = coordinate(), y = coordinate();
+    const int kind = static_cast<int>(random() % 10);
+    // Mostly holes a fraction of a cell wide; now and then a whole board or a long thin strip.
+    const float w = kind == 0 ? 40.0f : kind == 1 ? 12.0f : 0.05f + static_cast<float>(random() % 100) / 100.0f;
+    const float h = kind == 0 ? 40.0f : kind == 1 ? 0.3f : 0.05f + static_cast<float>(random() % 100) / 100.0f;
+    b2AABB box;
+    box.lowerBound = {x - w * 0.5f, y - h * 0.5f};
+    box.upperBound = {x + w * 0.5f, y + h * 0.5f};
+    return box;
+  };
+  for (int i = 0; i < 6000; ++i) {
+    const uint32_t item = random() % 300;
+    const int action = static_cast<int>(random() % 4);
+    if (action == 0) {
+      grid.Remove(item);
+      reference.erase(item);
+    } else if (reference.count(item) != 0) {
+      const b2AABB box = someBox();
+      grid.Move(item, box);
+      reference[item] = box;
+    } else {
+      const b2AABB box = someBox();
+      grid.Insert(item, box);
+      reference[item] = box;
+    }
+    b2AABB query = someBox();
+    if (i % 97 == 0) query.upperBound = {1e30f, 1e30f};  // wider than any field
+    std::vector<uint32_t> found;
+    grid.Query(query, [&found](uint32_t hit) { found.push_back(hit); });
+    std::sort(found.begin(), found.end());
+    std::vector<uint32_t> expected;
+    for (const auto& [id, box] : reference) {
+      if (b2TestOverlap(box, query)) expected.push_back(id);
+    }
+    ASSERT_EQ(found, expected) << "after step " << i;
+  }
+  grid.Clear();
+  b2AABB everything;
+  everything.lowerBound = {-100.0f, -100.0f};
+  everything.upperBound = {100.0f, 100.0f};
+  int hits = 0;
+  grid.Query(everything, [&hits](uint32_t) { ++hits; });
+  EXPECT_EQ(hits, 0);
 }
 
 }  // namespace

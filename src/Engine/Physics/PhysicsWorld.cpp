@@ -242,13 +242,13 @@ void PhysicsWorld::AddQueryPiece(PhysicsShapeOwner& owner, b2Body& body, const b
   host.pieces.push_back(place);
   // Boxes are made at the pose the host's other pieces were last seen at; a later move is caught up with
   // before the next query.
-  piece.proxy = queryTree.CreateProxy(BoxOf(piece.Shape(), host.pose), reinterpret_cast<void*>(uintptr_t{place}));
+  queryGrid.Insert(place, BoxOf(piece.Shape(), host.pose));
   owner.queryPieces.push_back(place);
 }
 
 void PhysicsWorld::RemoveQueryPiece(uint32_t place) {
   QueryPiece& piece = queryPieces[place];
-  queryTree.DestroyProxy(piece.proxy);
+  queryGrid.Remove(place);
   auto it = queryHostIndex.find(piece.body);
   QueryHost& host = queryHosts[it->second];
   std::erase(host.pieces, place);
@@ -263,16 +263,14 @@ void PhysicsWorld::RemoveQueryPiece(uint32_t place) {
   }
   piece.owner = nullptr;
   piece.body = nullptr;
-  piece.proxy = b2_nullNode;
   freeQueryPlaces.push_back(place);
 }
 
 void PhysicsWorld::ClearQueryPieces() {
   for (QueryPiece& piece : queryPieces) {
-    if (piece.owner == nullptr) continue;
-    piece.owner->queryPieces.clear();
-    queryTree.DestroyProxy(piece.proxy);
+    if (piece.owner != nullptr) piece.owner->queryPieces.clear();
   }
+  queryGrid.Clear();
   queryPieces.clear();
   freeQueryPlaces.clear();
   queryHosts.clear();
@@ -328,12 +326,8 @@ void PhysicsWorld::RefreshQueryPoses() {
   for (QueryHost& host : queryHosts) {
     const b2Transform& now = host.body->GetTransform();
     if (!Moved(host.pose, now)) continue;
-    const b2Vec2 displacement = now.p - host.pose.p;
     host.pose = now;
-    for (uint32_t place : host.pieces) {
-      QueryPiece& piece = queryPieces[place];
-      queryTree.MoveProxy(piece.proxy, BoxOf(piece.Shape(), now), displacement);
-    }
+    for (uint32_t place : host.pieces) queryGrid.Move(place, BoxOf(queryPieces[place].Shape(), now));
   }
 }
 
@@ -341,18 +335,11 @@ template <typename Test>
 void PhysicsWorld::QueryPieces(const b2AABB& box, std::vector<PhysicsShapeOwner*>& out, const Test& test) {
   if (queryHosts.empty()) return;
   RefreshQueryPoses();
-  struct Callback {
-    const PhysicsWorld* world;
-    const Test* test;
-    std::vector<PhysicsShapeOwner*>* found;
-    bool QueryCallback(int32 proxy) {
-      const QueryPiece& piece = world->queryPieces[static_cast<uint32_t>(reinterpret_cast<uintptr_t>(world->queryTree.GetUserData(proxy)))];
-      // A disabled body is out of Box2D's broad phase, and so out of every query.
-      if (piece.body->IsEnabled() && (*test)(piece.Shape(), piece.body->GetTransform())) found->push_back(piece.owner);
-      return true;
-    }
-  } callback{this, &test, &out};
-  queryTree.Query(&callback, box);
+  queryGrid.Query(box, [this, &out, &test](uint32_t place) {
+    const QueryPiece& piece = queryPieces[place];
+    // A disabled body is out of Box2D's broad phase, and so out of every query.
+    if (piece.body->IsEnabled() && test(piece.Shape(), piece.body->GetTransform())) out.push_back(piece.owner);
+  });
 }
 
 void PhysicsWorld::SetIgnore(PhysicsShapeOwner& a, PhysicsShapeOwner& b, bool ignore) {

@@ -12,7 +12,7 @@
 //
 // A collider whose layer pairs with no layer can never touch anything, so Box2D has no use for it: its pieces
 // stay out of Box2D's broad phase, where every piece that moves or is added would otherwise meet them in the
-// pair search (a board's holes and the board itself overlap most of what lies on it), and are kept in a tree
+// pair search (a board's holes and the board itself overlap most of what lies on it), and are kept in a grid
 // of their own that only the queries read. This holds only for owners whose pieces add no mass
 // (PhysicsShapeOwner::massless); the pieces change sides when the layer matrix or the owner's layer changes.
 // Either way a piece answers queries and PieceContains alike.
@@ -23,7 +23,6 @@
 
 #include <box2d/box2d.h>
 #include <box2d/b2_distance.h>
-#include <box2d/b2_dynamic_tree.h>
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +32,7 @@
 
 #include "Engine/Physics/FlatPairMap.h"
 #include "Engine/Physics/PhysicsShapeOwner.h"
+#include "Engine/Physics/QueryGrid.h"
 
 namespace Kiln {
 
@@ -167,12 +167,11 @@ class PhysicsWorld {
     float friction = 0.0f;
     float restitution = 0.0f;
     bool sensor = false;
-    int32 proxy = b2_nullNode;
     const b2Shape& Shape() const {
       return circle ? static_cast<const b2Shape&>(circleShape) : static_cast<const b2Shape&>(polygonShape);
     }
   };
-  // A body carrying query-only pieces, with the pose their tree boxes were made at.
+  // A body carrying query-only pieces, with the pose their grid boxes were made at.
   struct QueryHost {
     b2Body* body = nullptr;
     b2Transform pose;
@@ -186,9 +185,9 @@ class PhysicsWorld {
   void ClearQueryPieces();
   // Moves owner's pieces to the side QueryOnly says; true when they moved.
   bool Place(PhysicsShapeOwner& owner);
-  // Brings the tree boxes of pieces whose body moved up to date.
+  // Brings the grid boxes of pieces whose body moved up to date.
   void RefreshQueryPoses();
-  // Appends the owners of query-only pieces on enabled bodies whose tree box overlaps box and that pass test.
+  // Appends the owners of query-only pieces on enabled bodies whose grid box overlaps box and that pass test.
   template <typename Test>
   void QueryPieces(const b2AABB& box, std::vector<PhysicsShapeOwner*>& out, const Test& test);
 
@@ -209,7 +208,7 @@ class PhysicsWorld {
   std::vector<uint32_t> freeQueryPlaces;
   std::vector<QueryHost> queryHosts;
   std::unordered_map<const b2Body*, uint32_t> queryHostIndex;
-  b2DynamicTree queryTree;
+  QueryGrid queryGrid;
   bool queryPosesStale = false;
   float stepLength = DefaultStepLength;
   int maxStepsPerAdvance = DefaultMaxStepsPerAdvance;
