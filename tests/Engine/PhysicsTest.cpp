@@ -315,6 +315,33 @@ TEST_F(PhysicsTest, CollidersOnALayerThatPairsWithNothingAreQueriedWhereTheyAreA
   EXPECT_EQ(log, (std::vector<std::string>{"fixed enter:resting", "fixed exit:resting"}));
 }
 
+// A rigid body added after the colliders takes along the ones already in the world: its object's own, and
+// a child's that had a static body of its own.
+TEST_F(PhysicsTest, ABodyAddedAfterItsCollidersTakesThemAlong) {
+  GameObject* box = GameObject::Create("box");
+  auto* boxShape = box->AddComponent<BoxCollider2D>();
+  boxShape->SetSize({0.5f, 0.5f});
+  GameObject* frame = GameObject::Create("frame");
+  frame->GetTransform().SetPosition({3.0f, 0.0f});
+  GameObject* arm = GameObject::Create("arm", &frame->GetTransform());
+  arm->GetTransform().SetLocalPosition({0.5f, 0.0f, 0.0f});
+  auto* armShape = arm->AddComponent<CircleCollider2D>();
+  armShape->SetRadius(0.2f);
+  StepFrames(2);
+  ASSERT_EQ(boxShape->AttachedRigidbody(), nullptr);
+
+  Rigidbody2D* boxBody = box->AddComponent<Rigidbody2D>();
+  Rigidbody2D* frameBody = frame->AddComponent<Rigidbody2D>();
+  EXPECT_EQ(boxShape->AttachedRigidbody(), boxBody);
+  EXPECT_EQ(armShape->AttachedRigidbody(), frameBody);
+  StepFrames(25);
+  EXPECT_LT(box->GetTransform().Position().y, -0.5f);
+  EXPECT_TRUE(Physics2D::OverlapPoint({0.0f, 0.0f}).empty()) << "the box left its place";
+  const Vector3 armAt = arm->GetTransform().Position();
+  EXPECT_LT(armAt.y, -0.5f);
+  EXPECT_EQ(Physics2D::OverlapPoint({armAt.x, armAt.y}), (std::vector<Collider2D*>{armShape}));
+}
+
 TEST_F(PhysicsTest, ALongStepLengthPausesPhysicsAndRestoringItResumesWithoutABurst) {
   Rigidbody2D* plank = Plank("plank", {0.0f, 0.0f});
   StepFrames(1);

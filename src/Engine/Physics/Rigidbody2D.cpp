@@ -27,6 +27,29 @@ b2BodyType ToBox2D(RigidbodyType2D type) {
   return b2_dynamicBody;
 }
 
+bool AnyWatched(const Transform& t) {
+  if (t.WatcherCount() > 0) return true;
+  for (const Transform* child : t.Children()) {
+    if (AnyWatched(*child)) return true;
+  }
+  return false;
+}
+
+// False when no collider under own's object can be in the world yet. A collider in the world sits on a body
+// that follows its own transform or that of an object above it, and every such body watches the transform it
+// follows; so when nothing from the root down to own (but own's new body) and nothing below it is watched,
+// there is nothing to move and the walk over every component below (a type test each) is skipped.
+bool MayHoldCollidersInWorld(const Transform& own) {
+  for (const Transform* t = own.Parent(); t != nullptr; t = t->Parent()) {
+    if (t->WatcherCount() > 0) return true;
+  }
+  if (own.WatcherCount() > 1) return true;
+  for (const Transform* child : own.Children()) {
+    if (AnyWatched(*child)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Rigidbody2D::Rigidbody2D() = default;
@@ -196,7 +219,8 @@ void Rigidbody2D::CreateBody() {
   link->PullFromTransform();
   PhysicsSystem::AddLink(*link);
   // Colliders of this object and of descendants that are not under a nearer rigid body move onto it.
-  for (Collider2D* c : GetGameObject().GetComponentsInChildren<Collider2D>()) {
+  for (Collider2D* c : MayHoldCollidersInWorld(transform) ? GetGameObject().GetComponentsInChildren<Collider2D>()
+                                                           : std::vector<Collider2D*>()) {
     if (!c->IsInWorld()) continue;
     Rigidbody2D* current = c->AttachedRigidbody();
     bool nearer = false;
