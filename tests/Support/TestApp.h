@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,5 +73,15 @@ class TestApp : public ::testing::Test {
 
   std::unique_ptr<TestAppEnvironment> env;
 };
+
+// The message of what the action throws, or "(no error)" when it returns.
+inline std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+  return "(no error)";
+}
 
 }  // namespace Kiln::Testing

@@ -15,6 +15,9 @@
 #include "Engine/GameObject.h"
 #include "Engine/StaticReset.h"
 #include "Engine/WebRequest.h"
+#include "Framework/UI/Canvas.h"
+#include "Framework/UI/RectTransform.h"
+#include "Framework/UI/UIController.h"
 #include "Progression/CurrencyController.h"
 #include "Progression/ProgressionFixture.h"
 #include "Save/Serializer.h"
@@ -106,6 +109,16 @@ class CommerceTest : public Velmora::Testing::ProgressionTest {
     return "{\"revision\":" + std::to_string(revision) + ",\"iap\":[{\"productId\":\"coins.a\",\"priceUsd\":\"" + price +
            "\",\"rewards\":{\"coins\":500},\"layout\":\"small\"},{\"productId\":\"coins.b\",\"priceUsd\":\"4.99\","
            "\"rewards\":{\"coins\":3000},\"enabled\":false}]}";
+  }
+
+  // The page controller's main canvas, as the game's screens expect to find it (the caller builds pages on it
+  // and then calls UIController::Init).
+  static Kiln::GameObject* MakeMainCanvas() {
+    Kiln::GameObject* canvas = Kiln::GameObject::Create("Main Canvas");
+    Brindle::RectTransform::Ensure(*canvas);
+    canvas->AddComponent<Brindle::Canvas>();
+    canvas->AddComponent<Brindle::UIController>();
+    return canvas;
   }
 
   CatalogRunner* runner = nullptr;

@@ -19,10 +19,7 @@ class GiftCodePanelTest : public CommerceTest {
  protected:
   void SetUp() override {
     CommerceTest::SetUp();
-    Kiln::GameObject* canvas = Kiln::GameObject::Create("Main Canvas");
-    Brindle::RectTransform::Ensure(*canvas);
-    canvas->AddComponent<Brindle::Canvas>();
-    canvas->AddComponent<Brindle::UIController>();
+    MakeMainCanvas();
     Brindle::UIController::Init();
   }
 };

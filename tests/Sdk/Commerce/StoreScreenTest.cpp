@@ -23,11 +23,7 @@ class StoreScreenTest : public CommerceTest {
  protected:
   void SetUp() override {
     CommerceTest::SetUp();
-    Kiln::GameObject* canvas = Kiln::GameObject::Create("Main Canvas");
-    Brindle::RectTransform::Ensure(*canvas);
-    canvas->AddComponent<Brindle::Canvas>();
-    canvas->AddComponent<UIController>();
-    page = UIStore::Build(canvas->GetTransform());
+    page = UIStore::Build(MakeMainCanvas()->GetTransform());
     UIController::Init();
   }
   static StoreOffer Offer(const std::string& productId, int32_t coins, const std::string& layout,

@@ -9,18 +9,12 @@
 #include "Sdk/Host/HostOwnership.h"
 #include "Sdk/Host/HostSaveDocument.h"
 #include "Sdk/Host/HostSaveStore.h"
+#include "Support/TestApp.h"
 
 namespace Velmora::Sdk::Testing {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& failure) {
-    return failure.what();
-  }
-  return "(no error)";
-}
+using Kiln::Testing::ErrorOf;
 
 // A signed-in player whose device holds another account's save never sends that save to the cloud; once the
 // binding is the player's own, the snapshot is built.

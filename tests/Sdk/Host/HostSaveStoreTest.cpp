@@ -19,6 +19,7 @@
 #include "Sdk/Host/HostSnapshotProvider.h"
 #include "Sdk/Host/SdkHost.h"
 #include "UI/Services/Haptic/Haptic.h"
+#include "Support/TestApp.h"
 
 namespace Velmora::Sdk {
 namespace {
@@ -128,14 +129,7 @@ std::string Snapshot(const std::vector<SnapshotContainerDto>& containers, float 
   return HostSaveDocument::FromContainers(containers, gameTime, ticks).ToJson();
 }
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& failure) {
-    return failure.what();
-  }
-  return "(no error)";
-}
+using Kiln::Testing::ErrorOf;
 
 TEST(HostSaveStoreProgressTest, ProgressIsJudgedContainerByContainer) {
   HostSdkSave withKey;
