@@ -14,6 +14,10 @@
 //
 // Ownership: the GameObject owns its components; see GameObject.h.
 
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "Engine/Object.h"
@@ -89,6 +93,52 @@ class Component : public Object {
   bool updateIsEmpty = false;
   bool lateUpdateIsEmpty = false;
 };
+
+namespace Detail {
+
+// What dynamic_cast<T*> answered for components of one exact type: the offset from the Component to the T
+// inside such an object, or NotA when it has none.
+struct ComponentCastEntry {
+  static constexpr std::ptrdiff_t NotA = PTRDIFF_MIN;
+  const std::type_info* type = nullptr;
+  std::ptrdiff_t offset = NotA;
+};
+
+}  // namespace Detail
+
+// dynamic_cast<T*>(component), remembered per exact type of component. Asking an object for its components
+// is frequent (a board build asks thousands of pooled objects, most of whose components are of another
+// type), and a failed dynamic_cast walks the component type's bases comparing type names. The answer depends
+// on the component's exact type alone (a component has one Component base), so each thread keeps a small
+// table per T, filled on first sight of a type; a type that finds the table full is answered by dynamic_cast.
+template <class T>
+T* ComponentCast(Component* component) {
+  static_assert(std::is_base_of_v<Component, T> || std::is_polymorphic_v<T>, "ComponentCast needs a polymorphic T");
+  if constexpr (std::is_base_of_v<T, Component>) {
+    return component;
+  } else {
+    if (component == nullptr) return nullptr;
+    constexpr size_t Slots = 64;
+    thread_local Detail::ComponentCastEntry table[Slots];
+    const std::type_info* type = &typeid(*component);
+    const size_t home = (reinterpret_cast<uintptr_t>(type) >> 4) % Slots;
+    for (size_t probe = 0; probe < Slots; ++probe) {
+      Detail::ComponentCastEntry& entry = table[(home + probe) % Slots];
+      if (entry.type == type) {
+        if (entry.offset == Detail::ComponentCastEntry::NotA) return nullptr;
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(component) + entry.offset);
+      }
+      if (entry.type == nullptr) {
+        T* cast = dynamic_cast<T*>(component);
+        entry.type = type;
+        entry.offset = cast == nullptr ? Detail::ComponentCastEntry::NotA
+                                       : reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(component);
+        return cast;
+      }
+    }
+    return dynamic_cast<T*>(component);
+  }
+}
 
 }  // namespace Kiln
 

@@ -48,9 +48,11 @@ void GameObject::SetLayer(int value) {
   layer = clamped;
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+void GameObject::Attach(std::unique_ptr<Component> component, bool keepsEmptyUpdate, bool keepsEmptyLateUpdate) {
   Component& c = *component;
   c.gameObject = this;
+  c.updateIsEmpty = keepsEmptyUpdate;
+  c.lateUpdateIsEmpty = keepsEmptyLateUpdate;
   components.push_back(std::move(component));
   World::ComponentAttached(c);
 }

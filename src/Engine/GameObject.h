@@ -85,7 +85,7 @@ class GameObject final : public Object {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a Kiln::Component type");
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = component.get();
-    Attach(std::move(component));
+    Attach(std::move(component), KeepsEmptyUpdate<T>(), KeepsEmptyLateUpdate<T>());
     return raw;
   }
   // The first component of type T (or derived) on this object, destroy-pending ones excluded; nullptr if none.
@@ -93,7 +93,7 @@ class GameObject final : public Object {
   T* GetComponent() const {
     for (const auto& c : components) {
       if (c->IsDestroyPending()) continue;
-      if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
+      if (auto* typed = ComponentCast<T>(c.get())) return typed;
     }
     return nullptr;
   }
@@ -103,7 +103,7 @@ class GameObject final : public Object {
     std::vector<T*> found;
     for (const auto& c : components) {
       if (c->IsDestroyPending()) continue;
-      if (auto* typed = dynamic_cast<T*>(c.get())) found.push_back(typed);
+      if (auto* typed = ComponentCast<T>(c.get())) found.push_back(typed);
     }
     return found;
   }
@@ -146,7 +146,7 @@ class GameObject final : public Object {
     for (Component* c : RegisteredComponents()) {
       if (c == nullptr || c->IsDestroyPending()) continue;
       if (!includeInactive && !c->GetGameObject().ActiveInHierarchy()) continue;
-      if (auto* typed = dynamic_cast<T*>(c)) return typed;
+      if (auto* typed = ComponentCast<T>(c)) return typed;
     }
     return nullptr;
   }
@@ -157,7 +157,7 @@ class GameObject final : public Object {
     for (Component* c : RegisteredComponents()) {
       if (c == nullptr || c->IsDestroyPending()) continue;
       if (!includeInactive && !c->GetGameObject().ActiveInHierarchy()) continue;
-      if (auto* typed = dynamic_cast<T*>(c)) found.push_back(typed);
+      if (auto* typed = ComponentCast<T>(c)) found.push_back(typed);
     }
     return found;
   }
@@ -171,7 +171,26 @@ class GameObject final : public Object {
   friend class Transform;
   friend void DontDestroyOnLoad(GameObject* object);
   explicit GameObject(std::string objectName);
-  void Attach(std::unique_ptr<Component> component);
+  // True when T's Update (LateUpdate) is Component's own empty body: no class from Component down to T
+  // declares one, so the per-frame pass leaves the component out from the start. (One that declares it, or
+  // hides it from here, and still reaches the empty body drops out of the pass after its first call.)
+  template <class T>
+  static constexpr bool KeepsEmptyUpdate() {
+    if constexpr (requires { &T::Update; }) {
+      return std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+    } else {
+      return false;
+    }
+  }
+  template <class T>
+  static constexpr bool KeepsEmptyLateUpdate() {
+    if constexpr (requires { &T::LateUpdate; }) {
+      return std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+    } else {
+      return false;
+    }
+  }
+  void Attach(std::unique_ptr<Component> component, bool keepsEmptyUpdate, bool keepsEmptyLateUpdate);
   template <class T>
   void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy) return;

@@ -18,6 +18,11 @@ struct WorldState {
   std::vector<GameObject*> objects;
   std::vector<Transform*> roots;
   std::vector<Component*> components;
+  // The components whose Update (LateUpdate) may do something, in creation order: the per-frame passes walk
+  // these, and one found keeping the empty base body drops out (blanked, squeezed out after the pass). A board
+  // holds thousands of components and few of them do anything per frame.
+  std::vector<Component*> updaters;
+  std::vector<Component*> lateUpdaters;
   std::vector<Component*> startQueue;
   std::vector<GameObject*> destroyObjects;
   std::vector<Component*> destroyComponents;
@@ -84,7 +89,10 @@ GameObject* World::CreateObject(std::string name, Transform* parent) {
 }
 
 void World::ComponentAttached(Component& component) {
-  S().components.push_back(&component);
+  WorldState& s = S();
+  s.components.push_back(&component);
+  if (!component.updateIsEmpty) s.updaters.push_back(&component);
+  if (!component.lateUpdateIsEmpty) s.lateUpdaters.push_back(&component);
   Sync(component);
 }
 
@@ -183,24 +191,48 @@ void World::RunStarts() {
   }
 }
 
+namespace {
+
+// One per-frame pass over list (updaters or lateUpdaters). A component whose last call reached the empty base
+// body (isEmpty) is blanked on its next visit, and the blanks are squeezed out after the outermost pass; a
+// component freed during the pass was blanked by FreeMarked. ready: enabled, started and not being destroyed.
+template <class IsEmpty, class Ready, class Call>
+void RunFramePass(WorldState& s, std::vector<Component*>& list, const char* what, IsEmpty isEmpty, Ready ready,
+                  Call call) {
+  bool blanked = false;
+  {
+    PassScope pass(s);
+    for (size_t i = 0, n = list.size(); i < n; ++i) {
+      Component* c = list[i];
+      if (c == nullptr) continue;
+      if (isEmpty(*c)) {
+        list[i] = nullptr;
+        blanked = true;
+        continue;
+      }
+      if (!ready(*c)) continue;
+      Guarded(*c, what, [&] { call(*c); });
+    }
+  }
+  if (blanked && s.passDepth == 0) std::erase(list, nullptr);
+}
+
+}  // namespace
+
 void World::RunUpdates() {
   WorldState& s = S();
-  PassScope pass(s);
-  for (size_t i = 0, n = s.components.size(); i < n; ++i) {
-    Component* c = s.components[i];
-    if (c == nullptr || c->updateIsEmpty || !c->enableNotified || !c->started || c->IsDestroyPending()) continue;
-    Guarded(*c, "Update", [&] { c->Update(); });
-  }
+  RunFramePass(
+      s, s.updaters, "Update", [](const Component& c) { return c.updateIsEmpty; },
+      [](const Component& c) { return c.enableNotified && c.started && !c.IsDestroyPending(); },
+      [](Component& c) { c.Update(); });
 }
 
 void World::RunLateUpdates() {
   WorldState& s = S();
-  PassScope pass(s);
-  for (size_t i = 0, n = s.components.size(); i < n; ++i) {
-    Component* c = s.components[i];
-    if (c == nullptr || c->lateUpdateIsEmpty || !c->enableNotified || !c->started || c->IsDestroyPending()) continue;
-    Guarded(*c, "LateUpdate", [&] { c->LateUpdate(); });
-  }
+  RunFramePass(
+      s, s.lateUpdaters, "LateUpdate", [](const Component& c) { return c.lateUpdateIsEmpty; },
+      [](const Component& c) { return c.enableNotified && c.started && !c.IsDestroyPending(); },
+      [](Component& c) { c.LateUpdate(); });
 }
 
 void World::NotifyFocus(bool hasFocus) {
@@ -292,10 +324,12 @@ void World::FreeMarked(std::vector<GameObject*> roots, std::vector<Component*> s
 
   // Unregister, then free.
   auto isFreeing = [](Component* c) { return c != nullptr && c->freeing; };
-  if (s.passDepth > 0) {
-    std::replace_if(s.components.begin(), s.components.end(), isFreeing, nullptr);
-  } else {
-    std::erase_if(s.components, isFreeing);
+  for (std::vector<Component*>* list : {&s.components, &s.updaters, &s.lateUpdaters}) {
+    if (s.passDepth > 0) {
+      std::replace_if(list->begin(), list->end(), isFreeing, nullptr);
+    } else {
+      std::erase_if(*list, isFreeing);
+    }
   }
   // A start pass may be walking its swapped-out queue.
   std::replace_if(s.scratch.begin(), s.scratch.end(), isFreeing, nullptr);
@@ -343,7 +377,11 @@ void World::FlushDestroys() {
     single.swap(s.destroyComponents);
     FreeMarked(std::move(roots), std::move(single));
   }
-  if (s.passDepth == 0) std::erase(s.components, nullptr);
+  if (s.passDepth == 0) {
+    std::erase(s.components, nullptr);
+    std::erase(s.updaters, nullptr);
+    std::erase(s.lateUpdaters, nullptr);
+  }
 }
 
 void World::DestroyNow(GameObject* object, Component* component) {

@@ -280,5 +280,74 @@ TEST_F(LifecycleTest, DestroyImmediateFreesAtOnceEvenInsideAPass) {
   DestroyImmediate(static_cast<GameObject*>(nullptr));
 }
 
+// Update passes reach every component whose type declares an Update, however it declares it, in creation
+// order, and no other: logged on every call.
+class Ticker : public Component {
+ public:
+  explicit Ticker(std::string t) : tag(std::move(t)) {}
+  std::string tag;
+  void Log(const char* hook) { events.push_back(tag + "." + hook); }
+
+ private:
+  void Update() override { Log("Update"); }
+};
+class TickerHeir final : public Ticker {
+ public:
+  using Ticker::Ticker;
+  void LateUpdate() override { Log("LateUpdate"); }
+};
+class Quiet : public Component {};
+class CallsBase : public Component {
+ public:
+  void Update() override {
+    events.push_back("base.Update");
+    Component::Update();
+  }
+};
+
+TEST_F(LifecycleTest, UpdatesReachEveryComponentDeclaringOneInCreationOrder) {
+  GameObject* object = GameObject::Create("o");
+  object->AddComponent<Ticker>("private");
+  object->AddComponent<Quiet>();
+  object->AddComponent<CallsBase>();
+  GameObject* pooled = GameObject::Create("pooled");
+  pooled->SetActive(false);
+  pooled->AddComponent<TickerHeir>("heir");
+  object->AddComponent<Ticker>("last");
+  StepFrames(1);
+  EXPECT_EQ(events, (std::vector<std::string>{"private.Update", "base.Update", "last.Update"}));
+  events.clear();
+  pooled->SetActive(true);
+  StepFrames(1);
+  EXPECT_EQ(events, (std::vector<std::string>{"private.Update", "heir.Update", "last.Update", "heir.LateUpdate"}))
+      << "one that keeps the empty base drops out; one woken later takes its place in creation order";
+}
+
+// Asking for a component by a base or an interface answers as dynamic_cast does, the first time and again.
+class Tappable {
+ public:
+  virtual ~Tappable() = default;
+  virtual int Taps() const = 0;
+};
+class Tapped final : public Component, public Tappable {
+ public:
+  int Taps() const override { return 7; }
+};
+
+TEST_F(LifecycleTest, ComponentLookupsByBaseOrInterfaceAnswerAsDynamicCast) {
+  GameObject* object = GameObject::Create("o");
+  object->AddComponent<Quiet>();
+  Tapped* tapped = object->AddComponent<Tapped>();
+  for (int round = 0; round < 2; ++round) {
+    Tappable* tap = object->GetComponent<Tappable>();
+    ASSERT_EQ(tap, static_cast<Tappable*>(tapped)) << "the interface lies at an offset inside the component";
+    EXPECT_EQ(tap->Taps(), 7);
+    EXPECT_EQ(object->GetComponent<Tapped>(), tapped);
+    EXPECT_EQ(object->GetComponent<Ticker>(), nullptr);
+    EXPECT_EQ(object->GetComponents<Component>().size(), 2u);
+    EXPECT_EQ(GameObject::FindObjectsOfType<Tappable>().size(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace Kiln

@@ -24,7 +24,7 @@ constexpr float MinPieceArea2 = 1e-6f;
 Rigidbody2D* BodyFor(const GameObject& object) {
   for (const Transform* t = &object.GetTransform(); t != nullptr; t = t->Parent()) {
     for (const auto& c : t->GetGameObject().Components()) {
-      auto* rb = dynamic_cast<Rigidbody2D*>(c.get());
+      auto* rb = ComponentCast<Rigidbody2D>(c.get());
       if (rb != nullptr && !rb->IsDestroyPending() && rb->Link() != nullptr) return rb;
     }
   }
