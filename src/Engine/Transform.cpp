@@ -104,7 +104,7 @@ Vector3 Transform::InverseTransformDirection(Vector3 worldDirection) const {
   return Rotation().Inverse().Rotate(worldDirection);
 }
 
-std::vector<Transform*>& Transform::SiblingList() const {
+const std::vector<Transform*>& Transform::SiblingList() const {
   return parent != nullptr ? parent->children : World::Roots();
 }
 
@@ -114,15 +114,21 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   Vector3 worldPosition = Position();
   Quaternion worldRot = Rotation();
   Vector3 worldScale = LossyScale();
+  const bool wasActiveAbove = parent == nullptr || parent->GetGameObject().ActiveInHierarchy();
 
-  // Searched from the back and left at the first match: the scene's top level holds every pooled object,
-  // and the ones that change parent most (pooled pieces of a board) were mostly added last.
-  std::vector<Transform*>& siblings = SiblingList();
-  if (auto at = std::find(siblings.rbegin(), siblings.rend(), this); at != siblings.rend()) {
-    siblings.erase(std::next(at).base());
+  if (parent == nullptr) {
+    World::RemoveRoot(*this);
+  } else if (auto at = std::find(parent->children.rbegin(), parent->children.rend(), this);
+             at != parent->children.rend()) {
+    // From the back: children added last (pooled pieces placed on a board) leave first.
+    parent->children.erase(std::next(at).base());
   }
   parent = newParent;
-  SiblingList().push_back(this);
+  if (parent == nullptr) {
+    World::AddRoot(*this);
+  } else {
+    parent->children.push_back(this);
+  }
 
   if (worldPositionStays) {
     if (parent == nullptr) {
@@ -138,7 +144,9 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     eulerHintValid = false;
   }
   Invalidate();
-  World::RefreshActivation(*gameObject);
+  // The subtree's activity follows from its own flags and whether everything above is active.
+  const bool activeAbove = parent == nullptr || parent->GetGameObject().ActiveInHierarchy();
+  if (activeAbove != wasActiveAbove) World::RefreshActivation(*gameObject);
   return true;
 }
 
@@ -181,10 +189,14 @@ size_t Transform::SiblingIndex() const {
 }
 
 void Transform::SetSiblingIndex(size_t index) {
-  auto& list = SiblingList();
-  std::erase(list, this);
-  index = std::min(index, list.size());
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), this);
+  if (parent == nullptr) {
+    World::MoveRoot(*this, index);
+  } else {
+    auto& list = parent->children;
+    std::erase(list, this);
+    index = std::min(index, list.size());
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), this);
+  }
   changed = true;
 }
 

@@ -130,11 +130,13 @@ class Transform {
   friend class World;
   explicit Transform(GameObject& owner);
   void Invalidate();
-  std::vector<Transform*>& SiblingList() const;
+  const std::vector<Transform*>& SiblingList() const;
 
   GameObject* gameObject;
   Transform* parent = nullptr;
   std::vector<Transform*> children;
+  // Slot in the top-level list while at the top level (see World::AddRoot).
+  size_t rootSlot = 0;
   Vector3 localPosition;
   Quaternion localRotation;
   Vector3 localEulerHint;

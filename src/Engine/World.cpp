@@ -16,7 +16,11 @@ namespace {
 
 struct WorldState {
   std::vector<GameObject*> objects;
+  // The top-level transforms in order. One that leaves the top level leaves a blank (each knows its slot),
+  // squeezed out when the list is read or when blanks make up most of it: every pooled object sits at the top
+  // level, and a board's pieces go in and out of it by the thousand.
   std::vector<Transform*> roots;
+  size_t rootBlanks = 0;
   std::vector<Component*> components;
   // The components whose Update (LateUpdate) may do something, in creation order: the per-frame passes walk
   // these, and one found keeping the empty base body drops out (blanked, squeezed out after the pass). A board
@@ -33,6 +37,8 @@ struct WorldState {
   size_t activationDepth = 0;
   int buildDepth = 0;
   int passDepth = 0;  // > 0 while a per-frame pass walks `components`
+  // Components freed during a pass left blanks in components, updaters and lateUpdaters.
+  bool passBlanks = false;
   bool anyFreed = false;
 };
 
@@ -83,7 +89,7 @@ GameObject* World::CreateObject(std::string name, Transform* parent) {
     object->activeInHierarchy = parent->GetGameObject().ActiveInHierarchy();
     t.Invalidate();
   } else {
-    s.roots.push_back(&t);
+    AddRoot(t);
   }
   return object;
 }
@@ -171,6 +177,9 @@ void World::EndBuild() {
   std::vector<Component*> pending;
   pending.swap(s.deferredSync);
   for (Component* c : pending) Sync(*c);
+  // The list's room is kept for the next build (a board opens one build per piece it places).
+  pending.clear();
+  if (s.deferredSync.empty()) s.deferredSync.swap(pending);
 }
 
 bool World::IsBuilding() { return S().buildDepth > 0; }
@@ -327,6 +336,7 @@ void World::FreeMarked(std::vector<GameObject*> roots, std::vector<Component*> s
   for (std::vector<Component*>* list : {&s.components, &s.updaters, &s.lateUpdaters}) {
     if (s.passDepth > 0) {
       std::replace_if(list->begin(), list->end(), isFreeing, nullptr);
+      s.passBlanks = true;
     } else {
       std::erase_if(*list, isFreeing);
     }
@@ -354,7 +364,10 @@ void World::FreeMarked(std::vector<GameObject*> roots, std::vector<Component*> s
     t.parent = nullptr;
   }
   // Every freeing object is deleted below, so none may stay listed.
-  if (topLevelFreed) std::erase_if(s.roots, [](Transform* t) { return t->GetGameObject().freeing; });
+  if (topLevelFreed) {
+    std::erase_if(s.roots, [](Transform* t) { return t == nullptr || t->GetGameObject().freeing; });
+    NumberRoots();
+  }
   std::vector<GameObject*> toDelete;
   std::erase_if(s.objects, [&](GameObject* o) {
     if (!o->freeing) return false;
@@ -377,10 +390,11 @@ void World::FlushDestroys() {
     single.swap(s.destroyComponents);
     FreeMarked(std::move(roots), std::move(single));
   }
-  if (s.passDepth == 0) {
+  if (s.passDepth == 0 && s.passBlanks) {
     std::erase(s.components, nullptr);
     std::erase(s.updaters, nullptr);
     std::erase(s.lateUpdaters, nullptr);
+    s.passBlanks = false;
   }
 }
 
@@ -415,8 +429,7 @@ void World::DestroyNow(GameObject* object, Component* component) {
 }
 
 void World::DestroyNonPersistent() {
-  WorldState& s = S();
-  std::vector<Transform*> roots = s.roots;
+  std::vector<Transform*> roots = Roots();
   for (Transform* t : roots) {
     GameObject& o = t->GetGameObject();
     if (!o.persistent) MarkDestroy(o);
@@ -425,16 +438,48 @@ void World::DestroyNonPersistent() {
 }
 
 void World::DestroyAll() {
-  WorldState& s = S();
   // OnDestroy may create objects; bound the rounds so a misbehaving callback cannot loop forever.
-  for (int round = 0; round < 8 && !s.roots.empty(); ++round) {
-    std::vector<Transform*> roots = s.roots;
+  for (int round = 0; round < 8 && !Roots().empty(); ++round) {
+    std::vector<Transform*> roots = Roots();
     for (Transform* t : roots) MarkDestroy(t->GetGameObject());
     FlushDestroys();
   }
 }
 
-std::vector<Transform*>& World::Roots() { return S().roots; }
+const std::vector<Transform*>& World::Roots() {
+  WorldState& s = S();
+  if (s.rootBlanks > 0) NumberRoots();
+  return s.roots;
+}
+
+void World::NumberRoots() {
+  WorldState& s = S();
+  std::erase(s.roots, nullptr);
+  s.rootBlanks = 0;
+  for (size_t i = 0; i < s.roots.size(); ++i) s.roots[i]->rootSlot = i;
+}
+
+void World::AddRoot(Transform& transform) {
+  WorldState& s = S();
+  transform.rootSlot = s.roots.size();
+  s.roots.push_back(&transform);
+}
+
+void World::RemoveRoot(Transform& transform) {
+  WorldState& s = S();
+  assert(transform.rootSlot < s.roots.size() && s.roots[transform.rootSlot] == &transform);
+  s.roots[transform.rootSlot] = nullptr;
+  if (++s.rootBlanks > 64 && s.rootBlanks * 2 > s.roots.size()) NumberRoots();
+}
+
+void World::MoveRoot(Transform& transform, size_t index) {
+  WorldState& s = S();
+  NumberRoots();
+  s.roots.erase(s.roots.begin() + static_cast<std::ptrdiff_t>(transform.rootSlot));
+  index = std::min(index, s.roots.size());
+  s.roots.insert(s.roots.begin() + static_cast<std::ptrdiff_t>(index), &transform);
+  NumberRoots();
+}
 const std::vector<GameObject*>& World::Objects() { return S().objects; }
 const std::vector<Component*>& World::Components() { return S().components; }
 
@@ -454,6 +499,6 @@ void World::ResetStatic() {
 }
 
 KILN_STATIC_RESET("World", ResetScope::Engine, &World::ResetStatic,
-                  [] { return ResetStateText(S().objects.size(), S().roots.size(), S().components.size(), S().startQueue.size()); }, 0)
+                  [] { return ResetStateText(S().objects.size(), S().roots.size() - S().rootBlanks, S().components.size(), S().startQueue.size()); }, 0)
 
 }  // namespace Kiln

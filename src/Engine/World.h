@@ -7,6 +7,7 @@
 // (no hierarchy walk, no allocation, no std::function per component); components added during a pass are
 // appended and picked up from the next frame; freed ones are removed only at the end of the frame.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,11 @@ class World {
   static void DestroyAll();
 
   // Root transforms in order.
-  static std::vector<Transform*>& Roots();
+  static const std::vector<Transform*>& Roots();
+  // A transform joins the end of the top level, leaves it, or moves to index within it.
+  static void AddRoot(Transform& transform);
+  static void RemoveRoot(Transform& transform);
+  static void MoveRoot(Transform& transform, size_t index);
   // All objects in creation order.
   static const std::vector<GameObject*>& Objects();
   // Registered components in creation order.
@@ -63,6 +68,10 @@ class World {
   static void FreeMarked(std::vector<GameObject*> roots, std::vector<Component*> single);
   // Frees everything without callbacks left to run and resets counters (tests, shutdown).
   static void ResetStatic();
+
+ private:
+  // Squeezes the blanks out of the top-level list and tells each transform its slot.
+  static void NumberRoots();
 };
 
 }  // namespace Kiln

@@ -17,8 +17,9 @@ void ScrewJointBehavior::EnableSimulation() {
   Kiln::Rigidbody2D* body = connected.Get();
   if (body == nullptr || joint.Get() != nullptr) return;
   Kiln::HingeJoint2D* free = nullptr;
-  for (Kiln::HingeJoint2D* hinge : body->GetGameObject().GetComponents<Kiln::HingeJoint2D>()) {
-    if (!hinge->Enabled()) {
+  for (const auto& component : body->GetGameObject().Components()) {
+    auto* hinge = Kiln::ComponentCast<Kiln::HingeJoint2D>(component.get());
+    if (hinge != nullptr && !hinge->IsDestroyPending() && !hinge->Enabled()) {
       free = hinge;
       break;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "Engine/App.h"
 #include "Engine/GameObject.h"
@@ -167,6 +168,41 @@ TEST_F(RenderSceneTest, WorldTextTurnsWithItsObject) {
   EXPECT_EQ(frame.CountPixelsNot(RectF{centre.x + 60, centre.y - 20, 140, 40}, Background), 0);
   EXPECT_GT(frame.CountPixelsNot(RectF{centre.x - 30, centre.y - 160, 60, 100}, Background), 100);
   EXPECT_GT(frame.CountPixelsNot(RectF{centre.x - 30, centre.y + 60, 60, 100}, Background), 100);
+}
+
+// Which renderer a mask cuts: the ones its range of sorting orders holds, the one it targets, or every one that
+// interacts with masks. Six boxes side by side (sorting orders 0 to 5; the last ignores masks) under three strips
+// of mask across all of them.
+TEST_F(RenderSceneTest, MasksCutTheRenderersTheirRangeOrTargetReaches) {
+  auto column = [](int i) { return 0.9f * (static_cast<float>(i) - 2.5f); };
+  std::vector<ShapeRenderer*> boxes;
+  for (int i = 0; i < 6; ++i) {
+    boxes.push_back(Shape("box", ShapeGeometry::Box(Vector2{0.7f, 2}), Blue, i,
+                          Vector3{column(i), 0, -0.01f * static_cast<float>(i)}));
+    if (i < 5) boxes.back()->SetMaskInteraction(SpriteMaskInteraction::VisibleOutsideMask);
+  }
+  auto strip = [&](float y) {
+    GameObject* object = GameObject::Create("strip");
+    object->GetTransform().SetLocalPosition({0, y, 0});
+    auto* mask = object->AddComponent<SpriteMask>();
+    mask->SetShape(ShapeGeometry::Box(Vector2{6, 0.3f}));
+    return mask;
+  };
+  strip(0.5f)->SetCustomRange(1, 3);   // orders 2 and 3
+  strip(0.0f)->SetTarget(boxes[1]);    // order 1 only
+  strip(-0.5f);                        // every box that interacts
+  FrameImage frame = Frame();
+
+  const bool cutAbove[] = {false, false, true, true, false, false};
+  const bool cutMiddle[] = {false, true, false, false, false, false};
+  const bool cutBelow[] = {true, true, true, true, true, false};
+  for (int i = 0; i < 6; ++i) {
+    const float x = column(i);
+    EXPECT_TRUE(Near(At(frame, {x, 0.5f}), cutAbove[i] ? Background : Blue)) << "ranged strip, box " << i;
+    EXPECT_TRUE(Near(At(frame, {x, 0.0f}), cutMiddle[i] ? Background : Blue)) << "targeted strip, box " << i;
+    EXPECT_TRUE(Near(At(frame, {x, -0.5f}), cutBelow[i] ? Background : Blue)) << "plain strip, box " << i;
+    EXPECT_TRUE(Near(At(frame, {x, 0.8f}), Blue)) << "outside the strips, box " << i;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Engine/GameObject.h"
 #include "Engine/Transform.h"
 #include "Support/TestApp.h"
@@ -77,6 +80,46 @@ TEST_F(TransformTest, SiblingOrderAndPathLookup) {
   EXPECT_EQ(&root.Find("second/label")->GetGameObject(), GameObject::Find("label"));
   EXPECT_EQ(root.Find("second/nothing"), nullptr);
   EXPECT_EQ(root.Find(""), nullptr);
+}
+
+// Objects going in and out of the top level by the hundred (pooled pieces of a board) keep the top level's
+// order, sibling indices and moves right, and an object moved under an inactive parent hears it.
+TEST_F(TransformTest, TheTopLevelKeepsItsOrderAsPiecesComeAndGo) {
+  Transform& plank = GameObject::Create("plank")->GetTransform();
+  std::vector<Transform*> pieces;
+  for (int i = 0; i < 300; ++i) pieces.push_back(&GameObject::Create("piece" + std::to_string(i))->GetTransform());
+  // Every other piece goes under the plank, then back in reverse, so the top level first has blanks and then
+  // takes the returning pieces at its end.
+  for (size_t i = 0; i < pieces.size(); i += 2) pieces[i]->SetParent(&plank, false);
+  for (size_t i = pieces.size(); i-- > 0;) {
+    if (i % 2 == 0) pieces[i]->SetParent(nullptr, false);
+  }
+  std::vector<std::string> expected{"plank"};
+  for (size_t i = 1; i < pieces.size(); i += 2) expected.push_back("piece" + std::to_string(i));
+  for (size_t i = pieces.size(); i-- > 0;) {
+    if (i % 2 == 0) expected.push_back("piece" + std::to_string(i));
+  }
+  std::vector<std::string> names;
+  for (GameObject* o : GameObject::RootObjects()) names.push_back(o->Name());
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(pieces[1]->SiblingIndex(), 1u);
+  EXPECT_EQ(pieces[0]->SiblingIndex(), pieces.size());
+
+  pieces[4]->SetParent(&plank, false);
+  pieces[0]->SetSiblingIndex(0);
+  EXPECT_EQ(GameObject::RootObjects().front(), &pieces[0]->GetGameObject());
+  EXPECT_EQ(pieces[0]->SiblingIndex(), 0u);
+  EXPECT_EQ(plank.SiblingIndex(), 1u);
+  EXPECT_EQ(GameObject::RootObjects().size(), pieces.size());
+
+  plank.GetGameObject().SetActive(false);
+  EXPECT_FALSE(pieces[4]->GetGameObject().ActiveInHierarchy());
+  pieces[4]->SetParent(nullptr, false);
+  EXPECT_TRUE(pieces[4]->GetGameObject().ActiveInHierarchy());
+  pieces[6]->SetParent(&plank, false);
+  EXPECT_FALSE(pieces[6]->GetGameObject().ActiveInHierarchy()) << "moved under an inactive parent";
+  DestroyImmediate(&plank.GetGameObject());
+  EXPECT_EQ(GameObject::RootObjects().size(), pieces.size() - 1);
 }
 
 }  // namespace

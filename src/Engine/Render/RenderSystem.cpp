@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_map>
+#include <vector>
 
 #include "Engine/App.h"
 #include "Engine/Input/Input.h"
@@ -98,13 +100,43 @@ void RenderSystem::DrawScene() {
   std::vector<ScreenShape> projected;
   projected.reserve(masks.size());
   for (SpriteMask* mask : masks) projected.push_back(mask->ProjectedShape(camera));
+  // Which masks reach a renderer (SpriteMask::Affects), found without asking every mask for every renderer: a
+  // board has a mask per plank hole, each reaching the renderers of one sorting order. A mask with a target
+  // reaches that renderer alone; one without a range reaches every renderer; a ranged one reaches the sorting
+  // orders in (back, front], and renderers come in order of sorting order, so ranged masks open as the sweep
+  // passes their back and close after their front. Each renderer gets its masks in list order, as before.
+  std::unordered_map<const WorldRenderer*, std::vector<size_t>> targeted;
+  std::vector<size_t> everywhere;
+  std::vector<size_t> ranged;
+  for (size_t i = 0; i < masks.size(); ++i) {
+    if (WorldRenderer* only = masks[i]->Target()) {
+      targeted[only].push_back(i);
+    } else if (!masks[i]->HasCustomRange()) {
+      everywhere.push_back(i);
+    } else {
+      ranged.push_back(i);
+    }
+  }
+  std::stable_sort(ranged.begin(), ranged.end(), [&masks](size_t a, size_t b) {
+    return masks[a]->BackSortingOrder() < masks[b]->BackSortingOrder();
+  });
+  size_t nextRanged = 0;
+  std::vector<size_t> open;
+  std::vector<size_t> reaching;
   std::vector<const ScreenShape*> applying;
   for (WorldRenderer* r : WorldRenderer::SortedForDrawing()) {
     applying.clear();
+    const int order = r->SortingOrder();
+    for (; nextRanged < ranged.size() && masks[ranged[nextRanged]]->BackSortingOrder() < order; ++nextRanged) {
+      open.push_back(ranged[nextRanged]);
+    }
+    std::erase_if(open, [&masks, order](size_t i) { return masks[i]->FrontSortingOrder() < order; });
     if (r->MaskInteraction() != SpriteMaskInteraction::None) {
-      for (size_t i = 0; i < masks.size(); ++i) {
-        if (masks[i]->Affects(*r)) applying.push_back(&projected[i]);
-      }
+      reaching.assign(everywhere.begin(), everywhere.end());
+      reaching.insert(reaching.end(), open.begin(), open.end());
+      if (auto it = targeted.find(r); it != targeted.end()) reaching.insert(reaching.end(), it->second.begin(), it->second.end());
+      std::sort(reaching.begin(), reaching.end());
+      for (size_t i : reaching) applying.push_back(&projected[i]);
     }
     r->Draw(*renderer, camera, applying);
   }

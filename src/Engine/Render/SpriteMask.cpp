@@ -9,10 +9,18 @@
 namespace Kiln {
 namespace {
 
-std::vector<SpriteMask*>& MaskList() {
-  static std::vector<SpriteMask*> masks;
-  return masks;
+// The enabled masks in the order they were enabled. A mask switched off leaves a blank, squeezed out when the
+// list is next read: a board switches hundreds of hole masks on and off at each build.
+struct MaskListState {
+  std::vector<SpriteMask*> masks;
+  size_t blanks = 0;
+};
+
+MaskListState& MaskList() {
+  static MaskListState state;
+  return state;
 }
+
 
 }  // namespace
 
@@ -33,17 +41,31 @@ ScreenShape SpriteMask::ProjectedShape(const OrthoCamera& camera) const {
   return shape.Project(GetTransform().LocalToWorldMatrix(), camera);
 }
 
-const std::vector<SpriteMask*>& SpriteMask::EnabledMasks() { return MaskList(); }
+const std::vector<SpriteMask*>& SpriteMask::EnabledMasks() {
+  MaskListState& state = MaskList();
+  if (state.blanks > 0) {
+    std::erase(state.masks, nullptr);
+    state.blanks = 0;
+    for (size_t i = 0; i < state.masks.size(); ++i) state.masks[i]->listSlot = i;
+  }
+  return state.masks;
+}
 
 void SpriteMask::OnEnable() {
-  auto& list = MaskList();
-  if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+  if (listed) return;
+  MaskListState& state = MaskList();
+  listed = true;
+  listSlot = state.masks.size();
+  state.masks.push_back(this);
 }
 
 void SpriteMask::OnDisable() {
-  auto& list = MaskList();
-  // One entry at most; masks mostly go in the order they came (a board's holes), so the search is short.
-  if (auto at = std::find(list.begin(), list.end(), this); at != list.end()) list.erase(at);
+  if (!listed) return;
+  MaskListState& state = MaskList();
+  listed = false;
+  state.masks[listSlot] = nullptr;
+  // Squeezed here too when nothing reads the list (no drawing) and blanks make up most of it.
+  if (++state.blanks > 64 && state.blanks * 2 > state.masks.size()) EnabledMasks();
 }
 
 }  // namespace Kiln

@@ -55,6 +55,9 @@ class SpriteMask : public Component {
   int backSortingOrder = 0;
   int frontSortingOrder = 0;
   ObjectPtr<WorldRenderer> target;
+  // Where this mask stands in the list of enabled masks (valid while listed).
+  size_t listSlot = 0;
+  bool listed = false;
 };
 
 }  // namespace Kiln
