@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "Engine/GameObject.h"
 #include "Engine/Transform.h"
+#include "Framework/UI/Button.h"
 #include "Framework/UI/Canvas.h"
 #include "Framework/UI/Image.h"
 #include "Framework/UI/InputField.h"
@@ -65,8 +67,8 @@ bool Drawn(const Brindle::Text& text) {
 }
 
 // Labels of elements still popping in are judged once they are at full size.
-bool AtFullSize(const Brindle::Text& text) {
-  for (const Kiln::Transform* t = &text.GetTransform(); t != nullptr; t = t->Parent()) {
+bool AtFullSize(const Kiln::Transform& transform) {
+  for (const Kiln::Transform* t = &transform; t != nullptr; t = t->Parent()) {
     if (std::fabs(t->LocalScale().x - 1.0f) > 0.001f) return false;
   }
   return true;
@@ -79,14 +81,44 @@ bool IconsOnly(const std::string& text) {
   return rest.find_first_not_of(' ') == std::string::npos;
 }
 
-// Every label of a page that is shown: on screen, inside its panel, and its text inside its own box.
+bool Within(const Kiln::Transform& child, const Kiln::GameObject& ancestor) {
+  for (const Kiln::Transform* t = &child; t != nullptr; t = t->Parent()) {
+    if (&t->GetGameObject() == &ancestor) return true;
+  }
+  return false;
+}
+
+// Where a label's glyphs are drawn on screen: its text's own extent placed in its box by its alignment.
+Kiln::RectF InkRect(const Brindle::Text& text) {
+  const Kiln::RectF box = text.Rect().ScreenRect();
+  const float scale = text.ScaleFactor();
+  const float left = box.x + text.marginLeft * scale;
+  const float innerWidth = box.w - (text.marginLeft + text.marginRight) * scale;
+  const float top = box.y + text.marginTop * scale;
+  const float innerHeight = box.h - (text.marginTop + text.marginBottom) * scale;
+  const float w = std::fmin(text.PreferredSize().x * scale, innerWidth);
+  const float h = std::fmin(text.wordWrap ? text.PreferredHeight(innerWidth / scale) * scale : text.PreferredSize().y * scale, innerHeight);
+  Kiln::RectF ink{left, top, w, h};
+  if (text.horizontalAlign == Kiln::HorizontalAlign::Center) ink.x = left + (innerWidth - w) / 2;
+  if (text.horizontalAlign == Kiln::HorizontalAlign::Right) ink.x = left + innerWidth - w;
+  if (text.verticalAlign == Kiln::VerticalAlign::Middle) ink.y = top + (innerHeight - h) / 2;
+  if (text.verticalAlign == Kiln::VerticalAlign::Bottom) ink.y = top + innerHeight - h;
+  return ink;
+}
+
+// Every label of a page that is shown: on screen, inside its panel, its text inside its own box, and clear of
+// every button it is not the caption of (a title running under a popup's close button).
 void ExpectLabelsFit(const Kiln::GameObject& page, const std::string& where, int width, int height) {
   const Kiln::RectF screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
+  std::vector<const Brindle::Button*> buttons;
+  for (Brindle::Button* button : page.GetComponentsInChildren<Brindle::Button>()) {
+    if (button->GetGameObject().ActiveInHierarchy() && button->TargetGraphic() != nullptr) buttons.push_back(button);
+  }
   int checked = 0;
   for (Brindle::Text* text : page.GetComponentsInChildren<Brindle::Text>()) {
     if (text->text.empty() || !text->GetGameObject().ActiveInHierarchy() || !Drawn(*text)) continue;
     const Kiln::RectF box = text->Rect().ScreenRect();
-    if (box.w <= 0.0f || box.h <= 0.0f || !AtFullSize(*text)) continue;
+    if (box.w <= 0.0f || box.h <= 0.0f || !AtFullSize(text->GetTransform())) continue;
     ++checked;
     const std::string name = where + " / " + text->GetGameObject().Name() + " \"" + text->text + "\"";
     EXPECT_TRUE(Inside(box, screen)) << name << " leaves the screen";
@@ -102,18 +134,28 @@ void ExpectLabelsFit(const Kiln::GameObject& page, const std::string& where, int
       EXPECT_LE(preferred.x * scale, innerWidth + 2.0f) << name << " is wider than its box";
       if (!IconsOnly(text->text)) EXPECT_LE(preferred.y * scale, box.h + 2.0f) << name << " is taller than its box";
     }
+    // The glyphs stay clear of the other buttons of the label's panel (a backdrop that closes the panel is
+    // not inside it and is no neighbour).
+    const Brindle::Image* panel = PanelOf(*text);
+    const Kiln::RectF ink = InkRect(*text);
+    for (const Brindle::Button* button : buttons) {
+      if (panel == nullptr || !Within(button->GetTransform(), panel->GetGameObject())) continue;
+      if (Within(text->GetTransform(), button->GetGameObject()) || !AtFullSize(button->GetTransform())) continue;
+      const Kiln::RectF face = button->TargetGraphic()->Rect().ScreenRect();
+      EXPECT_FALSE(GameDriver::Intersects(ink, face)) << name << " runs under " << button->GetGameObject().Name();
+    }
   }
   EXPECT_GT(checked, 0) << where << " shows no label";
 }
 
-// Each page of the game, shown alone on a phone, a large phone and a 4:3 tablet: every label on screen,
-// inside its panel and not cut off.
+// Each page of the game, shown alone on a phone, a large phone and two 4:3 tablets: every label on screen,
+// inside its panel, not cut off and clear of the buttons around it.
 TEST(GamePagesTest, EveryPageFitsAtPhoneAndTabletSizes) {
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("velmora-pages-" + std::to_string(::getpid()));
   const struct {
     int width, height;
-  } sizes[] = {{540, 960}, {1080, 1920}, {1536, 2048}};
+  } sizes[] = {{540, 960}, {1080, 1920}, {768, 1024}, {1536, 2048}};
   for (const auto& size : sizes) {
     const std::string tag = std::to_string(size.width) + "x" + std::to_string(size.height);
     std::filesystem::remove_all(root);
