@@ -1,6 +1,7 @@
 #include "Engine/Render/SpanRasterizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -183,12 +184,25 @@ inline void SpanRasterizer::AccumulateDelta(const Piece& piece, float* d) {
   d[c1 + 1] += lastLeft;
 }
 
+// Marks columns c0 … c1 of grid row at as holding deltas.
+inline void SpanRasterizer::Mark(size_t at, int c0, int c1) {
+  uint64_t* row = marks.data() + at * markStride;
+  const int from = c0 - gridLeft, to = c1 - gridLeft;
+  const int first = from >> 6, last = to >> 6;
+  if (first == last) {
+    row[first] |= (~uint64_t{0} >> (63 - (to - from))) << (from & 63);
+    return;
+  }
+  row[first] |= ~uint64_t{0} << (from & 63);
+  for (int w = first + 1; w < last; ++w) row[w] = ~uint64_t{0};
+  row[last] |= ~uint64_t{0} >> (63 - (to & 63));
+}
+
 inline void SpanRasterizer::Put(int row, const Piece& piece) {
   const size_t at = static_cast<size_t>(row - rowBegin);
   if (gridShape) {
     AccumulateDelta(piece, grid.data() + at * gridStride - gridLeft);
-    rowLo[at] = std::min(rowLo[at], piece.c0);
-    rowHi[at] = std::max(rowHi[at], piece.c1);
+    Mark(at, piece.c0, piece.c1 + 1);
   } else {
     rows[at].push_back(piece);
   }
@@ -327,8 +341,8 @@ void SpanRasterizer::AddCircleByRows(PointF center, float radius, bool reversed)
     float* d = grid.data() + at * gridStride - gridLeft;
     AccumulateDelta(left, d);
     AccumulateDelta(right, d);
-    rowLo[at] = std::min(rowLo[at], left.c0);
-    rowHi[at] = std::max(rowHi[at], right.c1);
+    Mark(at, left.c0, left.c1 + 1);
+    Mark(at, right.c0, right.c1 + 1);
   };
   // The part [ya, yb] of a row, on one side of the centre line, whose sides are ha and hb from it there.
   auto part = [&](int row, float ya, float ha, float yb, float hb) {
@@ -427,6 +441,13 @@ class SpanRasterizer::SpanSink {
     if (x1 > x0) std::memcpy(Group(x0, row, x1 - x0), scratch.data() + (x0 - lo), static_cast<size_t>(x1 - x0));
     return total;
   }
+  // Pixels [x, x + 4) of row, pixel x + i covered by byte i of four, where they lie within [x0, x1).
+  void Four(int x, int row, uint32_t four, int x0, int x1) {
+    const int from = std::max(x, x0), to = std::min(x + 4, x1);
+    if (to <= from) return;
+    uint8_t* dst = Group(from, row, to - from);
+    for (int k = from; k < to; ++k) dst[k - from] = static_cast<uint8_t>(four >> (8 * (k - x)));
+  }
   void Run(int x, int row, int w, uint8_t coverage) { Emit(out, x, row, w, coverage); }
 
  private:
@@ -491,6 +512,15 @@ class SpanRasterizer::PaintSink {
     return total;
 #endif
   }
+  void Four(int x, int, uint32_t four, int x0, int x1) {
+#if defined(__SSE2__)
+    if (x >= x0 && x + 4 <= x1) {
+      paint.Four(pixels + x, four);
+      return;
+    }
+#endif
+    for (int k = std::max(x, x0); k < std::min(x + 4, x1); ++k) paint.Pixel(pixels[k], (four >> (8 * (k - x))) & 0xFFu);
+  }
   void Run(int x, int, int w, uint8_t coverage) { paint.Run(pixels + x, w, coverage); }
 
  private:
@@ -542,14 +572,63 @@ void SpanRasterizer::FinishDenseRow(float* d, int lo, int hi, int row, const Pix
   }
 }
 
-// A shape swept from its grid: each row's deltas are in place already, within the columns its pieces touched.
+// A shape swept from its grid: each row's deltas are in place already, and its marks say where. Only the
+// marked columns are read, four at a time from the first marked one (so an edge's few columns mostly make
+// one group), and the columns between groups keep the coverage the last group ended on: a run.
 template <bool Cut, class Sink>
 void SpanRasterizer::SweepGridAs(const PixelRect& clip, Sink& sink) {
+  const int x0 = clip.x, x1 = clip.x + clip.w;
+  const size_t words = markStride;
   for (int row = rowBegin; row < rowEnd; ++row) {
     const size_t at = static_cast<size_t>(row - rowBegin);
-    if (rowLo[at] > rowHi[at]) continue;
-    sink.BeginRow(row);
-    FinishDenseRow<Cut>(grid.data() + at * gridStride - gridLeft, rowLo[at], rowHi[at], row, clip, sink);
+    uint64_t* mark = marks.data() + at * markStride;
+    float* d = grid.data() + at * gridStride - gridLeft;
+    bool begun = false;
+#if defined(__SSE2__)
+    __m128 carry = _mm_setzero_ps();
+#else
+    float carry = 0.0f;
+#endif
+    uint32_t coverage = 0;  // of the last column swept, and so of every column after it until the next group
+    int runFrom = x0;       // first column not painted yet
+    int next = gridLeft;    // first column not swept yet
+    for (size_t k = 0; k < words; ++k) {
+      uint64_t bits = mark[k];
+      if (bits == 0) continue;
+      mark[k] = 0;
+      if (!begun) {
+        sink.BeginRow(row);
+        begun = true;
+      }
+      const int base = gridLeft + static_cast<int>(64 * k);
+      // Columns the last group of the word before took in.
+      if (next > base) bits &= next - base >= 64 ? 0 : ~uint64_t{0} << (next - base);
+      while (bits != 0) {
+        const int pos = std::countr_zero(bits);
+        const int x = base + pos;
+        const int runTo = std::min(x, x1);
+        if (coverage != 0 && runTo > runFrom) sink.Run(runFrom, row, runTo - runFrom, static_cast<uint8_t>(coverage));
+#if defined(__SSE2__)
+        const __m128 v = _mm_loadu_ps(d + x);
+        _mm_storeu_ps(d + x, _mm_setzero_ps());
+        const uint32_t four = FourCoverageBytes<Cut>(v, carry);
+#else
+        uint32_t four = 0;
+        for (int i = 0; i < 4; ++i) {
+          carry += d[x + i];
+          d[x + i] = 0.0f;
+          four |= static_cast<uint32_t>(CoverageOf<Cut>(carry)) << (8 * i);
+        }
+#endif
+        coverage = four >> 24;
+        sink.Four(x, row, four, x0, x1);
+        next = x + 4;
+        runFrom = std::max(next, x0);
+        bits = pos + 4 >= 64 ? 0 : bits & (~uint64_t{0} << (pos + 4));
+      }
+    }
+    // Right of the last group everything is covered as it ended (a shape going on past the clip).
+    if (coverage != 0 && x1 > runFrom) sink.Run(runFrom, row, x1 - runFrom, static_cast<uint8_t>(coverage));
   }
 }
 
@@ -873,12 +952,9 @@ void SpanRasterizer::BeginGrid(const RectF& bounds) {
   gridLeft = static_cast<int>(narrowLeft);
   gridStride = stride;
   if (grid.size() < stride * rowCount) grid.resize(stride * rowCount, 0.0f);
-  if (rowLo.size() < rowCount) {
-    rowLo.resize(rowCount);
-    rowHi.resize(rowCount);
-  }
-  std::fill_n(rowLo.begin(), rowCount, std::numeric_limits<int>::max());
-  std::fill_n(rowHi.begin(), rowCount, std::numeric_limits<int>::min());
+  // A bit for each column of the row.
+  markStride = (stride + 63) / 64;
+  if (marks.size() < markStride * rowCount) marks.resize(markStride * rowCount, 0);
   gridShape = true;
 }
 

@@ -11,9 +11,9 @@
 // reach past the clip) into polygons, other circles into one chord per side and row, split where flat.
 //
 // Fill blends one colour straight into the frame as the rows are swept. A shape at most a few hundred
-// pixels wide keeps its pieces as per-column coverage deltas in a grid, and each row is summed four
-// columns at a time, four columns without a delta passing as part of a run; a wider one keeps them in
-// per-row lists swept as above. Both give the coverage of the same pieces, and every row is computed from
+// pixels wide keeps its pieces as per-column coverage deltas in a grid, with a bit per column marking the
+// ones that hold any; each row is summed four columns at a time from each marked column, and the columns
+// between those groups are runs; a wider one keeps its pieces in per-row lists swept as above. Both give the coverage of the same pieces, and every row is computed from
 // its own pieces alone, so a frame drawn in bands of rows has the pixels of one drawn whole.
 //
 // Masks: cut-outs (CutOut) are swept together with the shape, winding against it, so each pixel keeps the
@@ -156,14 +156,15 @@ class SpanRasterizer {
   std::vector<CoverageSpan> shapeSpans;
   std::vector<CoverageSpan> maskSpans;
   std::vector<uint8_t> rowCoverage;  // a dense row's coverages
-  // The shape being swept from a grid: per row, gridStride deltas from column gridLeft (zero between sweeps),
-  // and the columns its pieces touched.
+  // The shape being swept from a grid: per row, gridStride deltas from column gridLeft, and markStride words
+  // of bits, bit i set where column gridLeft + i may hold a delta (both zero between sweeps).
   bool gridShape = false;
   std::vector<float> grid;
   size_t gridStride = 0;
   int gridLeft = 0;
-  std::vector<int> rowLo;
-  std::vector<int> rowHi;
+  std::vector<uint64_t> marks;
+  size_t markStride = 0;
+  void Mark(size_t at, int c0, int c1);
   std::vector<uint8_t> cells;  // per-pixel coverages of edge spans: the first cellsUsed are in use
   size_t cellsUsed = 0;
   uint8_t* NewCells(size_t n);
