@@ -50,9 +50,14 @@ class SolidPaint {
 #if defined(__SSE2__)
   // Four pixels, pixel i covered by byte i of coverage (lowest first): the same as Pixel on each.
   void Four(uint32_t* row, uint32_t coverage) const {
+    FourWords(row, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(coverage)), _mm_setzero_si128()));
+  }
+
+  // The same with pixel i's coverage in 16-bit lane i of coverage (0 … 255; lanes 4 … 7 are not read).
+  void FourWords(uint32_t* row, __m128i coverage) const {
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
-    __m128i alpha = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(coverage)), zero);
+    __m128i alpha = coverage;
     // Div255(a · coverage), which is the coverage itself for an opaque colour: ((v + 128) · 257) >> 16 is the
     // high half of a product.
     if (a != 255) alpha = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(alpha, alpha16), half), _mm_set1_epi16(257));

@@ -61,8 +61,9 @@ constexpr size_t GridMaximumCells = size_t{1} << 20;
 #if defined(__SSE2__)
 // Four columns' coverage deltas summed onto the running total `carry` (which becomes the total at the fourth
 // column) and turned into four coverage bytes, the first column in the low byte.
+// The same coverages in 16-bit lanes 0 … 3 (and again in 4 … 7).
 template <bool Cut>
-inline uint32_t FourCoverageBytes(__m128 v, __m128& carry) {
+inline __m128i FourCoverageWords(__m128 v, __m128& carry) {
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
   const __m128 sign = _mm_set1_ps(-0.0f);
   v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
@@ -71,7 +72,12 @@ inline uint32_t FourCoverageBytes(__m128 v, __m128& carry) {
   carry = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
   const __m128 c = Cut ? _mm_min_ps(_mm_max_ps(_mm_sub_ps(zero, v), zero), one) : _mm_min_ps(_mm_andnot_ps(sign, v), one);
   const __m128i words = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, scale), half));
-  const __m128i shorts = _mm_packs_epi32(words, words);
+  return _mm_packs_epi32(words, words);
+}
+
+template <bool Cut>
+inline uint32_t FourCoverageBytes(__m128 v, __m128& carry) {
+  const __m128i shorts = FourCoverageWords<Cut>(v, carry);
   return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts)));
 }
 #endif
@@ -441,6 +447,12 @@ class SpanRasterizer::SpanSink {
     if (x1 > x0) std::memcpy(Group(x0, row, x1 - x0), scratch.data() + (x0 - lo), static_cast<size_t>(x1 - x0));
     return total;
   }
+#if defined(__SSE2__)
+  // The same with pixel x + i's coverage in 16-bit lane i of four.
+  void Four(int x, int row, __m128i four, int x0, int x1) {
+    Four(x, row, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(four, four))), x0, x1);
+  }
+#endif
   // Pixels [x, x + 4) of row, pixel x + i covered by byte i of four, where they lie within [x0, x1).
   void Four(int x, int row, uint32_t four, int x0, int x1) {
     const int from = std::max(x, x0), to = std::min(x + 4, x1);
@@ -512,13 +524,17 @@ class SpanRasterizer::PaintSink {
     return total;
 #endif
   }
-  void Four(int x, int, uint32_t four, int x0, int x1) {
 #if defined(__SSE2__)
+  // Pixels [x, x + 4), pixel x + i covered by 16-bit lane i of four, where they lie within [x0, x1).
+  void Four(int x, int row, __m128i four, int x0, int x1) {
     if (x >= x0 && x + 4 <= x1) {
-      paint.Four(pixels + x, four);
+      paint.FourWords(pixels + x, four);
       return;
     }
+    Four(x, row, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(four, four))), x0, x1);
+  }
 #endif
+  void Four(int x, int, uint32_t four, int x0, int x1) {
     for (int k = std::max(x, x0); k < std::min(x + 4, x1); ++k) paint.Pixel(pixels[k], (four >> (8 * (k - x))) & 0xFFu);
   }
   void Run(int x, int, int w, uint8_t coverage) { paint.Run(pixels + x, w, coverage); }
@@ -611,7 +627,8 @@ void SpanRasterizer::SweepGridAs(const PixelRect& clip, Sink& sink) {
 #if defined(__SSE2__)
         const __m128 v = _mm_loadu_ps(d + x);
         _mm_storeu_ps(d + x, _mm_setzero_ps());
-        const uint32_t four = FourCoverageBytes<Cut>(v, carry);
+        const __m128i four = FourCoverageWords<Cut>(v, carry);
+        coverage = static_cast<uint32_t>(_mm_extract_epi16(four, 3));
 #else
         uint32_t four = 0;
         for (int i = 0; i < 4; ++i) {
@@ -619,8 +636,8 @@ void SpanRasterizer::SweepGridAs(const PixelRect& clip, Sink& sink) {
           d[x + i] = 0.0f;
           four |= static_cast<uint32_t>(CoverageOf<Cut>(carry)) << (8 * i);
         }
-#endif
         coverage = four >> 24;
+#endif
         sink.Four(x, row, four, x0, x1);
         next = x + 4;
         runFrom = std::max(next, x0);
