@@ -177,17 +177,20 @@ inline void SpanRasterizer::AccumulateDelta(const Piece& piece, float* d) {
   const float perUnit = dy / (piece.x1 - piece.x0);
   const float first = static_cast<float>(c0 + 1) - piece.x0;
   const float firstCover = perUnit * first, firstLeft = perUnit * first * (1.0f - first * 0.5f);
-  d[c0] += firstCover - firstLeft;
-  d[c0 + 1] += firstLeft;
-  const float halfPerUnit = perUnit * 0.5f;
-  for (int c = c0 + 1; c < c1; ++c) {
-    d[c] += perUnit - halfPerUnit;
-    d[c + 1] += halfPerUnit;
-  }
   const float last = piece.x1 - static_cast<float>(c1);
   const float lastCover = perUnit * last, lastLeft = perUnit * last * last * 0.5f;
-  d[c1] += lastCover - lastLeft;
+  d[c0] += firstCover - firstLeft;
   d[c1 + 1] += lastLeft;
+  if (c1 == c0 + 1) {
+    d[c1] += firstLeft + (lastCover - lastLeft);
+    return;
+  }
+  // A column the piece crosses whole covers half of its own pixel, and the rest of its cover goes on to the
+  // next column, so each column between the first and last gets half from its left and half of its own.
+  const float halfPerUnit = perUnit * 0.5f;
+  d[c0 + 1] += firstLeft + (perUnit - halfPerUnit);
+  for (int c = c0 + 2; c < c1; ++c) d[c] += perUnit;
+  d[c1] += halfPerUnit + (lastCover - lastLeft);
 }
 
 // Marks columns c0 … c1 of grid row at as holding deltas.
