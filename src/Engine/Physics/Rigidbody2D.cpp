@@ -184,7 +184,7 @@ void Rigidbody2D::ApplyPendingForces() {
 
 void Rigidbody2D::RefreshMass() {
   b2Body* body = Body();
-  if (body == nullptr || body->GetType() != b2_dynamicBody) return;
+  if (body == nullptr || leaving || body->GetType() != b2_dynamicBody) return;
   body->ResetMassData();
   b2MassData data;
   body->GetMassData(&data);
@@ -241,7 +241,9 @@ void Rigidbody2D::DestroyBody(bool reattachColliders) {
   velocity = Velocity();
   angularVelocityDegrees = AngularVelocity();
   std::vector<Collider2D*> colliders = link->colliders;
+  leaving = true;
   for (Collider2D* c : colliders) c->Detach();
+  leaving = false;
   PhysicsSystem::RemoveLink(*link);
   std::unique_ptr<PhysicsBodyLink> gone = std::move(link);
   PhysicsSystem::World().DestroyBody(gone->body);

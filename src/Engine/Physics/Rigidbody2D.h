@@ -117,6 +117,8 @@ class Rigidbody2D final : public Component {
   float pendingTorque = 0.0f;
   Vector2 pendingForce;
   bool forcesQueued = false;
+  // True while the body is being taken down: its colliders leave it, and its mass no longer matters.
+  bool leaving = false;
 };
 
 }  // namespace Kiln
