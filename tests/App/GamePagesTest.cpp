@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -22,7 +23,10 @@
 #include "Game/LevelController.h"
 #include "GameDriver.h"
 #include "Sdk/Host/SdkToast.h"
+#include "Progression/PUDatabase.h"
 #include "UI/Screens/GiftCodePanel.h"
+#include "UI/Screens/PUUIController.h"
+#include "UI/Screens/PUUIPopups.h"
 #include "UI/Screens/UIAddLivesPanel.h"
 #include "UI/Services/Toast/Toast.h"
 #include "UI/Services/Toast/ToastQueue.h"
@@ -115,6 +119,7 @@ void ExpectLabelsFit(const Kiln::GameObject& page, const std::string& where, int
     if (button->GetGameObject().ActiveInHierarchy() && button->TargetGraphic() != nullptr) buttons.push_back(button);
   }
   int checked = 0;
+  std::vector<std::pair<const Brindle::Text*, Kiln::RectF>> inks;
   for (Brindle::Text* text : page.GetComponentsInChildren<Brindle::Text>()) {
     if (text->text.empty() || !text->GetGameObject().ActiveInHierarchy() || !Drawn(*text)) continue;
     const Kiln::RectF box = text->Rect().ScreenRect();
@@ -144,6 +149,15 @@ void ExpectLabelsFit(const Kiln::GameObject& page, const std::string& where, int
       const Kiln::RectF face = button->TargetGraphic()->Rect().ScreenRect();
       EXPECT_FALSE(GameDriver::Intersects(ink, face)) << name << " runs under " << button->GetGameObject().Name();
     }
+    // Nor do two labels of one panel draw over each other (a description running into a page count).
+    for (const auto& [other, otherInk] : inks) {
+      if (PanelOf(*other) != panel || Within(other->GetTransform(), text->GetGameObject()) ||
+          Within(text->GetTransform(), other->GetGameObject())) {
+        continue;
+      }
+      EXPECT_FALSE(GameDriver::Intersects(ink, otherInk)) << name << " runs into \"" << other->text << "\"";
+    }
+    inks.emplace_back(text, ink);
   }
   EXPECT_GT(checked, 0) << where << " shows no label";
 }
@@ -182,6 +196,27 @@ TEST(GamePagesTest, EveryPageFitsAtPhoneAndTabletSizes) {
     UIController::GetPage<UIGame>()->replayPopup->Hide();
     UIController::GetPage<UIGame>()->ShowNoMoreMovesIndicator();
     check(UIController::GetPage<UIGame>(), "nomoves");
+    UIController::GetPage<UIGame>()->HideNoMoreMovesIndicator(true);
+    {
+      // The power-up pop-ups with the shipped power-ups' texts.
+      Brindle::PUDatabase powerUps;
+      std::string error;
+      ASSERT_TRUE(Brindle::PUDatabase::TryLoadShipped(powerUps, error)) << error;
+      std::vector<Brindle::PUSettings*> list;
+      for (const auto& settings : powerUps.PowerUps()) list.push_back(settings.get());
+      Brindle::PUUIController* bar = UIController::GetPage<UIGame>()->PowerUpsUIController();
+      Brindle::PUUIUnlockPanel* unlock = bar->PowerUpUnlockPanel();
+      unlock->Show(list);
+      for (size_t i = 0; i < list.size(); ++i) {
+        check(UIController::GetPage<UIGame>(), "unlock-" + std::to_string(i), 30);
+        unlock->ClosePanel();
+      }
+      for (size_t i = 0; i < list.size(); ++i) {
+        bar->PowerUpPurchasePanel()->Show(*list[i]);
+        check(UIController::GetPage<UIGame>(), "purchase-" + std::to_string(i));
+        bar->PowerUpPurchasePanel()->ClosePurchasePUPanel();
+      }
+    }
     UIController::ShowPage<UIPause>();
     check(UIController::GetPage<UIPause>(), "pause");
     UIController::GetPage<UIPause>()->levelQuitPopUp->Show();
