@@ -130,13 +130,17 @@ TEST(FlatPairMapTest, AgreesWithAnOrderedMapThroughManyInsertionsAndRemovals) {
   }
 }
 
-// The grid must find exactly the boxes a plain scan finds, whatever mix of small boxes, boxes across cell
-// edges, boxes spanning the whole field, moves, removals and wide queries it went through.
+// The grid must find exactly the boxes a plain scan finds, whatever mix of small boxes, crowded cells, boxes
+// across cell edges, boxes spanning the whole field, moves, removals and wide queries it went through.
 TEST(QueryGridTest, FindsWhatAScanOfEveryBoxFindsThroughInsertsMovesAndRemovals) {
   QueryGrid grid;
   std::map<uint32_t, b2AABB> reference;
   std::mt19937 random(11);
-  auto coordinate = [&random] { return static_cast<float>(static_cast<int>(random() % 4000) - 2000) / 100.0f; };
+  // A quarter of the boxes crowd around one spot, as a stage's holes do where their bodies wait to be placed.
+  auto coordinate = [&random] {
+    const int spread = random() % 4 == 0 ? 40 : 4000;
+    return static_cast<float>(static_cast<int>(random() % spread) - spread / 2) / 100.0f;
+  };
   auto someBox = [&] {
     const float x = coordinate(), y = coordinate();
     const int kind = static_cast<int>(random() % 10);

@@ -80,28 +80,38 @@ void QueryGrid::File(uint32_t item) {
     largeItems.push_back(item);
     return;
   }
+  const bool placed = e.Placed();
   for (int32_t x = e.cells.x0; x <= e.cells.x1; ++x) {
-    for (int32_t y = e.cells.y0; y <= e.cells.y1; ++y) cells[Key(x, y)].push_back(item);
+    for (int32_t y = e.cells.y0; y <= e.cells.y1; ++y) {
+      std::vector<uint32_t>& list = cells[Key(x, y)];
+      if (placed) e.places[e.PlaceOf(x, y)] = static_cast<uint32_t>(list.size());
+      list.push_back(item);
+    }
   }
 }
 
 void QueryGrid::Unfile(uint32_t item) {
   const Entry& e = entries[item];
-  // Order inside a cell does not matter: queries sort what they find.
-  auto drop = [item](std::vector<uint32_t>& list) {
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it == list.end()) return;
-    *it = list.back();
-    list.pop_back();
-  };
+  // Order inside a cell does not matter: queries sort what they find. The last item takes the freed place.
   if (e.large) {
-    drop(largeItems);
+    auto it = std::find(largeItems.begin(), largeItems.end(), item);
+    if (it == largeItems.end()) return;
+    *it = largeItems.back();
+    largeItems.pop_back();
     return;
   }
+  const bool placed = e.Placed();
   for (int32_t x = e.cells.x0; x <= e.cells.x1; ++x) {
     for (int32_t y = e.cells.y0; y <= e.cells.y1; ++y) {
-      auto it = cells.find(Key(x, y));
-      if (it != cells.end()) drop(it->second);
+      auto cell = cells.find(Key(x, y));
+      if (cell == cells.end()) continue;
+      std::vector<uint32_t>& list = cell->second;
+      size_t at = placed ? e.places[e.PlaceOf(x, y)] : static_cast<size_t>(std::find(list.begin(), list.end(), item) - list.begin());
+      if (at >= list.size() || list[at] != item) continue;
+      const uint32_t moved = list.back();
+      list[at] = moved;
+      list.pop_back();
+      if (moved != item && entries[moved].Placed()) entries[moved].places[entries[moved].PlaceOf(x, y)] = static_cast<uint32_t>(at);
     }
   }
 }

@@ -35,12 +35,19 @@ class QueryGrid {
     int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     bool operator==(const Range&) const = default;
   };
+  // An item in at most this many cells knows its place in each cell's list, so it leaves the cell at once
+  // however full the cell is (a stage's plank holes are filed where their bodies wait before they are placed).
+  static constexpr int KnownPlaces = 4;
   struct Entry {
     b2AABB box;
     Range cells;
     bool filed = false;
     bool large = false;
     uint32_t seen = 0;
+    // Places in the lists of its cells, column by column, when it spans at most KnownPlaces cells.
+    uint32_t places[KnownPlaces] = {};
+    bool Placed() const { return !large && (cells.x1 - cells.x0 + 1) * (cells.y1 - cells.y0 + 1) <= KnownPlaces; }
+    int PlaceOf(int32_t x, int32_t y) const { return (x - cells.x0) * (cells.y1 - cells.y0 + 1) + (y - cells.y0); }
   };
   static Range CellsOf(const b2AABB& box, bool& large);
   static uint64_t Key(int32_t x, int32_t y) {
