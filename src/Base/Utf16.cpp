@@ -211,14 +211,23 @@ bool IsWhiteSpace(char16_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+// Cuts the bytes of the text itself rather than converting it to units and back, so whatever lies inside
+// (bytes that are not UTF-8, a pair written as two halves) comes out exactly as it went in. Every white-space
+// character is a single unit, so a character is white space when its code point is.
 std::string Trim(std::string_view text) {
-  const std::u16string units = FromUtf8(text);
+  const auto isWhiteAt = [&](size_t i, size_t& bytes) {
+    const Decoded d = DecodeAt(text, i);
+    bytes = d.bytes;
+    return d.codePoint < 0x10000 && IsWhiteSpace(static_cast<char16_t>(d.codePoint));
+  };
   size_t begin = 0;
-  size_t end = units.size();
-  while (begin < end && IsWhiteSpace(units[begin])) ++begin;
-  while (end > begin && IsWhiteSpace(units[end - 1])) --end;
-  if (begin == 0 && end == units.size()) return std::string(text);
-  return ToUtf8(std::u16string_view(units).substr(begin, end - begin));
+  size_t bytes = 0;
+  while (begin < text.size() && isWhiteAt(begin, bytes)) begin += bytes;
+  size_t end = begin;
+  for (size_t i = begin; i < text.size(); i += bytes) {
+    if (!isWhiteAt(i, bytes)) end = i + bytes;
+  }
+  return std::string(text.substr(begin, end - begin));
 }
 
 }  // namespace Velmora::Sdk::Utf16

@@ -92,5 +92,30 @@ TEST(Utf16Test, OrdinalOrderIsByCodeUnitsNotCodePoints) {
   }
 }
 
+TEST(Utf16Test, TrimCutsWhiteSpaceAtBothEndsAndKeepsTheInsideAsItIs) {
+  // Every white-space character of the platform's text type, each a single unit.
+  std::string white;
+  for (const uint32_t c : {0x09u, 0x0Au, 0x0Bu, 0x0Cu, 0x0Du, 0x20u, 0x85u, 0xA0u, 0x1680u, 0x2000u, 0x2005u, 0x200Au,
+                           0x2028u, 0x2029u, 0x202Fu, 0x205Fu, 0x3000u}) {
+    Utf16::AppendCodePoint(white, c);
+  }
+  struct Case { const char* name; std::string text; std::string trimmed; };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"nothing to cut", "a b", "a b"},
+      {"every white-space character at both ends", white + "a" + white + "b" + white, "a" + white + "b"},
+      {"only white space", white, ""},
+      // Zero-width space, word joiner and the byte order mark are not white space.
+      {"zero-width characters stay", "\xE2\x80\x8B" "a\xEF\xBB\xBF", "\xE2\x80\x8B" "a\xEF\xBB\xBF"},
+      {"bytes that are not UTF-8 stay as they are", " \xFF" "a\xC0\xAF ", "\xFF" "a\xC0\xAF"},
+      {"a pair in two halves stays as written", "\t" + LoneHigh + LoneLow + "\t", LoneHigh + LoneLow},
+      {"supplementary characters stay", " " + Grin + " ", Grin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Utf16::Trim(c.text), c.trimmed);
+  }
+}
+
 }  // namespace
 }  // namespace Velmora::Sdk
