@@ -192,7 +192,10 @@ TEST_F(TwoDevicesCloudTest, ProgressTravelsBothWaysAndNeverToAnotherAccount) {
   EXPECT_NE(c.coins, 1210);
   EXPECT_NE(c.maxLevel, 6);
   EXPECT_EQ(CloudCopy("emulator-player"), playerCloud);
-  EXPECT_EQ(CloudCopy("other-player").find("1210"), std::string::npos);
+  // The coins record as the cloud copy holds it (escaped inside the snapshot): a bare "1210" could be part of a
+  // time stamp or any other number of the copy.
+  EXPECT_NE(playerCloud.find("amount\\\\\\\":1210}"), std::string::npos) << playerCloud;
+  EXPECT_EQ(CloudCopy("other-player").find("amount\\\\\\\":1210}"), std::string::npos) << CloudCopy("other-player");
 }
 
 }  // namespace
