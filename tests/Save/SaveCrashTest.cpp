@@ -53,7 +53,10 @@ TEST_F(SaveCrashTest, KilledWhileSavingAlwaysLeavesOneCompleteEarlierSave) {
     SaveController::UnloadStatic();
   }
   std::mt19937 rng(20260101);
-  std::uniform_int_distribution<int> delayUs(0, maxDelayUs);
+  // The window follows the machine: a kill after which nothing more was saved widens it, one after a save
+  // narrows it a little, so a machine that slows down under other load still lets children save.
+  double windowUs = maxDelayUs;
+  auto adapt = [&](bool saved) { windowUs = std::clamp(saved ? windowUs * 0.98 : windowUs * 1.05, 2000.0, 2000000.0); };
   size_t previous = 0;
   int fromBackup = 0;
   // Up to 300 kills while the time lasts, but never fewer than the 100 the check below needs: a loaded machine
@@ -68,7 +71,7 @@ TEST_F(SaveCrashTest, KilledWhileSavingAlwaysLeavesOneCompleteEarlierSave) {
   for (; goOn(kills); ++kills) {
     const pid_t child = Kiln::Testing::ForkStarted([] { SaveForever(); });
     ASSERT_GE(child, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, static_cast<int>(windowUs))(rng)));
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -80,6 +83,7 @@ TEST_F(SaveCrashTest, KilledWhileSavingAlwaysLeavesOneCompleteEarlierSave) {
     bool exists = std::filesystem::exists(SavePath()) || std::filesystem::exists(BackupPath());
     if (!exists) {
       ASSERT_EQ(previous, 0u) << "save vanished after kill " << kills;
+      adapt(false);
       continue;
     }
     ASSERT_TRUE(Serializer::TryDeserialize("save", value, error, usedBackup)) << "kill " << kills << ": " << error;
@@ -90,10 +94,12 @@ TEST_F(SaveCrashTest, KilledWhileSavingAlwaysLeavesOneCompleteEarlierSave) {
       ASSERT_EQ(containers[i]->hash, static_cast<int32_t>(i)) << "kill " << kills;
       ASSERT_EQ(containers[i]->json, SeqJson(static_cast<int32_t>(i))) << "kill " << kills;
     }
+    adapt(containers.size() > previous);
     previous = containers.size();
   }
   RecordProperty("kills", kills);
   RecordProperty("loadedFromBackup", fromBackup);
+  RecordProperty("containers", static_cast<int>(previous));
   EXPECT_GE(kills, 100);
   EXPECT_GT(previous, 20u) << "the children barely saved; the test proved little";
 }
