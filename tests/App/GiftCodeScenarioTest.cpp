@@ -40,6 +40,7 @@
 #include "UI/Screens/UISettings.h"
 #include "UI/Services/Toast/Toast.h"
 #include "UI/Services/Toast/ToastQueue.h"
+#include "Support/ToastTexts.h"
 
 namespace Velmora {
 namespace {
@@ -95,14 +96,7 @@ class GiftCodeScenarioTest : public ::testing::Test {
   }
   static int Coins() { return CurrencyController::Get(CurrencyType::Coins); }
   static bool ToastShows(const std::string& text) {
-    Brindle::Toast* toast = Brindle::Toast::Instance();
-    if (toast == nullptr) return false;
-    for (const auto* list : {&toast->Queue().Visible(), &toast->Queue().Pending()}) {
-      for (const auto& entry : *list) {
-        if (entry->DisplayText() == text) return true;
-      }
-    }
-    return false;
+    return ::Velmora::Testing::ToastShownOrWaiting(text);
   }
   static void ClearToasts() {
     Brindle::Toast::HideAll();

@@ -37,6 +37,7 @@
 #include "UI/Screens/UIStore.h"
 #include "UI/Services/Toast/Toast.h"
 #include "UI/Services/Toast/ToastQueue.h"
+#include "Support/ToastTexts.h"
 
 namespace Velmora {
 namespace {
@@ -84,14 +85,7 @@ class StoreScenarioTest : public ::testing::Test {
     return done();
   }
   static bool ToastShows(const std::string& text) {
-    Brindle::Toast* toast = Brindle::Toast::Instance();
-    if (toast == nullptr) return false;
-    for (const auto* list : {&toast->Queue().Visible(), &toast->Queue().Pending()}) {
-      for (const auto& entry : *list) {
-        if (entry->DisplayText() == text) return true;
-      }
-    }
-    return false;
+    return ::Velmora::Testing::ToastShownOrWaiting(text);
   }
   static Brindle::UIStore* OpenStore(GameDriver& game) {
     auto* menu = Brindle::UIController::GetPage<UIMainMenu>();

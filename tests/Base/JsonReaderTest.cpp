@@ -23,9 +23,29 @@ std::string Nested(int depth, const std::string& inner) {
   return std::string(static_cast<size_t>(depth), '[') + inner + std::string(static_cast<size_t>(depth), ']');
 }
 
+// A text the reader takes, the kind it reads as and the canonical text of what it read.
+struct ReadCase { const char* name; std::string json; Kind kind; std::string canonical; };
+
+// Each text reads as its kind and canonical text, and the canonical text is a fixed point: read back, it gives
+// the same text again.
+template <size_t N>
+void ExpectReads(const ReadCase (&cases)[N]) {
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    JsonValue value;
+    std::string error;
+    ASSERT_TRUE(MiniJson::TryParse(c.json, value, error)) << error;
+    EXPECT_EQ(value.GetKind(), c.kind);
+    const std::string canonical = JsonX::Canonicalize(value);
+    EXPECT_EQ(canonical, c.canonical);
+    JsonValue again;
+    ASSERT_TRUE(MiniJson::TryParse(canonical, again, error)) << error;
+    EXPECT_EQ(JsonX::Canonicalize(again), canonical);
+  }
+}
+
 TEST(JsonReaderTest, ParsesValuesIntoKindsAndCanonicalText) {
-  struct Case { const char* name; std::string json; Kind kind; std::string canonical; };
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {"object with blanks around", " \t\r\n{ \"a\" : 1 }\n", Kind::Object, "{\"a\":1}"},
       {"largest long is an integer", "9223372036854775807", Kind::Int, "9223372036854775807"},
       {"smallest long is an integer", "-9223372036854775808", Kind::Int, "-9223372036854775808"},
@@ -44,19 +64,7 @@ TEST(JsonReaderTest, ParsesValuesIntoKindsAndCanonicalText) {
       {"negative zero keeps its sign", "[-0.0]", Kind::Array, "[-0.0]"},
       {"negative zero integer is zero", "-0", Kind::Int, "0"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    JsonValue value;
-    std::string error;
-    ASSERT_TRUE(MiniJson::TryParse(c.json, value, error)) << error;
-    EXPECT_EQ(value.GetKind(), c.kind);
-    const std::string canonical = JsonX::Canonicalize(value);
-    EXPECT_EQ(canonical, c.canonical);
-    // The canonical text is a fixed point: read back, it gives the same text again.
-    JsonValue again;
-    ASSERT_TRUE(MiniJson::TryParse(canonical, again, error)) << error;
-    EXPECT_EQ(JsonX::Canonicalize(again), canonical);
-  }
+  ExpectReads(cases);
 }
 
 TEST(JsonReaderTest, FailsWithExactTextsAndUtf16Indices) {
@@ -298,8 +306,7 @@ TEST(JsonReaderTest, ValuesCopyAndMoveAsDeepTrees) {
 // The cases of the widely used JSON parsing suite, by its three categories. Texts the grammar of RFC 8259
 // allows must parse to the values they spell.
 TEST(JsonReaderTest, StandardSuiteTextsThatMustParse) {
-  struct Case { const char* name; std::string json; Kind kind; std::string canonical; };
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {"upper-case exponent", "[1E-2]", Kind::Array, "[0.01]"},
       {"exponent with plus", "[1e+2]", Kind::Array, "[100]"},
       {"large exponent", "[123e65]", Kind::Array, "[1.23e+67]"},
@@ -321,14 +328,7 @@ TEST(JsonReaderTest, StandardSuiteTextsThatMustParse) {
       {"top-level true", " true ", Kind::Bool, "true"},
       {"top-level null", "null", Kind::Null, "null"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    JsonValue value;
-    std::string error;
-    ASSERT_TRUE(MiniJson::TryParse(c.json, value, error)) << error;
-    EXPECT_EQ(value.GetKind(), c.kind);
-    EXPECT_EQ(JsonX::Canonicalize(value), c.canonical);
-  }
+  ExpectReads(cases);
 }
 
 // Texts outside the grammar, each with the reader's own error text.

@@ -32,6 +32,7 @@
 #include "Sdk/Host/SdkHost.h"
 #include "UI/Services/Toast/Toast.h"
 #include "UI/Services/Toast/ToastQueue.h"
+#include "Support/ToastTexts.h"
 
 namespace Velmora::Sdk::Testing {
 
@@ -93,14 +94,7 @@ class CommerceTest : public Velmora::Testing::ProgressionTest {
   // Whether a toast with this text is showing or waiting its turn, after two frames to take it in.
   bool ToastShown(const std::string& text) {
     StepFrames(2);
-    Brindle::Toast* toast = Brindle::Toast::Instance();
-    if (toast == nullptr) return false;
-    for (const auto* list : {&toast->Queue().Visible(), &toast->Queue().Pending()}) {
-      for (const auto& entry : *list) {
-        if (entry->DisplayText() == text) return true;
-      }
-    }
-    return false;
+    return ::Velmora::Testing::ToastShownOrWaiting(text);
   }
   static std::string Envelope(const std::string& data, int httpStatus = 200, const std::string& tail = ",\"code\":0,\"error_code\":\"\"") {
     return "{\"httpStatus\":" + std::to_string(httpStatus) + tail + ",\"data\":" + data + "}";

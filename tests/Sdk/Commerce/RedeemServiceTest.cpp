@@ -8,6 +8,7 @@
 #include "Sdk/Host/SdkToast.h"
 #include "UI/Services/Toast/Toast.h"
 #include "UI/Services/Toast/ToastQueue.h"
+#include "Support/ToastTexts.h"
 
 namespace Velmora::Sdk::Testing {
 namespace {
@@ -27,19 +28,7 @@ class RedeemServiceTest : public CommerceTest {
   // Everything the toast shows or has queued.
   std::vector<std::string> Toasts() {
     StepFrames(2);
-    std::vector<std::string> texts;
-    Brindle::Toast* toast = Brindle::Toast::Instance();
-    if (toast == nullptr) return texts;
-    for (const auto* list : {&toast->Queue().Visible(), &toast->Queue().Pending()}) {
-      for (const auto& entry : *list) texts.push_back(entry->DisplayText());
-    }
-    return texts;
-  }
-  bool ToastShown(const std::string& text) {
-    for (const std::string& shown : Toasts()) {
-      if (shown == text) return true;
-    }
-    return false;
+    return ::Velmora::Testing::ShownOrWaitingToasts();
   }
   static int Wallet() { return CurrencyController::Get(CurrencyType::Coins); }
   static int Telemetry(const std::string& result) {
