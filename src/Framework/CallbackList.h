@@ -35,4 +35,9 @@ class CallbackList {
   std::vector<std::pair<int, std::function<void(Args...)>>> entries;
 };
 
+// The game's multicast callbacks with one argument: a bool (a hole's occupied state, a power-up's selection)
+// and an int (a level picked on the map).
+using SimpleBoolCallback = CallbackList<bool>;
+using SimpleIntCallback = CallbackList<int>;
+
 }  // namespace Brindle

@@ -31,7 +31,7 @@ class LevelMap final : public Kiln::Component {
   static constexpr int OpenEndedLookahead = 20;
 
   // Raised with the level index of a tapped unlocked node.
-  CallbackList<int> OnLevelClicked;
+  SimpleIntCallback OnLevelClicked;
 
   // Sets the number of levels (0 or less: open-ended) and where the player's progress is read from, builds
   // the nodes and scrolls to the current level.

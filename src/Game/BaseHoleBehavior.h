@@ -27,7 +27,7 @@ class BaseHoleBehavior final : public HoleBehavior {
   void Discard() override;
 
   // Raised with the new occupied state (and false when the hole is discarded).
-  Brindle::CallbackList<bool>& StateChanged() { return stateChanged; }
+  Brindle::SimpleBoolCallback& StateChanged() { return stateChanged; }
   // The collider's radius.
   float ColliderRadius() const;
   // The radius that must be clear of unaligned planks: ColliderRadius × holeVisibleAmountToEnableScrew.
@@ -39,7 +39,7 @@ class BaseHoleBehavior final : public HoleBehavior {
 
  private:
   Kiln::CircleCollider2D* circleCollider = nullptr;
-  Brindle::CallbackList<bool> stateChanged;
+  Brindle::SimpleBoolCallback stateChanged;
 };
 
 }  // namespace Velmora

@@ -69,7 +69,7 @@ class GameController final : public Kiln::Component {
   // Starts the level with displayed index index: reserves a life, shows the in-game page, marks the game
   // active and loads the level; onLevelLoaded (may be empty) runs once it is built. False (nothing reserved,
   // one log line) when there is no scene or the level cannot be played.
-  static bool LoadLevel(int index, std::function<void()> onLevelLoaded);
+  static bool LoadLevel(int index, std::function<void()> onLevelLoaded = nullptr);
   // Shows the level map and the main menu.
   static void OpenMainMenu();
 
@@ -78,7 +78,7 @@ class GameController final : public Kiln::Component {
   // The timer ran out: the game-over page follows, checkpoint "level_failed".
   static void OnLevelFailed();
   // The level after the one just completed.
-  static void LoadNextLevel(std::function<void()> onLevelLoaded);
+  static void LoadNextLevel(std::function<void()> onLevelLoaded = nullptr);
   // The same level again, behind the overlay.
   static void ReplayLevel();
   // The current stage again (the stage-restart popup has charged its cost).

@@ -51,7 +51,7 @@ class LevelController final : public Kiln::Component {
   // first stage built, the in-game page told, taps let through, onLevelLoaded run (may be empty), LevelLoaded
   // raised and the obstructed-holes check started. False (nothing loaded, one log line) when the catalogue
   // has no level to play.
-  bool LoadLevel(int levelIndex, std::function<void()> onLevelLoaded);
+  bool LoadLevel(int levelIndex, std::function<void()> onLevelLoaded = nullptr);
   // Ends the level on the board: the stage discarded without confetti, the power-ups reset, the check
   // stopped, LevelLeft raised.
   static void UnloadLevel();

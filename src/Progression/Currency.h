@@ -34,10 +34,13 @@ struct CurrencyFloatingCloud {
   std::string collectAudioClip;
 };
 
+class Currency;
+
+// Listeners of a currency's changes, each told (currency, signed difference; 0 for a set or a reload).
+using CurrencyCallback = Brindle::CallbackList<Currency&, int32_t>;
+
 class Currency {
  public:
-  // Raised after every change with the signed difference (0 for a set or a reload).
-  using Callback = std::function<void(Currency& currency, int32_t difference)>;
 
   // The persistent amount, stored under "currency:" + the type's integer value.
   class Save final : public ISaveObject {
@@ -64,7 +67,7 @@ class Currency {
   CurrencyData data;
   CurrencyFloatingCloud floatingCloud;
   // Listeners of this currency's changes.
-  Brindle::CallbackList<Currency&, int32_t> OnCurrencyChanged;
+  CurrencyCallback OnCurrencyChanged;
 
   // Amount on hand (0 before a save record is attached).
   int32_t Amount() const { return save ? save->amount : 0; }

@@ -22,7 +22,7 @@ namespace {
 std::vector<std::shared_ptr<Currency>> currencies;
 std::unordered_map<int32_t, size_t> currenciesLink;
 bool isInitialized = false;
-Brindle::CallbackList<Currency&, int32_t> globalCallbacks;
+CurrencyCallback globalCallbacks;
 
 std::shared_ptr<Currency::Save> FetchSave(const Currency& currency) {
   auto save = SaveController::GetSaveObject<Currency::Save>(Currency::SaveName(currency.currencyType));

@@ -27,8 +27,8 @@ std::vector<PUBehavior*> activePowerUps;
 std::map<PUType, Kiln::ObjectPtr<PUBehavior>> powerUpsLink;
 PUUIClient* uiController = nullptr;
 Kiln::ObjectPtr<PUBehavior> selectedPU;
-CallbackList<PUType> used;
-CallbackList<PUType> unlocked;
+PowerUpCallback used;
+PowerUpCallback unlocked;
 
 }  // namespace
 
@@ -75,8 +75,8 @@ PUController* PUController::Instance() { return instance; }
 const std::vector<PUBehavior*>& PUController::ActivePowerUps() { return activePowerUps; }
 PUUIClient* PUController::PowerUpsUIController() { return uiController; }
 PUBehavior* PUController::SelectedPU() { return selectedPU.Get(); }
-CallbackList<PUType>& PUController::Used() { return used; }
-CallbackList<PUType>& PUController::Unlocked() { return unlocked; }
+PowerUpCallback& PUController::Used() { return used; }
+PowerUpCallback& PUController::Unlocked() { return unlocked; }
 
 bool PUController::PurchasePowerUp(PUType powerUpType) {
   PUBehavior* behavior = Find(powerUpType, true);

@@ -27,6 +27,9 @@ class PUBehavior;
 class PUDatabase;
 class PUUIClient;
 
+// Listeners of a power-up event, each told the power-up's type.
+using PowerUpCallback = CallbackList<PUType>;
+
 class PUController : public Kiln::Component {
  public:
   // Name of the object that holds the behaviours.
@@ -57,9 +60,9 @@ class PUController : public Kiln::Component {
   // The selected power-up, or nullptr.
   static PUBehavior* SelectedPU();
   // Raised after each successful use or application.
-  static CallbackList<PUType>& Used();
+  static PowerUpCallback& Used();
   // Raised when a power-up is unlocked for the first time.
-  static CallbackList<PUType>& Unlocked();
+  static PowerUpCallback& Unlocked();
 
   // Buys one pack with coins: true when bought; false opens the store page and takes nothing.
   static bool PurchasePowerUp(PUType powerUpType);

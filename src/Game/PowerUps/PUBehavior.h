@@ -21,7 +21,7 @@ class PUTimer;
 class PUBehavior : public Kiln::Component {
  public:
   // Raised with the new selection state.
-  CallbackList<bool> SelectStateChanged;
+  SimpleBoolCallback SelectStateChanged;
 
   // Attaches the authored settings (the controller does so before Init).
   void InitialiseSettings(std::shared_ptr<PUSettings> value) { settings = std::move(value); }
