@@ -58,8 +58,8 @@ GrantOutcome RewardGrantService::Grant(const std::string& transactionKey, const 
   // changes.
   Deltas deltas;
   for (const RewardEntry& entry : rewards) {
-    const RewardItemDefinition* item = RewardTable::TryGet(entry.ItemId);
-    if (item == nullptr || item->Kind != RewardItemKind::Currency) return GrantOutcome::InvalidReward;
+    const RewardItemDefinition* item = nullptr;
+    if (!RewardTable::TryGet(entry.ItemId, item) || item->Kind != RewardItemKind::Currency) return GrantOutcome::InvalidReward;
     Currency* currency = nullptr;
     try {
       currency = &CurrencyController::GetCurrency(item->Currency);

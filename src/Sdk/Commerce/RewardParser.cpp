@@ -34,7 +34,8 @@ void AddOrMerge(RewardParseResult& result, int32_t itemId, int32_t amount) {
 void Add(RewardParseResult& result, std::string_view key, const JsonValue* amountValue) {
   int32_t itemId = 0;
   int32_t amount = 0;
-  if (!RewardTable::TryResolveKey(key, itemId) || RewardTable::TryGet(itemId) == nullptr ||
+  const RewardItemDefinition* item = nullptr;
+  if (!RewardTable::TryResolveKey(key, itemId) || !RewardTable::TryGet(itemId, item) ||
       !JsonX::TryGetInt(amountValue, amount) || amount <= 0) {
     ++result.Skipped;
     return;

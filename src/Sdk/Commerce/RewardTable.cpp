@@ -35,11 +35,15 @@ const std::vector<RewardItemDefinition>& RewardTable::Items() {
   return items;
 }
 
-const RewardItemDefinition* RewardTable::TryGet(int32_t itemId) {
+bool RewardTable::TryGet(int32_t itemId, const RewardItemDefinition*& definition) {
+  definition = nullptr;
   for (const RewardItemDefinition& item : Items()) {
-    if (item.ItemId == itemId) return &item;
+    if (item.ItemId == itemId) {
+      definition = &item;
+      return true;
+    }
   }
-  return nullptr;
+  return false;
 }
 
 bool RewardTable::TryResolveKey(std::string_view key, int32_t& itemId) {
@@ -66,8 +70,8 @@ bool RewardTable::TryResolveKey(std::string_view key, int32_t& itemId) {
 }
 
 std::string RewardTable::GetIcon(int32_t itemId) {
-  const RewardItemDefinition* item = TryGet(itemId);
-  if (item == nullptr || item->Kind != RewardItemKind::Currency) return "";
+  const RewardItemDefinition* item = nullptr;
+  if (!TryGet(itemId, item) || item->Kind != RewardItemKind::Currency) return "";
   try {
     if (!CurrencyController::IsInitialized()) return "";
     return CurrencyController::GetCurrency(item->Currency).icon;
@@ -77,8 +81,8 @@ std::string RewardTable::GetIcon(int32_t itemId) {
 }
 
 std::string RewardTable::GetName(int32_t itemId) {
-  const RewardItemDefinition* item = TryGet(itemId);
-  return item != nullptr ? item->Name : "unknown";
+  const RewardItemDefinition* item = nullptr;
+  return TryGet(itemId, item) ? item->Name : "unknown";
 }
 
 }  // namespace Velmora::Sdk

@@ -51,8 +51,8 @@ class RewardTable {
  public:
   // The definitions, in table order.
   static const std::vector<RewardItemDefinition>& Items();
-  // The definition with that id, or nullptr.
-  static const RewardItemDefinition* TryGet(int32_t itemId);
+  // The definition with that id (a linear search); false, definition nullptr, when there is none.
+  static bool TryGet(int32_t itemId, const RewardItemDefinition*& definition);
   // A key made only of ASCII digits that fits int32 yields that number (whether or not such an item exists);
   // any other key is looked up among the aliases ("gold", "coin", "coins"; letter case ignored). itemId is 0
   // on failure.

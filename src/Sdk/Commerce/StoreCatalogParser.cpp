@@ -60,8 +60,8 @@ bool TryParseOffer(const JsonValue& node, size_t i, StoreOffer& offer, std::stri
     return false;
   }
   for (const RewardEntry& reward : offer.Rewards) {
-    const RewardItemDefinition* item = RewardTable::TryGet(reward.ItemId);
-    if (item == nullptr || item->Kind != RewardItemKind::Currency) {
+    const RewardItemDefinition* item = nullptr;
+    if (!RewardTable::TryGet(reward.ItemId, item) || item->Kind != RewardItemKind::Currency) {
       return Fail(error, i, "].rewards contains an unsupported itemId");
     }
   }

@@ -69,7 +69,7 @@ class HostOwnership {
   static bool IsResolvedFor(const std::string& accountHash);
   // True when the local save belongs, or may belong, to an account other than the current one (a corrupt
   // binding counts as another account). currentHashOverride "" means AccountScope::ResolveCurrentHash().
-  static bool IsLocalSaveBoundToOtherAccount(const std::string& currentHashOverride);
+  static bool IsLocalSaveBoundToOtherAccount(const std::string& currentHashOverride = "");
   // Resolves the signed-in account against the binding; error explains the failures.
   static OwnershipResolution Resolve(const std::string& currentHash, std::string& error);
   // Deletes the binding (main and backup) and forgets the session state whatever the delete did (logout).

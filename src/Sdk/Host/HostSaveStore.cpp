@@ -164,7 +164,7 @@ class PositionTable {
 
 std::string HostSaveStore::BuildSnapshot() {
   if (HostOwnership::IsBindingCorrupt()) Refuse("account binding is corrupt; snapshot is blocked");
-  if (HostOwnership::IsLocalSaveBoundToOtherAccount("")) {
+  if (HostOwnership::IsLocalSaveBoundToOtherAccount()) {
     Refuse("local save is bound to another account; snapshot is blocked");
   }
   std::shared_ptr<GlobalSave> store = SaveController::HasSave() ? SaveController::Current() : nullptr;

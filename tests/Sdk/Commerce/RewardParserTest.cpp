@@ -99,7 +99,9 @@ TEST(RewardTableTest, KeysResolveToIdsOrAliases) {
   EXPECT_EQ(id, 1);
   EXPECT_TRUE(RewardTable::TryResolveKey("77", id));  // digits resolve whether or not the item exists
   EXPECT_EQ(id, 77);
-  EXPECT_EQ(RewardTable::TryGet(77), nullptr);
+  const RewardItemDefinition* definition = nullptr;
+  EXPECT_FALSE(RewardTable::TryGet(77, definition));
+  EXPECT_EQ(definition, nullptr);
   EXPECT_TRUE(RewardTable::TryResolveKey("GoLd", id));
   EXPECT_EQ(id, 1);
   for (const char* bad : {"", "-1", "1 ", "9999999999", "gems"}) {
