@@ -42,6 +42,9 @@
 #include "UI/Screens/UIMainMenu.h"
 #include "UI/Screens/UIPause.h"
 #include "UI/Screens/UISettings.h"
+#include "UI/Services/Haptic/Haptic.h"
+#include "UI/Services/Haptic/HapticSave.h"
+#include "Save/SaveController.h"
 
 namespace Velmora {
 namespace {
@@ -457,6 +460,27 @@ TEST_F(GameScreensTest, SettingsHideLinksWithoutMonetizationAndTogglesFollowTheV
   EXPECT_EQ(Brindle::AudioController::GetVolume(Brindle::AudioType::Music), 1.0f);
   EXPECT_EQ(Brindle::AudioController::GetVolume(Brindle::AudioType::Sound), 1.0f);
   EXPECT_EQ(sound->stateText->text, "ON");
+}
+
+// The settings list holds the vibration switch: a tap turns haptics off in the save record, and a change made
+// elsewhere (a restored save) is redrawn.
+TEST_F(GameScreensTest, TheSettingsVibrationSwitchTurnsHapticsOffAndFollowsTheSwitch) {
+  UISettings* settings = UIController::GetPage<UISettings>();
+  UIController::ShowPage(settings);
+  game->Step(30);
+  auto toggles = settings->GetGameObject().GetComponentsInChildren<SettingsHapticToggleButton>();
+  ASSERT_EQ(toggles.size(), 1u);
+  SettingsHapticToggleButton* vibration = toggles[0];
+  ASSERT_TRUE(Brindle::Haptic::IsActive());
+  EXPECT_EQ(vibration->stateText->text, "ON");
+
+  ASSERT_TRUE(game->Tap(vibration->Button()));
+  EXPECT_FALSE(Brindle::Haptic::IsActive());
+  EXPECT_EQ(vibration->stateText->text, "OFF");
+  EXPECT_FALSE(SaveController::GetSaveObject<Brindle::HapticSave>(Brindle::HapticSave::SaveName)->IsActive);
+
+  Brindle::Haptic::SetIsActive(true);
+  EXPECT_EQ(vibration->stateText->text, "ON") << "a switch changed elsewhere is redrawn";
 }
 
 // A cloud copy applied while the menu shows (a late restore) redraws the menu's coins; one whose write fails

@@ -22,6 +22,7 @@
 #include "UI/Screens/SettingsLogoutButton.h"
 #include "UI/Screens/UIKit.h"
 #include "UI/Screens/UILayout.h"
+#include "UI/Services/Haptic/Haptic.h"
 
 namespace Velmora {
 
@@ -119,12 +120,12 @@ bool SettingsSoundToggleButton::ReadState() const {
   return Brindle::AudioController::IsAudioTypeActive(type);
 }
 
-void SettingsSoundToggleButton::Draw() {
+void SettingsToggleButton::Draw() {
   if (imageRef) imageRef->SetColor(isActive ? activeSprite : disableSprite);
   if (stateText) stateText->text = isActive ? "ON" : "OFF";
 }
 
-void SettingsSoundToggleButton::Refresh() {
+void SettingsToggleButton::Refresh() {
   isActive = ReadState();
   Draw();
 }
@@ -142,7 +143,7 @@ void SettingsSoundToggleButton::OnDisable() {
   volumeListener = 0;
 }
 
-void SettingsSoundToggleButton::Select() {
+void SettingsToggleButton::Select() {
   isSelected = true;
   if (!selectionImage) return;
   selectionImage->GetGameObject().SetActive(true);
@@ -151,7 +152,7 @@ void SettingsSoundToggleButton::Select() {
   selectionFade = Brindle::Tween::DoColor(*selectionImage, selectionImage->GetColor().WithAlpha(0.2f), 0.2f);
 }
 
-void SettingsSoundToggleButton::Deselect() {
+void SettingsToggleButton::Deselect() {
   isSelected = false;
   selectionFade.Kill();
   if (!selectionImage) return;
@@ -168,6 +169,27 @@ void SettingsSoundToggleButton::OnClick() {
     Brindle::AudioController::SetVolume(type, volume);
   }
   Draw();
+  PlayButtonSound();
+}
+
+void SettingsHapticToggleButton::Init() { Refresh(); }
+
+bool SettingsHapticToggleButton::ReadState() const { return Brindle::Haptic::IsActive(); }
+
+void SettingsHapticToggleButton::OnEnable() {
+  Refresh();
+  if (stateListener != 0) return;
+  stateListener = Brindle::Haptic::AddStateChanged([this](bool) { Refresh(); });
+}
+
+void SettingsHapticToggleButton::OnDisable() {
+  Brindle::Haptic::RemoveStateChanged(stateListener);
+  stateListener = 0;
+}
+
+void SettingsHapticToggleButton::OnClick() {
+  // The switch's change event redraws the button.
+  Brindle::Haptic::SetIsActive(!isActive);
   PlayButtonSound();
 }
 
@@ -298,13 +320,11 @@ Brindle::Button* MakeRow(Kiln::Transform& content, const char* name, const std::
   return button;
 }
 
-SettingsSoundToggleButton* MakeToggle(Kiln::Transform& content, const char* name, const std::string& icon,
-                                      const std::string& label, Brindle::AudioType type, bool universal) {
+template <class Toggle>
+Toggle* MakeToggle(Kiln::Transform& content, const char* name, const std::string& icon, const std::string& label) {
   Brindle::RectTransform* rowRect = nullptr;
   Brindle::Button* button = MakeRow(content, name, icon, label, rowRect);
-  auto* toggle = button->GetGameObject().AddComponent<SettingsSoundToggleButton>();
-  toggle->type = type;
-  toggle->universal = universal;
+  auto* toggle = button->GetGameObject().AddComponent<Toggle>();
   toggle->activeSprite = UILayout::Color("green");
   toggle->disableSprite = UILayout::Color("grey");
   Brindle::Image* pill = UIKit::MakePanel(button->GetTransform(), "Switch", "settings.switch", toggle->activeSprite, true);
@@ -342,8 +362,11 @@ UISettings* UISettings::Build(Kiln::Transform& root) {
   content->SetOffsetMax({0.0f, -top});
   page->contentRectTransform = content;
   Kiln::Transform& c = content->GetTransform();
-  MakeToggle(c, "Sound Toggle", UIKit::Icon("speaker"), "SOUND", Brindle::AudioType::Sound, false);
-  MakeToggle(c, "Music Toggle", UIKit::Icon("note"), "MUSIC", Brindle::AudioType::Music, false);
+  MakeToggle<SettingsSoundToggleButton>(c, "Sound Toggle", UIKit::Icon("speaker"), "SOUND")->type =
+      Brindle::AudioType::Sound;
+  MakeToggle<SettingsSoundToggleButton>(c, "Music Toggle", UIKit::Icon("note"), "MUSIC")->type =
+      Brindle::AudioType::Music;
+  MakeToggle<SettingsHapticToggleButton>(c, "Vibration Toggle", "", "VIBRATION");
   Brindle::RectTransform* rowRect = nullptr;
   MakeRow(c, "Privacy Policy", "", "PRIVACY POLICY", rowRect)->GetGameObject().AddComponent<SettingsPrivacyButton>();
   // The row (not only its button) leaves the list when the link is hidden.

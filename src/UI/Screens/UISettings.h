@@ -1,6 +1,6 @@
 #pragma once
-// The settings popup: a panel sliding up over a dim background, holding a list of settings buttons (sound
-// and music toggles, the privacy-policy and terms-of-use links). The panel is as tall as its visible
+// The settings popup: a panel sliding up over a dim background, holding a list of settings buttons (sound,
+// music and vibration toggles, the privacy-policy and terms-of-use links, sign-out). The panel is as tall as its visible
 // entries. SettingsPanelButton opens it from other screens. Main thread only.
 
 #include <string>
@@ -82,32 +82,63 @@ class SettingsTermsButton final : public SettingsPrivacyButton {
   std::string LinkFromSettings() const override;
 };
 
-class SettingsSoundToggleButton final : public SettingsButtonBase {
+// An on/off entry of the settings list: a switch drawn with the active or the disabled colour and "ON" or
+// "OFF", and a selection highlight that fades in when selected.
+class SettingsToggleButton : public SettingsButtonBase {
  public:
-  bool universal = false;
-  Brindle::AudioType type = Brindle::AudioType::Sound;
   Kiln::ObjectPtr<Brindle::Image> imageRef;
   Kiln::ObjectPtr<Brindle::Text> stateText;
   Kiln::ObjectPtr<Brindle::Image> selectionImage;
   Kiln::Color activeSprite;
   Kiln::Color disableSprite;
   bool isActive = true;
+
+  void Select() override;
+  void Deselect() override;
+  // Reads the state from what the switch controls, and draws it.
+  void Refresh();
+
+ protected:
+  virtual bool ReadState() const = 0;
+  void Draw();
+
+ private:
+  Brindle::TweenCase selectionFade;
+};
+
+class SettingsSoundToggleButton final : public SettingsToggleButton {
+ public:
+  bool universal = false;
+  Brindle::AudioType type = Brindle::AudioType::Sound;
   std::vector<Brindle::AudioType> availableAudioTypes;
 
   void Init() override;
   void OnEnable() override;
   void OnDisable() override;
-  void Select() override;
-  void Deselect() override;
   void OnClick() override;
-  // Reads whether its audio (every audio type when universal) is on, and draws it.
-  void Refresh();
+
+ protected:
+  // Whether its audio (every audio type when universal) is on.
+  bool ReadState() const override;
 
  private:
-  bool ReadState() const;
-  void Draw();
   int volumeListener = 0;
-  Brindle::TweenCase selectionFade;
+};
+
+// The vibration switch: shows whether haptics are on and flips them (the save record keeps the choice);
+// follows changes made elsewhere (a restored save).
+class SettingsHapticToggleButton final : public SettingsToggleButton {
+ public:
+  void Init() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnClick() override;
+
+ protected:
+  bool ReadState() const override;
+
+ private:
+  int stateListener = 0;
 };
 
 // A grouping entry of the settings list: visible when one of its children is active.
