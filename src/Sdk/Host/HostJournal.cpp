@@ -112,6 +112,10 @@ bool HostJournal::TryParseJournalFile(const std::string& path, HostJournalData& 
   return TryParseJournal(bytes, data, error);
 }
 
+bool HostJournal::TryReadBackupParsed(HostJournalData& data, std::string& error) {
+  return TryParseJournalFile(HostAtomicFile::BackupPath(JournalPath()), data, error);
+}
+
 std::shared_ptr<const HostJournalData> HostJournal::Data() {
   std::lock_guard<std::recursive_mutex> lock(Gate);
   EnsureLoaded();
@@ -247,7 +251,6 @@ void HostJournal::Load() {
   loaded = true;
   cache = NewJournal();
   const std::string path = JournalPath();
-  const std::string backupPath = HostAtomicFile::BackupPath(path);
 
   Bytes mainBytes;
   std::string mainError;
@@ -261,7 +264,7 @@ void HostJournal::Load() {
 
   HostJournalData backup;
   std::string backupError;
-  const bool backupOk = TryParseJournalFile(backupPath, backup, backupError);
+  const bool backupOk = TryReadBackupParsed(backup, backupError);
   if (mainRead) {
     if (backupOk) {
       backup.version = 2;

@@ -115,6 +115,8 @@ class HostJournal {
   static void MigrateLegacyPrefs();
   static bool TryPersist(const std::shared_ptr<HostJournalData>& data, std::string& error);
   static bool TryParseJournalFile(const std::string& path, HostJournalData& data, std::string& error);
+  // TryParseJournalFile on the journal's backup file.
+  static bool TryReadBackupParsed(HostJournalData& data, std::string& error);
 };
 
 }  // namespace Velmora::Sdk
