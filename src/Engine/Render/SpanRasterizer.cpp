@@ -124,6 +124,47 @@ inline void Emit(std::vector<CoverageSpan>& out, int x, int y, int w, uint8_t co
   out.push_back(CoverageSpan{x, y, w, coverage});
 }
 
+// The deltas of a piece from x0 to x1 (x0 ≤ x1) over a signed height dy in columns c0 … c1, added to the
+// row d: each column gets what the piece covers of its own pixel, and the column after it the rest of the
+// cover, which a running sum carries on to the right.
+[[gnu::always_inline]] inline void AddDeltas(float x0, float x1, float dy, int c0, int c1, float* d) {
+  if (c0 == c1 || x1 - x0 < 1e-6f) {
+    const float left = dy * ((x0 + x1) * 0.5f - static_cast<float>(c0));
+    d[c0] += dy - left;
+    d[c0 + 1] += left;
+    return;
+  }
+  const float perUnit = dy / (x1 - x0);
+  const float first = static_cast<float>(c0 + 1) - x0;
+  const float firstCover = perUnit * first, firstLeft = perUnit * first * (1.0f - first * 0.5f);
+  const float last = x1 - static_cast<float>(c1);
+  const float lastCover = perUnit * last, lastLeft = perUnit * last * last * 0.5f;
+  d[c0] += firstCover - firstLeft;
+  d[c1 + 1] += lastLeft;
+  if (c1 == c0 + 1) {
+    d[c1] += firstLeft + (lastCover - lastLeft);
+    return;
+  }
+  // A column the piece crosses whole covers half of its own pixel, and the rest of its cover goes on to the
+  // next column, so each column between the first and last gets half from its left and half of its own.
+  const float halfPerUnit = perUnit * 0.5f;
+  d[c0 + 1] += firstLeft + (perUnit - halfPerUnit);
+  for (int c = c0 + 2; c < c1; ++c) d[c] += perUnit;
+  d[c1] += halfPerUnit + (lastCover - lastLeft);
+}
+
+// Sets the bits of columns from … to (counted from the row's first) in a grid row's marks.
+[[gnu::always_inline]] inline void MarkColumns(uint64_t* row, int from, int to) {
+  const int first = from >> 6, last = to >> 6;
+  if (first == last) {
+    row[first] |= (~uint64_t{0} >> (63 - (to - from))) << (from & 63);
+    return;
+  }
+  row[first] |= ~uint64_t{0} << (from & 63);
+  for (int w = first + 1; w < last; ++w) row[w] = ~uint64_t{0};
+  row[last] |= ~uint64_t{0} >> (63 - (to & 63));
+}
+
 }  // namespace
 
 // Adds a piece's cover and area to the columns it crosses: each column gets the share of dy that its part
@@ -162,49 +203,14 @@ inline void SpanRasterizer::AccumulatePiece(const Piece& piece) {
   areaAt[c1] += perUnit * last * last * 0.5f;
 }
 
-// The same in the form a dense row sweep reads: each column gets what the piece covers of its own pixel,
-// and the column after it the rest of the cover, which a running sum carries on to the right.
+// The same as per-column deltas, the form a dense row sweep reads (see AddDeltas).
 inline void SpanRasterizer::AccumulateDelta(const Piece& piece, float* d) {
-  const int c0 = piece.c0;
-  const int c1 = piece.c1;
-  const float dy = piece.dy;
-  if (c0 == c1 || piece.x1 - piece.x0 < 1e-6f) {
-    const float left = dy * ((piece.x0 + piece.x1) * 0.5f - static_cast<float>(c0));
-    d[c0] += dy - left;
-    d[c0 + 1] += left;
-    return;
-  }
-  const float perUnit = dy / (piece.x1 - piece.x0);
-  const float first = static_cast<float>(c0 + 1) - piece.x0;
-  const float firstCover = perUnit * first, firstLeft = perUnit * first * (1.0f - first * 0.5f);
-  const float last = piece.x1 - static_cast<float>(c1);
-  const float lastCover = perUnit * last, lastLeft = perUnit * last * last * 0.5f;
-  d[c0] += firstCover - firstLeft;
-  d[c1 + 1] += lastLeft;
-  if (c1 == c0 + 1) {
-    d[c1] += firstLeft + (lastCover - lastLeft);
-    return;
-  }
-  // A column the piece crosses whole covers half of its own pixel, and the rest of its cover goes on to the
-  // next column, so each column between the first and last gets half from its left and half of its own.
-  const float halfPerUnit = perUnit * 0.5f;
-  d[c0 + 1] += firstLeft + (perUnit - halfPerUnit);
-  for (int c = c0 + 2; c < c1; ++c) d[c] += perUnit;
-  d[c1] += halfPerUnit + (lastCover - lastLeft);
+  AddDeltas(piece.x0, piece.x1, piece.dy, piece.c0, piece.c1, d);
 }
 
 // Marks columns c0 … c1 of grid row at as holding deltas.
 inline void SpanRasterizer::Mark(size_t at, int c0, int c1) {
-  uint64_t* row = marks.data() + at * markStride;
-  const int from = c0 - gridLeft, to = c1 - gridLeft;
-  const int first = from >> 6, last = to >> 6;
-  if (first == last) {
-    row[first] |= (~uint64_t{0} >> (63 - (to - from))) << (from & 63);
-    return;
-  }
-  row[first] |= ~uint64_t{0} << (from & 63);
-  for (int w = first + 1; w < last; ++w) row[w] = ~uint64_t{0};
-  row[last] |= ~uint64_t{0} >> (63 - (to & 63));
+  MarkColumns(marks.data() + at * markStride, c0 - gridLeft, c1 - gridLeft);
 }
 
 inline void SpanRasterizer::Put(int row, const Piece& piece) {
@@ -335,55 +341,68 @@ void SpanRasterizer::AddCircleByRows(PointF center, float radius, bool reversed)
   // Clockwise on screen the left side runs up and the right side down; reversed the other way.
   const float leftSign = reversed ? 1.0f : -1.0f;
   auto half = [&](float y) { return std::sqrt(std::max(0.0f, rr - (y - cy) * (y - cy))); };
-  auto chord = [&](int row, float ya, float ha, float yb, float hb) {
+  // The row being cut, and in a grid its deltas and marks: worked out once per row, not per chord.
+  const bool onGrid = gridShape;
+  int row = first;
+  float* d = nullptr;
+  uint64_t* mark = nullptr;
+  // One chord on each side, from ya to yb, whose sides are ha and hb from the centre line there.
+  auto chord = [&](float ya, float ha, float yb, float hb) __attribute__((always_inline)) {
     const float dy = yb - ya;
     const float l0 = cx - std::max(ha, hb), l1 = cx - std::min(ha, hb);
     const float r0 = cx + std::min(ha, hb), r1 = cx + std::max(ha, hb);
-    const Piece left{l0, l1, dy * leftSign, FloorInt(l0), FloorInt(l1)};
-    const Piece right{r0, r1, -dy * leftSign, FloorInt(r0), FloorInt(r1)};
-    if (!gridShape) {
-      Put(row, left);
-      Put(row, right);
+    const int lc0 = FloorInt(l0), lc1 = FloorInt(l1), rc0 = FloorInt(r0), rc1 = FloorInt(r1);
+    if (!onGrid) {
+      Put(row, Piece{l0, l1, dy * leftSign, lc0, lc1});
+      Put(row, Piece{r0, r1, -dy * leftSign, rc0, rc1});
       return;
     }
-    const size_t at = static_cast<size_t>(row - rowBegin);
-    float* d = grid.data() + at * gridStride - gridLeft;
-    AccumulateDelta(left, d);
-    AccumulateDelta(right, d);
-    Mark(at, left.c0, left.c1 + 1);
-    Mark(at, right.c0, right.c1 + 1);
+    AddDeltas(l0, l1, dy * leftSign, lc0, lc1, d);
+    AddDeltas(r0, r1, -dy * leftSign, rc0, rc1, d);
+    MarkColumns(mark, lc0 - gridLeft, lc1 + 1 - gridLeft);
+    MarkColumns(mark, rc0 - gridLeft, rc1 + 1 - gridLeft);
   };
-  // The part [ya, yb] of a row, on one side of the centre line, whose sides are ha and hb from it there.
-  auto part = [&](int row, float ya, float ha, float yb, float hb) {
-    if (yb <= ya) return;
-    const float dh = hb - ha, dy = yb - ya;
-    const float length2 = dh * dh + dy * dy;
-    if (length2 <= longest2) {
-      chord(row, ya, ha, yb, hb);
-      return;
-    }
-    // Split evenly in x: where a chord is long the outline runs closer to flat than steep.
+  // A chord too long to follow the arc, cut into ones that do (near the top and bottom only), split evenly
+  // in x: where a chord is long the outline runs closer to flat than steep.
+  auto split = [&](float ya, float ha, float yb, float hb, float length2) __attribute__((noinline)) {
+    const float dh = hb - ha;
     const int count = std::min(64, static_cast<int>(std::ceil(std::sqrt(length2 / longest2))));
     const float above = ya < cy ? -1.0f : 1.0f;
     float y = ya, h = ha;
     for (int k = 1; k <= count; ++k) {
       const float hk = k == count ? hb : ha + dh * static_cast<float>(k) / static_cast<float>(count);
       const float yk = k == count ? yb : std::clamp(cy + above * std::sqrt(std::max(0.0f, rr - hk * hk)), ya, yb);
-      chord(row, y, h, yk, hk);
+      chord(y, h, yk, hk);
       y = yk;
       h = hk;
     }
   };
+  // The part [ya, yb] of the row, on one side of the centre line, whose sides are ha and hb from it there.
+  auto part = [&](float ya, float ha, float yb, float hb) __attribute__((always_inline)) {
+    if (yb <= ya) return;
+    const float dh = hb - ha, dy = yb - ya;
+    const float length2 = dh * dh + dy * dy;
+    if (length2 <= longest2) {
+      chord(ya, ha, yb, hb);
+    } else {
+      split(ya, ha, yb, hb, length2);
+    }
+  };
   float ya = std::max(top, static_cast<float>(first));
   float ha = half(ya);
-  for (int row = first; row <= last; ++row) {
+  for (; row <= last; ++row) {
+    if (onGrid) {
+      const size_t at = static_cast<size_t>(row - rowBegin);
+      d = grid.data() + at * gridStride - gridLeft;
+      mark = marks.data() + at * markStride;
+    }
     const float yb = std::min(bottom, static_cast<float>(row + 1));
     const float hb = half(yb);
     if (ya < cy && cy < yb) {
-      part(row, ya, ha, cy, radius);
-      part(row, cy, radius, yb, hb);
+      part(ya, ha, cy, radius);
+      part(cy, radius, yb, hb);
     } else {
-      part(row, ya, ha, yb, hb);
+      part(ya, ha, yb, hb);
     }
     ya = yb;
     ha = hb;
