@@ -20,6 +20,10 @@
 
 namespace Brindle {
 
+static_assert(Toast::MaxVisible == ToastQueue::MaxVisible && Toast::MaxPending == ToastQueue::MaxPending &&
+              Toast::ShowInterval == ToastQueue::ShowInterval && Toast::StackGap == ToastQueue::StackGap &&
+              Toast::DefaultFontSize == ToastQueue::DefaultFontSize);
+
 namespace {
 
 Kiln::ObjectPtr<Toast> instance;

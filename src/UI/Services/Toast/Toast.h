@@ -33,6 +33,12 @@ class Toast final : public Kiln::Component {
   // Sorting order of the overlay canvas: above every other canvas.
   static constexpr int SortingOrder = 32767;
   static constexpr float DefaultFontSize = 62.0f;
+  // Most toasts on screen at once, most waiting, seconds between two appearing, and the largest gap between
+  // stacked toasts in canvas units (the queue's rules; see ToastQueue).
+  static constexpr int MaxVisible = 3;
+  static constexpr int MaxPending = 16;
+  static constexpr double ShowInterval = 0.12;
+  static constexpr float StackGap = 12.0f;
 
   // Shows a text message; null-like (empty) or blank text is ignored.
   static void Show(const std::string& text, const ToastOptions& options = {});
