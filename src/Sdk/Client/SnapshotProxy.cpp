@@ -2,10 +2,9 @@
 // main thread has already started the work, the work still finishes and must not write into a returned frame.
 #include "Sdk/Client/SnapshotProxy.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "Base/Utf16.h"
 #include "Engine/Errors.h"
 #include "Sdk/Client/KilnMainThreadDispatcher.h"
 #include "Sdk/Client/OrvaneSdkSnapshotProvider.h"
@@ -13,9 +12,9 @@
 namespace OrvaneSDK {
 namespace {
 
-bool IsBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
+// Empty or white space only, white space as the platform's text type knows it (a no-break or ideographic
+// space counts too).
+bool IsBlank(const std::string& text) { return Velmora::Sdk::Utf16::Trim(text).empty(); }
 
 // Runs work on the main thread within the snapshot limit; raises TimeoutError(timeoutText) when it ran out.
 void RunOnMainThread(KilnMainThreadDispatcher::Action work, const char* timeoutText) {

@@ -262,7 +262,6 @@ TEST_F(SnapshotTest, GuardedApplyWithAStaleExpectationChangesNothing) {
 }
 
 TEST_F(SnapshotTest, BlankSnapshotsAndProviderErrorsAreRaisedToTheNativeCaller) {
-  provider->current = "  \n";
   auto error = [&](std::function<void()> call) {
     return OnSdkThread([call] {
       try {
@@ -275,8 +274,13 @@ TEST_F(SnapshotTest, BlankSnapshotsAndProviderErrorsAreRaisedToTheNativeCaller) 
       return std::string("no error");
     });
   };
-  EXPECT_EQ(error([&] { proxy->buildSnapshot(); }), "Snapshot provider returned an empty snapshot.");
-  EXPECT_EQ(error([&] { proxy->migrateSnapshot(""); }), "Snapshot migration returned an empty snapshot.");
+  // Blank is every kind of white space, not only ASCII: a no-break or an ideographic space is no snapshot.
+  for (const char* blank : {"", "  \n", "\xC2\xA0", "\t\xE3\x80\x80 "}) {
+    SCOPED_TRACE(blank);
+    provider->current = blank;
+    EXPECT_EQ(error([&] { proxy->buildSnapshot(); }), "Snapshot provider returned an empty snapshot.");
+    EXPECT_EQ(error([&] { proxy->migrateSnapshot(blank); }), "Snapshot migration returned an empty snapshot.");
+  }
   provider->failBuild = true;
   EXPECT_EQ(error([&] { proxy->buildSnapshot(); }), "Kiln main-thread dispatch failed.|save unreadable");
 }
