@@ -9,9 +9,11 @@ namespace {
 uint64_t nextInstanceId = 1;
 }
 
-Object::Object() : instanceId(nextInstanceId++), life(std::make_shared<ObjectLife>()) {}
+Object::Object() : instanceId(nextInstanceId++) {}
 
-Object::~Object() { life->alive = false; }
+Object::~Object() {
+  if (life) life->alive = false;
+}
 
 void Destroy(GameObject* object) {
   if (object != nullptr) World::MarkDestroy(*object);

@@ -29,8 +29,12 @@ class Object {
   uint64_t InstanceId() const { return instanceId; }
   // True from the moment Destroy is called (the object still exists until the end of the frame).
   bool IsDestroyPending() const { return destroyPending; }
-  // The token ObjectPtr watches.
-  const std::shared_ptr<ObjectLife>& Life() const { return life; }
+  // The token ObjectPtr watches, made the first time one is asked for: most objects and components of a
+  // board are never watched, and a token each would be one more allocation to make and free per piece.
+  const std::shared_ptr<ObjectLife>& Life() const {
+    if (!life) life = std::make_shared<ObjectLife>();
+    return life;
+  }
 
  protected:
   Object();
@@ -38,7 +42,7 @@ class Object {
  private:
   friend class World;
   uint64_t instanceId;
-  std::shared_ptr<ObjectLife> life;
+  mutable std::shared_ptr<ObjectLife> life;
   bool destroyPending = false;
 };
 

@@ -199,8 +199,10 @@ void Routines::StopAll(Component* owner) {
   if (owner == nullptr) return;
   auto& list = List();
   for (size_t i = 0; i < list.size(); ++i) {
+    // Every component freed asks, and most own none: only a match is held (finishing it may drop the
+    // list's reference).
+    if (list[i]->owner != owner || list[i]->finished) continue;
     std::shared_ptr<RoutineState> s = list[i];
-    if (s->owner != owner || s->finished) continue;
     if (s->running) {
       s->stopRequested = true;
     } else {

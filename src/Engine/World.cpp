@@ -14,6 +14,36 @@
 namespace Kiln {
 namespace {
 
+// Vectors lent to nested calls of one function (callbacks may call it again), each handed back with its room.
+template <class T>
+struct ScratchLists {
+  std::vector<std::vector<T>> lists;
+  size_t depth = 0;
+};
+
+// One list of pool for the lifetime of this value, empty when lent.
+template <class T>
+class Scratch {
+ public:
+  explicit Scratch(ScratchLists<T>& from) : pool(from), slot(from.depth++) {
+    if (pool.lists.size() <= slot) pool.lists.resize(slot + 1);
+    list.swap(pool.lists[slot]);
+    list.clear();
+  }
+  ~Scratch() {
+    list.clear();
+    pool.lists[slot].swap(list);
+    pool.depth = slot;
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  std::vector<T> list;
+
+ private:
+  ScratchLists<T>& pool;
+  size_t slot;
+};
+
 struct WorldState {
   std::vector<GameObject*> objects;
   // The top-level transforms in order. One that leaves the top level leaves a blank (each knows its slot),
@@ -35,6 +65,11 @@ struct WorldState {
   // Lists of objects whose activity changed, one per nested RefreshActivation, kept for reuse.
   std::vector<std::vector<GameObject*>> activationLists;
   size_t activationDepth = 0;
+  // The working lists of FreeMarked, one set per nested call, kept with their room: a stage's teardown frees
+  // thousands of objects at once, and lists that size made and freed each time cost the allocator more than
+  // the pointers they hold.
+  ScratchLists<GameObject*> freeObjectLists;
+  ScratchLists<Component*> freeComponentLists;
   int buildDepth = 0;
   int passDepth = 0;  // > 0 while a per-frame pass walks `components`
   // Components freed during a pass left blanks in components, updaters and lateUpdaters.
@@ -273,12 +308,14 @@ void World::NotifyQuit() {
 
 void World::MarkDestroy(GameObject& object) {
   if (object.destroyPending) return;
-  std::vector<GameObject*> subtree;
-  CollectSubtree(object, subtree);
-  for (GameObject* o : subtree) {
-    o->destroyPending = true;
-    for (const auto& c : o->components) c->destroyPending = true;
-  }
+  struct Marker {
+    static void Mark(GameObject& o) {
+      o.destroyPending = true;
+      for (const auto& c : o.components) c->destroyPending = true;
+      for (Transform* child : o.GetTransform().Children()) Mark(child->GetGameObject());
+    }
+  };
+  Marker::Mark(object);
   S().destroyObjects.push_back(&object);
 }
 
@@ -292,11 +329,13 @@ void World::FreeMarked(std::vector<GameObject*> roots, std::vector<Component*> s
   WorldState& s = S();
 
   // Callbacks first, while everything is still alive: OnDisable, routines stopped, then OnDestroy.
-  std::vector<GameObject*> doomed;
+  Scratch<GameObject*> doomedList(s.freeObjectLists);
+  std::vector<GameObject*>& doomed = doomedList.list;
   for (GameObject* root : roots) {
     if (!root->freeing) CollectSubtree(*root, doomed);
   }
-  std::vector<Component*> doomedComponents;
+  Scratch<Component*> doomedComponentList(s.freeComponentLists);
+  std::vector<Component*>& doomedComponents = doomedComponentList.list;
   for (GameObject* o : doomed) {
     if (o->freeing) continue;
     o->freeing = true;
@@ -319,7 +358,9 @@ void World::FreeMarked(std::vector<GameObject*> roots, std::vector<Component*> s
   }
 
   // Whatever the callbacks attached to the doomed trees (children, components) goes with them.
-  std::vector<GameObject*> finalTrees;
+  // doomed has served: its list holds the final trees now.
+  std::vector<GameObject*>& finalTrees = doomed;
+  finalTrees.clear();
   for (GameObject* root : roots) {
     if (root->freeing) CollectSubtree(*root, finalTrees);
   }
@@ -368,7 +409,8 @@ void World::FreeMarked(std::vector<GameObject*> roots, std::vector<Component*> s
     std::erase_if(s.roots, [](Transform* t) { return t == nullptr || t->GetGameObject().freeing; });
     NumberRoots();
   }
-  std::vector<GameObject*> toDelete;
+  std::vector<GameObject*>& toDelete = doomed;
+  toDelete.clear();
   std::erase_if(s.objects, [&](GameObject* o) {
     if (!o->freeing) return false;
     toDelete.push_back(o);
