@@ -616,12 +616,13 @@ void SpanRasterizer::FinishDenseRow(float* d, int lo, int hi, int row, const Pix
 template <bool Cut, class Sink>
 void SpanRasterizer::SweepGridAs(const PixelRect& clip, Sink& sink) {
   const int x0 = clip.x, x1 = clip.x + clip.w;
-  const size_t words = markStride;
-  for (int row = rowBegin; row < rowEnd; ++row) {
-    const size_t at = static_cast<size_t>(row - rowBegin);
-    uint64_t* mark = marks.data() + at * markStride;
-    float* d = grid.data() + at * gridStride - gridLeft;
-    bool begun = false;
+  const size_t words = markStride, stride = gridStride;
+  const int left = gridLeft;
+  // Rows are walked by pointer: the marks and deltas of row `row` are markStride and gridStride on.
+  uint64_t* mark = marks.data();
+  float* d = grid.data() - left;
+  for (int row = rowBegin; row < rowEnd; ++row, mark += words, d += stride) {
+    sink.BeginRow(row);
 #if defined(__SSE2__)
     __m128 carry = _mm_setzero_ps();
 #else
@@ -629,16 +630,12 @@ void SpanRasterizer::SweepGridAs(const PixelRect& clip, Sink& sink) {
 #endif
     uint32_t coverage = 0;  // of the last column swept, and so of every column after it until the next group
     int runFrom = x0;       // first column not painted yet
-    int next = gridLeft;    // first column not swept yet
+    int next = left;        // first column not swept yet
     for (size_t k = 0; k < words; ++k) {
       uint64_t bits = mark[k];
       if (bits == 0) continue;
       mark[k] = 0;
-      if (!begun) {
-        sink.BeginRow(row);
-        begun = true;
-      }
-      const int base = gridLeft + static_cast<int>(64 * k);
+      const int base = left + static_cast<int>(64 * k);
       // Columns the last group of the word before took in.
       if (next > base) bits &= next - base >= 64 ? 0 : ~uint64_t{0} << (next - base);
       while (bits != 0) {
