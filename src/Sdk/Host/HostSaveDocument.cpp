@@ -13,6 +13,7 @@
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
 #include "Base/RecordJson.h"
+#include "Base/Utf16.h"
 #include "Engine/Errors.h"
 #include "Save/SaveKeyHash.h"
 
@@ -21,11 +22,20 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& text) { throw Kiln::FormatError(text); }
 
+// The text without surrounding white space, white space as the platform's text type knows it. Only a text
+// with a non-ASCII byte at either end can hold more of it (a no-break or ideographic space), so the usual text
+// costs a look at its two ends.
 std::string_view Trim(std::string_view text) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
+  if (text.empty() || (static_cast<unsigned char>(text.front()) < 0x80 && static_cast<unsigned char>(text.back()) < 0x80))
+    return text;
+  // The trimmed text is the text's own bytes with white space cut at the ends, so it starts where the cut
+  // leading white space ends.
+  const std::string trimmed = Utf16::Trim(text);
+  if (trimmed.empty()) return {};
+  return text.substr(text.find(trimmed), trimmed.size());
 }
 
 float ClampGameTime(double seconds) {

@@ -8,6 +8,7 @@
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
 #include "Base/RecordJson.h"
+#include "Base/Utf16.h"
 #include "Engine/Errors.h"
 #include "Engine/Log.h"
 #include "Engine/StaticReset.h"
@@ -80,8 +81,13 @@ bool DocumentHasProgress(const HostSaveDocument& document) {
   return false;
 }
 
+// Empty or white space only, white space as the platform's text type knows it (a no-break or ideographic
+// space counts too); a text whose first non-blank byte is ASCII is decided without decoding it.
 bool IsBlank(const std::string& text) {
-  return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos;
+  const size_t first = text.find_first_not_of(" \t\n\r\v\f");
+  if (first == std::string::npos) return true;
+  if (static_cast<unsigned char>(text[first]) < 0x80) return false;
+  return Utf16::Trim(text).empty();
 }
 
 std::shared_ptr<GlobalSave> TargetStore() {

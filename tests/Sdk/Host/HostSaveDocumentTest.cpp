@@ -37,6 +37,7 @@ TEST(HostSaveDocumentTest, MalformedDocumentsAreRefusedWithTheirText) {
   };
   const Case cases[] = {
       {"blank", " \n\t ", "snapshot is empty"},
+      {"no-break and ideographic spaces only", "\xC2\xA0 \xE3\x80\x80", "snapshot is empty"},
       {"not json", "{\"saves\":[}", "snapshot is not valid json: invalid number at 10"},
       {"trailing", "{} x", "snapshot is not valid json: trailing characters at 3"},
       {"array root", "[]", "snapshot root must be an object"},
@@ -73,7 +74,8 @@ TEST(HostSaveDocumentTest, SchemaTwoTextRoundTripsExactly) {
   const std::string text =
       "{\"schemaVersion\":2,\"gameTime\":12.5,\"lastExitTicks\":638000000000000000,\"saves\":["
       "{\"hash\":1099313834,\"json\":\"{\\\"amount\\\":5}\"},{\"hash\":-3,\"json\":\"{\\\"s\\\":\\\"a\\\\nb\\\"}\"}]}";
-  HostSaveDocument document = HostSaveDocument::FromJson("  " + text + "\n");
+  // Surrounding white space of any kind is not part of the document.
+  HostSaveDocument document = HostSaveDocument::FromJson("\xC2\xA0 " + text + "\n\xE3\x80\x80");
   EXPECT_FALSE(document.IsEmpty);
   EXPECT_EQ(document.SourceVersion, 2);
   EXPECT_EQ(document.GameTime, 12.5f);

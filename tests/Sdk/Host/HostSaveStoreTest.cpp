@@ -163,8 +163,11 @@ TEST(HostSaveStoreProgressTest, ProgressIsJudgedContainerByContainer) {
   EXPECT_FALSE(HostSaveStore::HasPersistableData("{}"));
   // A schema-1 wallet stamp folded into a new state container is an idempotency fact.
   EXPECT_TRUE(HostSaveStore::HasPersistableData("{\"walletUpdatedAt\":5,\"saves\":[]}"));
-  EXPECT_EQ(ErrorOf([] { HostSaveStore::HasPersistableData(" \n"); }),
-            "snapshot is empty; cannot judge player progress");
+  for (const char* blank : {"", " \n", "\xC2\xA0", " \xE3\x80\x80\t"}) {
+    SCOPED_TRACE(blank);
+    EXPECT_EQ(ErrorOf([blank] { HostSaveStore::HasPersistableData(blank); }),
+              "snapshot is empty; cannot judge player progress");
+  }
   EXPECT_EQ(ErrorOf([] { HostSaveStore::HasPersistableData("[]"); }), "snapshot root must be an object");
 }
 
