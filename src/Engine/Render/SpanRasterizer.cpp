@@ -153,11 +153,14 @@ inline void Emit(std::vector<CoverageSpan>& out, int x, int y, int w, uint8_t co
   d[c1] += halfPerUnit + (lastCover - lastLeft);
 }
 
+// Bits from … to of a word (0 ≤ from ≤ to < 64).
+inline uint64_t WordBits(int from, int to) { return (~uint64_t{0} >> (63 - (to - from))) << from; }
+
 // Sets the bits of columns from … to (counted from the row's first) in a grid row's marks.
 [[gnu::always_inline]] inline void MarkColumns(uint64_t* row, int from, int to) {
   const int first = from >> 6, last = to >> 6;
   if (first == last) {
-    row[first] |= (~uint64_t{0} >> (63 - (to - from))) << (from & 63);
+    row[first] |= WordBits(from & 63, to & 63);
     return;
   }
   row[first] |= ~uint64_t{0} << (from & 63);
@@ -343,9 +346,13 @@ void SpanRasterizer::AddCircleByRows(PointF center, float radius, bool reversed)
   auto half = [&](float y) { return std::sqrt(std::max(0.0f, rr - (y - cy) * (y - cy))); };
   // The row being cut, and in a grid its deltas and marks: worked out once per row, not per chord.
   const bool onGrid = gridShape;
+  // A grid whose rows' marks fit one word (circles up to about 28 pixels across) gathers a row's marks in a
+  // register and writes them once.
+  const bool oneWord = onGrid && markStride == 1;
   int row = first;
   float* d = nullptr;
   uint64_t* mark = nullptr;
+  uint64_t rowMarks = 0;
   // One chord on each side, from ya to yb, whose sides are ha and hb from the centre line there.
   auto chord = [&](float ya, float ha, float yb, float hb) __attribute__((always_inline)) {
     const float dy = yb - ya;
@@ -359,6 +366,10 @@ void SpanRasterizer::AddCircleByRows(PointF center, float radius, bool reversed)
     }
     AddDeltas(l0, l1, dy * leftSign, lc0, lc1, d);
     AddDeltas(r0, r1, -dy * leftSign, rc0, rc1, d);
+    if (oneWord) {
+      rowMarks |= WordBits(lc0 - gridLeft, lc1 + 1 - gridLeft) | WordBits(rc0 - gridLeft, rc1 + 1 - gridLeft);
+      return;
+    }
     MarkColumns(mark, lc0 - gridLeft, lc1 + 1 - gridLeft);
     MarkColumns(mark, rc0 - gridLeft, rc1 + 1 - gridLeft);
   };
@@ -403,6 +414,10 @@ void SpanRasterizer::AddCircleByRows(PointF center, float radius, bool reversed)
       part(cy, radius, yb, hb);
     } else {
       part(ya, ha, yb, hb);
+    }
+    if (oneWord) {
+      *mark |= rowMarks;
+      rowMarks = 0;
     }
     ya = yb;
     ha = hb;
