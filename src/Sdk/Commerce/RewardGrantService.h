@@ -41,6 +41,10 @@ class RewardGrantService {
   // is empty or a total would pass 2,147,483,647: a server reward never stands on its own.
   static bool TryMerge(const std::vector<RewardEntry>* localRewards, const std::vector<RewardEntry>* additionalRewards,
                        std::vector<RewardEntry>& merged);
+  static bool TryMerge(const std::vector<RewardEntry>& localRewards, const std::vector<RewardEntry>& additionalRewards,
+                       std::vector<RewardEntry>& merged) {
+    return TryMerge(&localRewards, &additionalRewards, merged);
+  }
 
  private:
   static GrantOutcome Grant(const std::string& transactionKey, const std::vector<RewardEntry>& rewards, bool purchase,

@@ -30,6 +30,9 @@ class StoreCatalogParser {
   static bool TryParseText(const std::string& json, bool requireRevision, StoreCatalog& catalog, std::string& error);
   // {"1":500,...}; "" with "rewards are empty" for an empty list.
   static std::string SerializeRewards(const std::vector<RewardEntry>* rewards, std::string& error);
+  static std::string SerializeRewards(const std::vector<RewardEntry>& rewards, std::string& error) {
+    return SerializeRewards(&rewards, error);
+  }
   // A valid US-dollar price: 1–8 characters, 1–5 digits, optionally "." and 1–2 digits, above zero.
   static bool IsValidPrice(const std::string& price);
   // The cache file's text: {"revision":N,"iap":[...]} without white space.
