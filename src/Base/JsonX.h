@@ -30,6 +30,22 @@ class JsonX {
   static bool TryGetLong(const JsonValue* value, int64_t& result);
   // Bool nodes only; result = false otherwise.
   static bool TryGetBool(const JsonValue* value, bool& result);
+  // The same readers on a node held by the caller. The pointer results point into that node, so a temporary
+  // node is refused.
+  static const JsonValue* AsObject(const JsonValue& value) { return AsObject(&value); }
+  static const JsonValue* AsArray(const JsonValue& value) { return AsArray(&value); }
+  static const std::string* AsString(const JsonValue& value) { return AsString(&value); }
+  static const JsonValue* Get(const JsonValue& node, std::string_view key) { return Get(&node, key); }
+  static bool Has(const JsonValue& node, std::string_view key) { return Has(&node, key); }
+  static const std::string* GetString(const JsonValue& node, std::string_view key) { return GetString(&node, key); }
+  static bool TryGetInt(const JsonValue& value, int32_t& result) { return TryGetInt(&value, result); }
+  static bool TryGetLong(const JsonValue& value, int64_t& result) { return TryGetLong(&value, result); }
+  static bool TryGetBool(const JsonValue& value, bool& result) { return TryGetBool(&value, result); }
+  static const JsonValue* AsObject(JsonValue&&) = delete;
+  static const JsonValue* AsArray(JsonValue&&) = delete;
+  static const std::string* AsString(JsonValue&&) = delete;
+  static const JsonValue* Get(JsonValue&&, std::string_view) = delete;
+  static const std::string* GetString(JsonValue&&, std::string_view) = delete;
   // Canonical text: sorted keys (ordinal UTF-16), no whitespace, floats that read back exactly.
   static std::string Canonicalize(const JsonValue* value);
   static std::string Canonicalize(const JsonValue& value) { return Canonicalize(&value); }
