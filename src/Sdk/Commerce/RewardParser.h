@@ -42,9 +42,13 @@ class RewardParser {
   static RewardParseResult ParsePayload(const std::string& rewardJson) { return ParsePayload(&rewardJson); }
   // Lenient parse of a parsed value (nullptr counts as none).
   static RewardParseResult ParseValue(const JsonValue* node);
+  static RewardParseResult ParseValue(const JsonValue& node) { return ParseValue(&node); }
   // Strict parse of a parsed value: false with the reason on any skipped entry, overflow, invalid or empty
   // payload; entries stays empty then.
   static bool TryParseStrict(const JsonValue* node, std::vector<RewardEntry>& entries, std::string& error);
+  static bool TryParseStrict(const JsonValue& node, std::vector<RewardEntry>& entries, std::string& error) {
+    return TryParseStrict(&node, entries, error);
+  }
   // Strict parse of JSON text.
   static bool TryParseStrictFromJson(const std::string* json, std::vector<RewardEntry>& entries,
                                      std::string& error);

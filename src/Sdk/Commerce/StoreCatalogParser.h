@@ -26,6 +26,9 @@ class StoreCatalogParser {
   // requireRevision: server answers and the cache carry a revision; the fallback file must not. On success
   // the catalog has the revision (-1 when not required), source "remote" and the offers in document order.
   static bool TryParse(const JsonValue* dataNode, bool requireRevision, StoreCatalog& catalog, std::string& error);
+  static bool TryParse(const JsonValue& dataNode, bool requireRevision, StoreCatalog& catalog, std::string& error) {
+    return TryParse(&dataNode, requireRevision, catalog, error);
+  }
   // The same on JSON text (the support tool and the fuzzers call it on a byte string alone).
   static bool TryParseText(const std::string& json, bool requireRevision, StoreCatalog& catalog, std::string& error);
   // {"1":500,...}; "" with "rewards are empty" for an empty list.
