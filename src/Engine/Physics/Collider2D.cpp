@@ -139,9 +139,9 @@ void Collider2D::Attach() {
 void Collider2D::Detach() {
   if (link == nullptr) return;
   const bool hadFixtures = !owner.fixtures.empty();
-  PhysicsSystem::World().RemovePieces(owner);
-  std::erase(link->colliders, this);
   Rigidbody2D* rb = link->rigidbody;
+  PhysicsSystem::World().RemovePieces(owner, ownLink != nullptr || (rb != nullptr && rb->IsLeaving()));
+  std::erase(link->colliders, this);
   link = nullptr;
   if (ownLink) {
     PhysicsSystem::RemoveLink(*ownLink);

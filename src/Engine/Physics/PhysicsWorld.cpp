@@ -46,6 +46,11 @@ bool CircleReaches(const b2Shape& shape, const b2Transform& pose, b2Vec2 center,
   return output.distance < reach;
 }
 
+// Takes the density off every fixture of body (a body on its way out: its mass no longer matters).
+void ZeroDensities(b2Body& body) {
+  for (b2Fixture* f = body.GetFixtureList(); f != nullptr; f = f->GetNext()) f->SetDensity(0.0f);
+}
+
 void SortUniqueById(std::vector<PhysicsShapeOwner*>& out, size_t from) {
   auto begin = out.begin() + static_cast<std::ptrdiff_t>(from);
   std::sort(begin, out.end(), [](const PhysicsShapeOwner* a, const PhysicsShapeOwner* b) { return a->id < b->id; });
@@ -169,20 +174,27 @@ b2Fixture* PhysicsWorld::AddPiece(PhysicsShapeOwner& owner, b2Body& body, const 
   }
   b2FixtureDef def;
   def.shape = &shape;
-  def.density = density;
+  // Box2D recomputes a dynamic body's mass from every fixture each time one with density comes; the caller
+  // refreshes it once after adding all its pieces, so the density is set after the fixture is made.
+  const bool deferMass = density > 0.0f && body.GetType() == b2_dynamicBody;
+  def.density = deferMass ? 0.0f : density;
   def.friction = friction;
   def.restitution = restitution;
   def.isSensor = sensor;
   def.userData.pointer = reinterpret_cast<uintptr_t>(&owner);
   b2Fixture* fixture = body.CreateFixture(&def);
+  if (deferMass) fixture->SetDensity(density);
   owner.fixtures.push_back(fixture);
   return fixture;
 }
 
-void PhysicsWorld::RemovePieces(PhysicsShapeOwner& owner) {
+void PhysicsWorld::RemovePieces(PhysicsShapeOwner& owner, bool bodyLeaves) {
   assert(!world->IsLocked() && "pieces cannot be removed inside a physics step");
   std::vector<b2Fixture*> fixtures;
   fixtures.swap(owner.fixtures);
+  // Box2D recomputes the body's mass as each fixture goes; a body about to go needs none, and fixtures
+  // without density cost that computation nothing.
+  if (bodyLeaves && !fixtures.empty()) ZeroDensities(*fixtures.front()->GetBody());
   for (b2Fixture* f : fixtures) f->GetBody()->DestroyFixture(f);
   std::vector<uint32_t> places;
   places.swap(owner.queryPieces);

@@ -72,11 +72,13 @@ class PhysicsWorld {
   PhysicsShapeOwner* FindOwner(uint32_t id) const;
   // Adds one convex piece (a circle or a polygon) to body for owner: a fixture, or a query-only piece when
   // owner's layer pairs with nothing and its pieces are massless. Returns the fixture, or nullptr for a
-  // query-only piece.
+  // query-only piece. A dynamic body's mass is left as it was: the caller refreshes it
+  // (b2Body::ResetMassData or SetMassData) once after adding its pieces.
   b2Fixture* AddPiece(PhysicsShapeOwner& owner, b2Body& body, const b2Shape& shape, float density, float friction,
                       float restitution, bool sensor);
-  // Destroys every piece of owner (recording exit events for pieces that overlapped a sensor).
-  void RemovePieces(PhysicsShapeOwner& owner);
+  // Destroys every piece of owner (recording exit events for pieces that overlapped a sensor). bodyLeaves:
+  // the body goes right after, so its mass is not kept up to date on the way.
+  void RemovePieces(PhysicsShapeOwner& owner, bool bodyLeaves = false);
   // Number of pieces of owner, fixtures and query-only pieces.
   size_t PieceCount(const PhysicsShapeOwner& owner) const { return owner.fixtures.size() + owner.queryPieces.size(); }
   // True when a piece of owner contains point, at its body's pose now (enabled body or not).

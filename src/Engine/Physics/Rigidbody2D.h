@@ -95,6 +95,8 @@ class Rigidbody2D final : public Component {
   PhysicsBodyLink* Link() const { return link.get(); }
   // Engine internal: re-applies the mass after the pieces changed.
   void RefreshMass();
+  // Engine internal: true while the body is being taken down (its colliders leave it first).
+  bool IsLeaving() const { return leaving; }
   // Engine internal: moves the waiting force and torque onto the body (before a step).
   void ApplyPendingForces();
 
