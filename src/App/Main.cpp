@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <cstdint>
@@ -27,6 +26,7 @@
 #include "Engine/Routine.h"
 #include "Engine/Time.h"
 #include "Engine/Transform.h"
+#include "Sdk/Emulator/EmulatorProfile.h"
 
 namespace {
 
@@ -107,7 +107,9 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
     } else if (arg == "--screenshot") {
       if (!value(options.screenshot)) return Fail("--screenshot needs a file");
     } else if (arg == "--size") {
-      if (!value(v) || !ParseSize(v, options.width, options.height)) return Fail("--size needs WxH, for example 540x960");
+      if (!value(v) || !ParseSize(v, options.width, options.height)) {
+        return Fail("--size needs WxH, each from 16 to 8192 pixels, for example 540x960");
+      }
     } else if (arg == "--data-dir") {
       if (!value(options.dataDir)) return Fail("--data-dir needs a directory");
     } else if (arg == "--stage") {
@@ -164,6 +166,21 @@ bool CanWrite(const std::string& path, std::string& why) {
   return true;
 }
 
+// True when path is a directory, made here (with its parents) when missing. A directory that exists but
+// cannot be written is accepted: the game then plays on and reports each write it cannot make, as on a full
+// phone.
+bool UsableDataDirectory(const std::string& path, std::string& why) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec)) {
+    why = "it is not a directory";
+    return false;
+  }
+  std::filesystem::create_directories(path, ec);
+  if (std::filesystem::is_directory(path)) return true;
+  why = ec ? ec.message() : "it cannot be made";
+  return false;
+}
+
 std::string ExecutableDirectory() {
   char buffer[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -180,6 +197,22 @@ int main(int argc, char** argv) {
   if (!options.sdkProfile.empty() && !std::filesystem::is_regular_file(options.sdkProfile)) {
     std::fprintf(stderr, "velmora: SDK profile \"%s\" does not exist\n", options.sdkProfile.c_str());
     return 1;
+  }
+  if (!options.sdkProfile.empty()) {
+    // A profile the stand-in cannot read would only show up in game as a failed SDK start.
+    Velmora::Sdk::EmulatorProfile profile;
+    std::string error;
+    if (!Velmora::Sdk::EmulatorProfile::TryLoadFile(options.sdkProfile, profile, error)) {
+      std::fprintf(stderr, "velmora: SDK profile refused: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (!options.dataDir.empty()) {
+    std::string why;
+    if (!UsableDataDirectory(options.dataDir, why)) {
+      std::fprintf(stderr, "velmora: cannot use the data directory \"%s\": %s\n", options.dataDir.c_str(), why.c_str());
+      return 1;
+    }
   }
   std::vector<Kiln::ScriptedInputSource::Command> script;
   if (!options.script.empty()) {
