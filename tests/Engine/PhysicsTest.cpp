@@ -15,6 +15,8 @@
 #include "Engine/Physics/CircleCollider2D.h"
 #include "Engine/Physics/HingeJoint2D.h"
 #include "Engine/Physics/Physics2D.h"
+#include "Engine/Physics/PhysicsSystem.h"
+#include "Engine/Physics/PhysicsWorld.h"
 #include "Engine/Physics/PolygonCollider2D.h"
 #include "Engine/Physics/Rigidbody2D.h"
 #include "Engine/Time.h"
@@ -226,6 +228,94 @@ TEST_F(PhysicsTest, DisablingOrDestroyingAColliderInsideATriggerDeliversExitAndS
   log.clear();
   StepFrames(5);
   EXPECT_TRUE(log.empty());
+}
+
+// Records trigger callbacks like TriggerRecorder, and with each exit how many colliders a query at the
+// origin finds at that moment (so the log shows what is still in the world when each callback comes).
+class QueryingRecorder final : public Component {
+ public:
+  explicit QueryingRecorder(std::vector<std::string>* sink) : log(sink) {}
+  void OnTriggerEnter2D(Collider2D& other) override { log->push_back(GetGameObject().Name() + " enter:" + other.GetGameObject().Name()); }
+  void OnTriggerExit2D(Collider2D& other) override {
+    log->push_back(GetGameObject().Name() + " exit:" + other.GetGameObject().Name() + " sees " +
+                   std::to_string(Physics2D::OverlapCircle({0.0f, 0.0f}, 6.0f, Physics2D::AllLayers).size()));
+  }
+
+ private:
+  std::vector<std::string>* log;
+};
+
+// Takes a small stage down (two jointed bodies inside a trigger zone, one with two colliders and a trigger
+// child, and a static trigger hole) with or without a bulk removal, then brings one body back; keepOne leaves
+// a body elsewhere in the world, so the world cannot start afresh. Returns every callback and what follows.
+std::vector<std::string> TakeDownStage(bool bulk, bool keepOne) {
+  Testing::TestAppEnvironment env(OneStepPerFrame());
+  std::vector<std::string> log;
+  auto object = [&log](const std::string& name, Vector3 position) {
+    GameObject* o = GameObject::Create(name);
+    o->GetTransform().SetPosition(position);
+    o->AddComponent<QueryingRecorder>(&log);
+    return o;
+  };
+  auto* zone = object("zone", {0.0f, 0.0f, 0.0f})->AddComponent<BoxCollider2D>();
+  zone->SetSize({10.0f, 10.0f});
+  zone->SetIsTrigger(true);
+  GameObject* a = object("a", {-2.0f, 0.0f, 0.0f});
+  a->AddComponent<Rigidbody2D>()->SetGravityScale(0.0f);
+  a->AddComponent<BoxCollider2D>()->SetSize({2.0f, 0.2f});
+  a->AddComponent<CircleCollider2D>()->SetRadius(0.3f);
+  GameObject* b = object("b", {2.0f, 0.0f, 0.0f});
+  auto* bBody = b->AddComponent<Rigidbody2D>();
+  bBody->SetGravityScale(0.0f);
+  b->AddComponent<BoxCollider2D>()->SetSize({2.0f, 0.2f});
+  GameObject* reach = object("reach", {2.0f, 0.0f, 0.0f});
+  reach->GetTransform().SetParent(&b->GetTransform(), true);
+  auto* reachCircle = reach->AddComponent<CircleCollider2D>();
+  reachCircle->SetRadius(4.5f);
+  reachCircle->SetIsTrigger(true);
+  auto* hinge = a->AddComponent<HingeJoint2D>();
+  hinge->SetConnectedBody(bBody);
+  GameObject* hole = object("hole", {-2.0f, 0.0f, 0.0f});
+  auto* holeCircle = hole->AddComponent<CircleCollider2D>();
+  holeCircle->SetRadius(0.2f);
+  holeCircle->SetIsTrigger(true);
+  Rigidbody2D* kept = nullptr;
+  if (keepOne) {
+    kept = object("kept", {30.0f, 0.0f, 0.0f})->AddComponent<Rigidbody2D>();
+    kept->GetGameObject().AddComponent<BoxCollider2D>();
+  }
+  env.StepFrames(1);
+  EXPECT_TRUE(hinge->IsHolding());
+  log.push_back("taking down");
+  {
+    std::unique_ptr<Physics2D::BulkRemoval> removal = bulk ? std::make_unique<Physics2D::BulkRemoval>() : nullptr;
+    a->SetActive(false);
+    log.push_back("a gone, hinge holding: " + std::to_string(hinge->IsHolding()));
+    hole->SetActive(false);
+    b->SetActive(false);
+    if (bulk) EXPECT_EQ(PhysicsSystem::World().DroppedBodyCount(), 3u) << "a, b and the hole's own body wait";
+  }
+  PhysicsWorld& world = PhysicsSystem::World();
+  log.push_back("bodies " + std::to_string(world.Box2D().GetBodyCount()) + ", set aside " + std::to_string(world.DroppedBodyCount()) +
+                ", contacts " + std::to_string(world.Box2D().GetContactCount()));
+  a->SetActive(true);
+  env.StepFrames(10);
+  if (kept != nullptr) log.push_back("kept at " + std::to_string(kept->Position().y));
+  return log;
+}
+
+TEST(PhysicsBulkRemoval, TakingAStageDownInBulkDeliversTheSameCallbacksAndLeavesTheSameWorld) {
+  for (bool keepOne : {false, true}) {
+    SCOPED_TRACE(keepOne ? "a body stays" : "nothing with a body stays");
+    const std::vector<std::string> oneByOne = TakeDownStage(false, keepOne);
+    // Each piece's exits come as it goes, with what is still in the world then (the joint goes with a).
+    const std::vector<std::string> exits = {"taking down",        "hole exit:a sees 5", "zone exit:a sees 5",
+                                            "hole exit:a sees 4", "zone exit:a sees 4", "a gone, hinge holding: 0",
+                                            "reach exit:hole sees 3", "zone exit:b sees 2", "zone exit:reach sees 1",
+                                            keepOne ? "bodies 3, set aside 0, contacts 0" : "bodies 2, set aside 0, contacts 0"};
+    EXPECT_NE(std::search(oneByOne.begin(), oneByOne.end(), exits.begin(), exits.end()), oneByOne.end());
+    EXPECT_EQ(TakeDownStage(true, keepOne), oneByOne);
+  }
 }
 
 TEST_F(PhysicsTest, OverlapQueriesFilterByLayerMaskAndReportEachColliderOnceInCreationOrder) {

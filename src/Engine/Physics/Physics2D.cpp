@@ -79,4 +79,8 @@ void Physics2D::SyncTransforms() { PhysicsSystem::SyncTransforms(); }
 
 bool Physics2D::TryRestartSimulation() { return PhysicsSystem::TryRenewWorld(); }
 
+Physics2D::BulkRemoval::BulkRemoval() { PhysicsSystem::BeginBulkDrop(); }
+
+Physics2D::BulkRemoval::~BulkRemoval() { PhysicsSystem::EndBulkDrop(); }
+
 }  // namespace Kiln

@@ -81,6 +81,18 @@ class Physics2D {
   // are carried over); false, and nothing changed, otherwise.
   static bool TryRestartSimulation();
 
+  // While one lives (a stage taken down), the bodies that leave the world are set aside instead of taken
+  // out piece by piece, and go all at once when the outermost one ends: the simulation starts afresh then
+  // (as TryRestartSimulation) when no rigid body and no joint is left, else they are destroyed one by one.
+  // Trigger exits arrive exactly as without it. Nothing should step meanwhile (a step destroys them first).
+  class BulkRemoval {
+   public:
+    BulkRemoval();
+    ~BulkRemoval();
+    BulkRemoval(const BulkRemoval&) = delete;
+    BulkRemoval& operator=(const BulkRemoval&) = delete;
+  };
+
  private:
   template <class T>
   static std::vector<T*> ComponentsOf(const std::vector<Collider2D*>& colliders) {

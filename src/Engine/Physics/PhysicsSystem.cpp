@@ -379,6 +379,16 @@ bool PhysicsSystem::TryRenewWorld() {
   return renewed;
 }
 
+void PhysicsSystem::BeginBulkDrop() { S().world->BeginBulkDrop(); }
+
+void PhysicsSystem::EndBulkDrop() {
+  PhysicsWorld& world = *S().world;
+  if (!world.DroppingInBulk()) return;
+  // Still inside the drop: the colliders the renewal takes out and puts back in are set aside too.
+  if (world.DroppedBodyCount() > 0 && world.BulkDropDepth() == 1) TryRenewWorld();
+  world.EndBulkDrop();
+}
+
 // After the objects: their bodies and colliders leave the physics world as they go.
 KILN_STATIC_RESET("PhysicsSystem", ResetScope::Engine, &PhysicsSystem::ResetStatic,
                   [] { return ResetStateText(Links().size(), Joints().size(), S().forceQueue.size(), S().queue.size(), S().hookedAppId); }, 1)

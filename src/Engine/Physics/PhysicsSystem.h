@@ -56,6 +56,10 @@ class PhysicsSystem {
   // without a rigid body and no joint: their pieces are taken out, Box2D's world is made anew and they are
   // put back in the order they were in. False (nothing changed) while a rigid body or a joint is in it.
   static bool TryRenewWorld();
+  // A bulk drop (PhysicsWorld::BeginBulkDrop); the outermost end starts the world afresh (TryRenewWorld)
+  // when it set bodies aside, and destroys them when that is not possible.
+  static void BeginBulkDrop();
+  static void EndBulkDrop();
 };
 
 }  // namespace Kiln

@@ -67,6 +67,7 @@ class PhysicsWorld::Filter final : public b2ContactFilter {
   bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
     const PhysicsShapeOwner* oa = OwnerOf(a);
     const PhysicsShapeOwner* ob = OwnerOf(b);
+    if (oa == &physics.droppedOwner || ob == &physics.droppedOwner) return false;
     if (oa == nullptr || ob == nullptr) return true;
     return physics.MayCollide(*oa, *ob);
   }
@@ -119,11 +120,13 @@ void PhysicsWorld::MakeBox2D(b2Vec2 gravity) {
 }
 
 bool PhysicsWorld::TryRenewSimulation() {
-  if (world->IsLocked() || world->GetBodyCount() != 1 || world->GetJointCount() != 0) return false;
+  const size_t live = static_cast<size_t>(world->GetBodyCount()) - droppedBodies.size();
+  if (world->IsLocked() || live != 1 || world->GetJointCount() != 0) return false;
   world->SetDestructionListener(nullptr);
   world->SetContactListener(nullptr);
-  // Whatever still sits on the old ground goes with it.
+  // Whatever still sits on the old ground goes with it, and so do the dropped bodies.
   ClearQueryPieces();
+  droppedBodies.clear();
   MakeBox2D(world->GetGravity());
   // No fixture is left, so nothing touches a sensor any more.
   sensorTouches.Clear();
@@ -192,10 +195,14 @@ void PhysicsWorld::RemovePieces(PhysicsShapeOwner& owner, bool bodyLeaves) {
   assert(!world->IsLocked() && "pieces cannot be removed inside a physics step");
   std::vector<b2Fixture*> fixtures;
   fixtures.swap(owner.fixtures);
-  // Box2D recomputes the body's mass as each fixture goes; a body about to go needs none, and fixtures
-  // without density cost that computation nothing.
-  if (bodyLeaves && !fixtures.empty()) ZeroDensities(*fixtures.front()->GetBody());
-  for (b2Fixture* f : fixtures) f->GetBody()->DestroyFixture(f);
+  if (bodyLeaves && bulkDrops > 0) {
+    for (b2Fixture* f : fixtures) DropFixture(*f);
+  } else {
+    // Box2D recomputes the body's mass as each fixture goes; a body about to go needs none, and fixtures
+    // without density cost that computation nothing.
+    if (bodyLeaves && !fixtures.empty()) ZeroDensities(*fixtures.front()->GetBody());
+    for (b2Fixture* f : fixtures) f->GetBody()->DestroyFixture(f);
+  }
   std::vector<uint32_t> places;
   places.swap(owner.queryPieces);
   for (uint32_t place : places) RemoveQueryPiece(place);
@@ -222,7 +229,57 @@ void PhysicsWorld::DestroyBody(b2Body* body) {
       RemoveQueryPiece(place);
     }
   }
-  world->DestroyBody(body);
+  if (bulkDrops == 0) {
+    world->DestroyBody(body);
+    return;
+  }
+  // What b2World::DestroyBody does, in its order, short of taking anything out of the broad phase: the
+  // joints go (their owners told), then the contacts end, then the fixtures leave their owners.
+  while (b2JointEdge* edge = body->GetJointList()) {
+    b2Joint* joint = edge->joint;
+    goodbye->SayGoodbye(joint);
+    world->DestroyJoint(joint);
+  }
+  for (b2ContactEdge* edge = body->GetContactList(); edge != nullptr; edge = edge->next) {
+    b2Contact& contact = *edge->contact;
+    if (Dropped(*contact.GetFixtureA()) || Dropped(*contact.GetFixtureB())) continue;
+    if (contact.IsTouching()) RecordContact(contact, false);
+  }
+  for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+    if (Dropped(*f)) continue;
+    goodbye->SayGoodbye(f);
+    f->GetUserData().pointer = reinterpret_cast<uintptr_t>(&droppedOwner);
+  }
+  droppedBodies.push_back(body);
+}
+
+void PhysicsWorld::DropFixture(b2Fixture& fixture) {
+  // b2Body::DestroyFixture ends the fixture's contacts in the order of its body's contact list; a contact
+  // with a fixture dropped before is gone already.
+  for (b2ContactEdge* edge = fixture.GetBody()->GetContactList(); edge != nullptr; edge = edge->next) {
+    b2Contact& contact = *edge->contact;
+    b2Fixture* a = contact.GetFixtureA();
+    b2Fixture* b = contact.GetFixtureB();
+    if (a != &fixture && b != &fixture) continue;
+    if (Dropped(*a) || Dropped(*b)) continue;
+    if (contact.IsTouching()) RecordContact(contact, false);
+  }
+  fixture.GetUserData().pointer = reinterpret_cast<uintptr_t>(&droppedOwner);
+}
+
+void PhysicsWorld::EndBulkDrop() {
+  assert(bulkDrops > 0 && "EndBulkDrop without BeginBulkDrop");
+  if (bulkDrops == 0 || --bulkDrops > 0) return;
+  DestroyDroppedBodies();
+}
+
+void PhysicsWorld::DestroyDroppedBodies() {
+  if (droppedBodies.empty()) return;
+  assert(!world->IsLocked() && "bodies cannot be destroyed inside a physics step");
+  std::vector<b2Body*> bodies;
+  bodies.swap(droppedBodies);
+  // Every event was recorded when they were dropped: the listener and the goodbyes pass dropped fixtures by.
+  for (b2Body* body : bodies) world->DestroyBody(body);
 }
 
 void PhysicsWorld::AddQueryPiece(PhysicsShapeOwner& owner, b2Body& body, const b2Shape& shape, float density,
@@ -418,7 +475,7 @@ void PhysicsWorld::RecordContact(b2Contact& contact, bool begin) {
   if (!fa->IsSensor() && !fb->IsSensor()) return;
   PhysicsShapeOwner* oa = OwnerOf(fa);
   PhysicsShapeOwner* ob = OwnerOf(fb);
-  if (oa == nullptr || ob == nullptr || oa == ob) return;
+  if (oa == nullptr || ob == nullptr || oa == ob || oa == &droppedOwner || ob == &droppedOwner) return;
   uint64_t key = FlatPairMap::Key(oa->id, ob->id);
   // Several pieces of one collider may touch the same sensor: the pair enters with the first and exits
   // with the last.
@@ -443,13 +500,16 @@ void PhysicsWorld::OverlapPoint(b2Vec2 point, std::vector<PhysicsShapeOwner*>& o
   size_t from = out.size();
   struct Query final : b2QueryCallback {
     b2Vec2 p;
+    const PhysicsShapeOwner* dropped;
     std::vector<PhysicsShapeOwner*>* found;
     bool ReportFixture(b2Fixture* fixture) override {
-      if (PhysicsShapeOwner* o = OwnerOf(fixture); o != nullptr && fixture->TestPoint(p)) found->push_back(o);
+      PhysicsShapeOwner* o = OwnerOf(fixture);
+      if (o != nullptr && o != dropped && fixture->TestPoint(p)) found->push_back(o);
       return true;
     }
   } query;
   query.p = point;
+  query.dropped = &droppedOwner;
   query.found = &out;
   b2AABB box;
   box.lowerBound = point - b2Vec2(b2_epsilon, b2_epsilon);
@@ -465,15 +525,17 @@ void PhysicsWorld::OverlapCircle(b2Vec2 center, float radius, std::vector<Physic
   struct Query final : b2QueryCallback {
     b2Vec2 c;
     float r;
+    const PhysicsShapeOwner* dropped;
     std::vector<PhysicsShapeOwner*>* found;
     bool ReportFixture(b2Fixture* fixture) override {
       PhysicsShapeOwner* o = OwnerOf(fixture);
-      if (o != nullptr && CircleReaches(*fixture->GetShape(), fixture->GetBody()->GetTransform(), c, r)) found->push_back(o);
+      if (o != nullptr && o != dropped && CircleReaches(*fixture->GetShape(), fixture->GetBody()->GetTransform(), c, r)) found->push_back(o);
       return true;
     }
   } query;
   query.c = center;
   query.r = radius;
+  query.dropped = &droppedOwner;
   query.found = &out;
   b2AABB box;
   box.lowerBound = center - b2Vec2(radius, radius);
@@ -512,6 +574,8 @@ int PhysicsWorld::Advance(double deltaSeconds, const std::function<void()>& befo
 }
 
 void PhysicsWorld::Step() {
+  // A drop left open by mistake must not leave its bodies in the simulation.
+  DestroyDroppedBodies();
   world->Step(stepLength, VelocityIterations, PositionIterations);
   ++stepCount;
   queryPosesStale = true;

@@ -86,8 +86,25 @@ class PhysicsWorld {
   // Must be called after a body was moved other than by a step (b2Body::SetTransform), before the next query.
   void BodyMoved() { queryPosesStale = true; }
   // Destroys a body with its fixtures, query-only pieces and joints (owners lose those pieces; joint owners
-  // are told).
+  // are told). While bodies are dropped in bulk, the body and its fixtures are only set aside (see
+  // BeginBulkDrop).
   void DestroyBody(b2Body* body);
+
+  // Between BeginBulkDrop and EndBulkDrop (they nest), bodies taken down and the fixtures of bodies about
+  // to go leave Box2D only in name: their exit events are recorded exactly as if they were destroyed (same
+  // events, same order, at the same calls), their joints go, and they are set aside, pairing with and
+  // answering nothing. Box2D's broad phase is thus spared taking a whole stage out piece by piece when the
+  // world is about to be made anew anyway (TryRenewSimulation discards them with the old world). A step
+  // destroys what is set aside first.
+  void BeginBulkDrop() { ++bulkDrops; }
+  // Ends a bulk drop; the outermost one destroys the bodies still set aside (the world was not renewed).
+  void EndBulkDrop();
+  // True while a bulk drop is open.
+  bool DroppingInBulk() const { return bulkDrops > 0; }
+  // Number of bulk drops open (nested).
+  int BulkDropDepth() const { return bulkDrops; }
+  // Bodies set aside by a bulk drop and not yet discarded.
+  size_t DroppedBodyCount() const { return droppedBodies.size(); }
   // Called when Box2D destroys a joint because one of its bodies went away.
   void SetJointGoodbye(std::function<void(b2Joint*)> callback) { jointGoodbye = std::move(callback); }
 
@@ -180,6 +197,11 @@ class PhysicsWorld {
     std::vector<uint32_t> pieces;
   };
   void RecordContact(b2Contact& contact, bool begin);
+  // Records the exits Box2D would report if fixture were destroyed now, in its order, and marks it dropped.
+  void DropFixture(b2Fixture& fixture);
+  // Destroys the bodies set aside, in the order they were dropped (their events were recorded already).
+  void DestroyDroppedBodies();
+  bool Dropped(b2Fixture& fixture) const { return fixture.GetUserData().pointer == reinterpret_cast<uintptr_t>(&droppedOwner); }
   void MakeBox2D(b2Vec2 gravity);
   void AddQueryPiece(PhysicsShapeOwner& owner, b2Body& body, const b2Shape& shape, float density, float friction,
                      float restitution, bool sensor);
@@ -206,6 +228,10 @@ class PhysicsWorld {
   uint32_t layerMasks[32];
   bool layerRules = false;
   std::vector<PhysicsTriggerEvent> events;
+  // The owner of dropped fixtures: none of the registered owners, so events, filters and queries pass them by.
+  PhysicsShapeOwner droppedOwner;
+  int bulkDrops = 0;
+  std::vector<b2Body*> droppedBodies;
   std::vector<QueryPiece> queryPieces;
   std::vector<uint32_t> freeQueryPlaces;
   std::vector<QueryHost> queryHosts;
