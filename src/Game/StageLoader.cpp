@@ -121,6 +121,8 @@ void StageLoader::ResumePhysics() {
 
 void StageLoader::UnloadStage(bool withParticle) {
   if (!stageLoaded) return;
+  // The stage's bodies leave the physics world all at once at the end, not piece by piece.
+  Kiln::Physics2D::BulkRemoval takingDown;
   // A stage unloaded before physics resumed must not leave the world paused.
   if (resumeCase.IsActive()) resumeCase.Kill();
   if (pauseActive) Kiln::Physics2D::SetStepLength(rememberedStepLength);
