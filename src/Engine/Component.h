@@ -83,6 +83,7 @@ class Component : public Object {
  private:
   friend class World;
   friend class GameObject;
+  friend class Routines;
   GameObject* gameObject = nullptr;
   bool enabled = true;
   bool awoken = false;
@@ -92,6 +93,11 @@ class Component : public Object {
   bool freeing = false;
   bool updateIsEmpty = false;
   bool lateUpdateIsEmpty = false;
+  // Set once a routine was started with this component as its owner: freeing a board's thousands of
+  // components asks each to stop its routines, and the scheduler is searched only for those that had one.
+  bool ownsRoutines = false;
+  // Place in the world's list of components (see World).
+  size_t registrySlot = 0;
 };
 
 namespace Detail {

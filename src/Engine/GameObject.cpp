@@ -16,14 +16,14 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
 
 GameObject* GameObject::Find(std::string_view name) {
   for (GameObject* o : World::Objects()) {
-    if (!o->freeing && !o->IsDestroyPending() && o->activeInHierarchy && o->name == name) return o;
+    if (o != nullptr && !o->freeing && !o->IsDestroyPending() && o->activeInHierarchy && o->name == name) return o;
   }
   return nullptr;
 }
 
 GameObject* GameObject::FindIncludingInactive(std::string_view name) {
   for (GameObject* o : World::Objects()) {
-    if (!o->freeing && !o->IsDestroyPending() && o->name == name) return o;
+    if (o != nullptr && !o->freeing && !o->IsDestroyPending() && o->name == name) return o;
   }
   return nullptr;
 }

@@ -210,6 +210,8 @@ class GameObject final : public Object {
   bool freeing = false;
   DeactivationWatcher* deactivationWatcher = nullptr;
   size_t deactivationTag = 0;
+  // Place in the world's list of objects (see World).
+  size_t registrySlot = 0;
 };
 
 template <class T>

@@ -176,7 +176,10 @@ RoutineHandle Routines::Start(Routine routine, Component* owner) {
   if (!h) return {};
   auto state = std::make_shared<RoutineState>();
   state->owner = owner;
-  if (owner != nullptr) state->ownerName = owner->GetGameObject().Name();
+  if (owner != nullptr) {
+    state->ownerName = owner->GetGameObject().Name();
+    owner->ownsRoutines = true;
+  }
   state->root = h;
   state->leaf = h;
   h.promise().state = state.get();
@@ -196,7 +199,7 @@ void Routines::Stop(const RoutineHandle& handle) {
 }
 
 void Routines::StopAll(Component* owner) {
-  if (owner == nullptr) return;
+  if (owner == nullptr || !owner->ownsRoutines) return;
   auto& list = List();
   for (size_t i = 0; i < list.size(); ++i) {
     // Every component freed asks, and most own none: only a match is held (finishing it may drop the

@@ -1,7 +1,9 @@
 #include "Engine/World.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstdint>
 
 #include "Engine/Component.h"
 #include "Engine/GameObject.h"
@@ -45,13 +47,18 @@ class Scratch {
 };
 
 struct WorldState {
+  // Every object and every component in creation order. One that is freed leaves a blank (each knows its
+  // slot), squeezed out when the list is read or when blanks make up most of it: a stage's teardown frees
+  // thousands at once, and finding them by a pass over every entry reads each survivor's memory again.
   std::vector<GameObject*> objects;
+  size_t objectBlanks = 0;
   // The top-level transforms in order. One that leaves the top level leaves a blank (each knows its slot),
   // squeezed out when the list is read or when blanks make up most of it: every pooled object sits at the top
   // level, and a board's pieces go in and out of it by the thousand.
   std::vector<Transform*> roots;
   size_t rootBlanks = 0;
   std::vector<Component*> components;
+  size_t componentBlanks = 0;
   // The components whose Update (LateUpdate) may do something, in creation order: the per-frame passes walk
   // these, and one found keeping the empty base body drops out (blanked, squeezed out after the pass). A board
   // holds thousands of components and few of them do anything per frame.
@@ -70,9 +77,11 @@ struct WorldState {
   // the pointers they hold.
   ScratchLists<GameObject*> freeObjectLists;
   ScratchLists<Component*> freeComponentLists;
+  // FreeMarked's mark per slot of objects (no callback runs while it is in use).
+  std::vector<uint64_t> freeSlotBits;
   int buildDepth = 0;
-  int passDepth = 0;  // > 0 while a per-frame pass walks `components`
-  // Components freed during a pass left blanks in components, updaters and lateUpdaters.
+  int passDepth = 0;  // > 0 while a per-frame pass walks `components`, `updaters` or `lateUpdaters`
+  // Components freed during a pass left blanks in updaters and lateUpdaters.
   bool passBlanks = false;
   bool anyFreed = false;
 };
@@ -116,6 +125,7 @@ void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
 GameObject* World::CreateObject(std::string name, Transform* parent) {
   auto* object = new GameObject(std::move(name));
   WorldState& s = S();
+  object->registrySlot = s.objects.size();
   s.objects.push_back(object);
   Transform& t = object->GetTransform();
   if (parent != nullptr) {
@@ -131,6 +141,7 @@ GameObject* World::CreateObject(std::string name, Transform* parent) {
 
 void World::ComponentAttached(Component& component) {
   WorldState& s = S();
+  component.registrySlot = s.components.size();
   s.components.push_back(&component);
   if (!component.updateIsEmpty) s.updaters.push_back(&component);
   if (!component.lateUpdateIsEmpty) s.lateUpdaters.push_back(&component);
@@ -281,6 +292,7 @@ void World::RunLateUpdates() {
 
 void World::NotifyFocus(bool hasFocus) {
   WorldState& s = S();
+  PassScope pass(s);
   for (size_t i = 0, n = s.components.size(); i < n; ++i) {
     Component* c = s.components[i];
     if (c == nullptr || !c->enableNotified || c->IsDestroyPending()) continue;
@@ -290,6 +302,7 @@ void World::NotifyFocus(bool hasFocus) {
 
 void World::NotifyPause(bool paused) {
   WorldState& s = S();
+  PassScope pass(s);
   for (size_t i = 0, n = s.components.size(); i < n; ++i) {
     Component* c = s.components[i];
     if (c == nullptr || !c->enableNotified || c->IsDestroyPending()) continue;
@@ -299,6 +312,7 @@ void World::NotifyPause(bool paused) {
 
 void World::NotifyQuit() {
   WorldState& s = S();
+  PassScope pass(s);
   for (size_t i = 0, n = s.components.size(); i < n; ++i) {
     Component* c = s.components[i];
     if (c == nullptr || !c->enableNotified || c->IsDestroyPending()) continue;
@@ -358,9 +372,9 @@ void World::FreeMarked(std::vector<GameObject*> roots, std::vector<Component*> s
   }
 
   // Whatever the callbacks attached to the doomed trees (children, components) goes with them.
-  // doomed has served: its list holds the final trees now.
-  std::vector<GameObject*>& finalTrees = doomed;
-  finalTrees.clear();
+  const std::vector<GameObject*>& doomedTrees = doomed;
+  Scratch<GameObject*> finalTreeList(s.freeObjectLists);
+  std::vector<GameObject*>& finalTrees = finalTreeList.list;
   for (GameObject* root : roots) {
     if (root->freeing) CollectSubtree(*root, finalTrees);
   }
@@ -372,9 +386,44 @@ void World::FreeMarked(std::vector<GameObject*> roots, std::vector<Component*> s
     }
   }
 
-  // Unregister, then free.
+  // Unregister, then free: every object of the doomed and final trees (one moved out of its tree by a
+  // callback goes all the same) with all its components, and the single components.
+  Scratch<GameObject*> toDeleteList(s.freeObjectLists);
+  std::vector<GameObject*>& toDelete = toDeleteList.list;
+  auto unlistComponent = [&s](Component& c) {
+    c.freeing = true;
+    if (c.registrySlot < s.components.size() && s.components[c.registrySlot] == &c) {
+      s.components[c.registrySlot] = nullptr;
+      ++s.componentBlanks;
+    }
+  };
+  // Objects are freed in creation order, as they are listed: their slots are marked first, then read in order.
+  std::vector<uint64_t>& marked = s.freeSlotBits;
+  marked.assign((s.objects.size() + 63) / 64, 0);
+  for (const std::vector<GameObject*>* trees : {&doomedTrees, static_cast<const std::vector<GameObject*>*>(&finalTrees)}) {
+    for (GameObject* o : *trees) {
+      const size_t slot = o->registrySlot;
+      if (slot >= s.objects.size() || s.objects[slot] != o) continue;
+      uint64_t& word = marked[slot / 64];
+      const uint64_t bit = uint64_t{1} << (slot % 64);
+      if ((word & bit) != 0) continue;
+      word |= bit;
+      for (const auto& c : o->components) unlistComponent(*c);
+    }
+  }
+  for (size_t w = 0; w < marked.size(); ++w) {
+    for (uint64_t word = marked[w]; word != 0; word &= word - 1) {
+      const size_t slot = w * 64 + static_cast<size_t>(std::countr_zero(word));
+      toDelete.push_back(s.objects[slot]);
+      s.objects[slot] = nullptr;
+      ++s.objectBlanks;
+    }
+  }
+  for (Component* c : single) {
+    if (!c->gameObject->freeing) unlistComponent(*c);
+  }
   auto isFreeing = [](Component* c) { return c != nullptr && c->freeing; };
-  for (std::vector<Component*>* list : {&s.components, &s.updaters, &s.lateUpdaters}) {
+  for (std::vector<Component*>* list : {&s.updaters, &s.lateUpdaters}) {
     if (s.passDepth > 0) {
       std::replace_if(list->begin(), list->end(), isFreeing, nullptr);
       s.passBlanks = true;
@@ -393,29 +442,19 @@ void World::FreeMarked(std::vector<GameObject*> roots, std::vector<Component*> s
   }
   // The roots may have been moved under surviving parents by a callback; each leaves wherever it is. Those
   // at the top of the scene leave its list in one pass (a pool's teardown frees hundreds at once).
-  bool topLevelFreed = false;
   for (GameObject* root : roots) {
     if (!root->freeing) continue;
     Transform& t = root->GetTransform();
-    if (t.parent == nullptr) {
-      topLevelFreed = true;
-      continue;
-    }
+    if (t.parent == nullptr) continue;
     std::erase(t.parent->children, &t);
     t.parent = nullptr;
   }
   // Every freeing object is deleted below, so none may stay listed.
-  if (topLevelFreed) {
-    std::erase_if(s.roots, [](Transform* t) { return t == nullptr || t->GetGameObject().freeing; });
-    NumberRoots();
+  for (GameObject* o : toDelete) {
+    Transform& t = o->GetTransform();
+    if (t.parent == nullptr && t.rootSlot < s.roots.size() && s.roots[t.rootSlot] == &t) RemoveRoot(t);
   }
-  std::vector<GameObject*>& toDelete = doomed;
-  toDelete.clear();
-  std::erase_if(s.objects, [&](GameObject* o) {
-    if (!o->freeing) return false;
-    toDelete.push_back(o);
-    return true;
-  });
+  SqueezeRegistries(false);
   for (GameObject* o : toDelete) {
     // Children in the doomed set are deleted by this loop too; clear links so no destructor walks them.
     o->GetTransform().children.clear();
@@ -433,7 +472,6 @@ void World::FlushDestroys() {
     FreeMarked(std::move(roots), std::move(single));
   }
   if (s.passDepth == 0 && s.passBlanks) {
-    std::erase(s.components, nullptr);
     std::erase(s.updaters, nullptr);
     std::erase(s.lateUpdaters, nullptr);
     s.passBlanks = false;
@@ -501,6 +539,22 @@ void World::NumberRoots() {
   for (size_t i = 0; i < s.roots.size(); ++i) s.roots[i]->rootSlot = i;
 }
 
+void World::SqueezeRegistries(bool always) {
+  WorldState& s = S();
+  if (s.passDepth > 0) return;
+  auto due = [always](size_t blanks, size_t size) { return blanks > 0 && (always || (blanks > 64 && blanks * 2 > size)); };
+  if (due(s.objectBlanks, s.objects.size())) {
+    std::erase(s.objects, nullptr);
+    for (size_t i = 0; i < s.objects.size(); ++i) s.objects[i]->registrySlot = i;
+    s.objectBlanks = 0;
+  }
+  if (due(s.componentBlanks, s.components.size())) {
+    std::erase(s.components, nullptr);
+    for (size_t i = 0; i < s.components.size(); ++i) s.components[i]->registrySlot = i;
+    s.componentBlanks = 0;
+  }
+}
+
 void World::AddRoot(Transform& transform) {
   WorldState& s = S();
   transform.rootSlot = s.roots.size();
@@ -522,8 +576,16 @@ void World::MoveRoot(Transform& transform, size_t index) {
   s.roots.insert(s.roots.begin() + static_cast<std::ptrdiff_t>(index), &transform);
   NumberRoots();
 }
-const std::vector<GameObject*>& World::Objects() { return S().objects; }
-const std::vector<Component*>& World::Components() { return S().components; }
+const std::vector<GameObject*>& World::Objects() {
+  WorldState& s = S();
+  SqueezeRegistries(true);
+  return s.objects;
+}
+const std::vector<Component*>& World::Components() {
+  WorldState& s = S();
+  SqueezeRegistries(true);
+  return s.components;
+}
 
 void World::ResetStatic() {
   WorldState& s = S();
@@ -531,6 +593,7 @@ void World::ResetStatic() {
   s.deferredSync.clear();
   DestroyAll();
   // Anything left (objects made by OnDestroy in the last round) is freed without callbacks.
+  std::erase(s.objects, nullptr);
   for (GameObject* o : s.objects) {
     o->freeing = true;
     o->GetTransform().children.clear();
@@ -541,6 +604,6 @@ void World::ResetStatic() {
 }
 
 KILN_STATIC_RESET("World", ResetScope::Engine, &World::ResetStatic,
-                  [] { return ResetStateText(S().objects.size(), S().roots.size() - S().rootBlanks, S().components.size(), S().startQueue.size()); }, 0)
+                  [] { return ResetStateText(S().objects.size() - S().objectBlanks, S().roots.size() - S().rootBlanks, S().components.size() - S().componentBlanks, S().startQueue.size()); }, 0)
 
 }  // namespace Kiln

@@ -60,9 +60,9 @@ class World {
   static void AddRoot(Transform& transform);
   static void RemoveRoot(Transform& transform);
   static void MoveRoot(Transform& transform, size_t index);
-  // All objects in creation order.
+  // All objects in creation order (entries may be nullptr while a pass walks the components).
   static const std::vector<GameObject*>& Objects();
-  // Registered components in creation order.
+  // Registered components in creation order (entries may be nullptr while a pass walks them).
   static const std::vector<Component*>& Components();
   // Frees the marked roots and single components in one round of callbacks.
   static void FreeMarked(std::vector<GameObject*> roots, std::vector<Component*> single);
@@ -72,6 +72,9 @@ class World {
  private:
   // Squeezes the blanks out of the top-level list and tells each transform its slot.
   static void NumberRoots();
+  // Squeezes the blanks out of the object and component lists and tells each entry its slot: always, or only
+  // when blanks make up most of a list. Never while a pass walks the component list by index.
+  static void SqueezeRegistries(bool always);
 };
 
 }  // namespace Kiln

@@ -1,7 +1,7 @@
 #include "Framework/ObjectPool.h"
 
 #include <algorithm>
-#include <functional>
+#include <bit>
 
 #include "Engine/GameObject.h"
 
@@ -25,24 +25,25 @@ ObjectPool::~ObjectPool() { Clear(); }
 void ObjectPool::ObjectDeactivated(size_t slot) { MarkFree(slot); }
 
 void ObjectPool::MarkFree(size_t slot) {
-  if (slot >= listedFree.size() || listedFree[slot] != 0) return;
-  listedFree[slot] = 1;
-  freeSlots.push_back(slot);
-  std::push_heap(freeSlots.begin(), freeSlots.end(), std::greater<>());
+  if (slot >= objects.size()) return;
+  freeBits[slot / 64] |= uint64_t{1} << (slot % 64);
+  freeFrom = std::min(freeFrom, slot);
 }
 
 Kiln::GameObject* ObjectPool::Get() {
-  while (!freeSlots.empty()) {
-    std::pop_heap(freeSlots.begin(), freeSlots.end(), std::greater<>());
-    const size_t slot = freeSlots.back();
-    freeSlots.pop_back();
-    listedFree[slot] = 0;
-    Kiln::GameObject* object = objects[slot].Get();
-    // Gone, or activated by someone else since it was listed (it is listed again when it is deactivated).
-    if (!Usable(object) || object->ActiveSelf()) continue;
-    object->SetActive(true);
-    return object;
+  for (size_t word = freeFrom / 64; word < freeBits.size(); ++word) {
+    while (freeBits[word] != 0) {
+      const size_t slot = word * 64 + static_cast<size_t>(std::countr_zero(freeBits[word]));
+      freeBits[word] &= freeBits[word] - 1;
+      freeFrom = slot + 1;
+      Kiln::GameObject* object = objects[slot].Get();
+      // Gone, or activated by someone else since it was listed (it is listed again when it is deactivated).
+      if (!Usable(object) || object->ActiveSelf()) continue;
+      object->SetActive(true);
+      return object;
+    }
   }
+  freeFrom = objects.size();
   // A container that was destroyed no longer takes new objects.
   Kiln::Transform* parent = containerObject ? container : nullptr;
   Kiln::GameObject* object = prefab.Instantiate(parent);
@@ -51,7 +52,7 @@ Kiln::GameObject* ObjectPool::Get() {
   if (objects.size() >= compactAt) Compact();
   object->SetDeactivationWatcher(this, objects.size());
   objects.emplace_back(object);
-  listedFree.push_back(0);
+  if (freeBits.size() * 64 < objects.size()) freeBits.push_back(0);
   // A template that makes inactive objects: this one is handed out again by the next Get, as any other
   // inactive pooled object would be.
   if (!object->ActiveSelf()) MarkFree(objects.size() - 1);
@@ -61,8 +62,6 @@ Kiln::GameObject* ObjectPool::Get() {
 void ObjectPool::Compact() {
   std::vector<Kiln::ObjectPtr<Kiln::GameObject>> kept;
   kept.reserve(objects.size());
-  freeSlots.clear();
-  listedFree.clear();
   for (const auto& pooled : objects) {
     Kiln::GameObject* object = pooled.Get();
     if (object == nullptr) continue;
@@ -72,10 +71,13 @@ void ObjectPool::Compact() {
     }
     object->SetDeactivationWatcher(this, kept.size());
     kept.push_back(object);
-    listedFree.push_back(0);
-    if (!object->ActiveSelf()) MarkFree(kept.size() - 1);
   }
   objects.swap(kept);
+  freeBits.assign((objects.size() + 63) / 64, 0);
+  freeFrom = objects.size();
+  for (size_t slot = 0; slot < objects.size(); ++slot) {
+    if (!objects[slot].Get()->ActiveSelf()) MarkFree(slot);
+  }
   compactAt = std::max(FirstCompaction, objects.size() * 2);
 }
 
@@ -93,8 +95,8 @@ void ObjectPool::Clear() {
     }
   }
   objects.clear();
-  freeSlots.clear();
-  listedFree.clear();
+  freeBits.clear();
+  freeFrom = 0;
   compactAt = FirstCompaction;
 }
 

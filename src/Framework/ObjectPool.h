@@ -3,8 +3,9 @@
 // instance when all are in use; deactivating an object returns it. Destroying the pool (or Clear) destroys
 // every object it made. Objects destroyed by others simply drop out of the pool. Main thread only.
 //
-// Get costs O(log n) however big the pool: every pooled object tells the pool when it turns itself inactive,
-// and the pool keeps those slots in a min-heap, so the first inactive object is found without a scan.
+// Get does not scan the objects: every pooled object tells the pool when it turns itself inactive, and the
+// pool keeps a bit per slot that may hold an inactive object, read from the lowest slot that may be set. A
+// stage takes its pieces in slot order and gives them all back at once, so each Get reads a word or two.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,10 +62,11 @@ class ObjectPool final : private Kiln::DeactivationWatcher {
   Kiln::ObjectPtr<Kiln::GameObject> containerObject;
   // In creation order; a destroyed object leaves an empty slot until the next compaction.
   std::vector<Kiln::ObjectPtr<Kiln::GameObject>> objects;
-  // Slots whose objects may be inactive (a min-heap of slot numbers, each at most once): every inactive
-  // pooled object's slot is in it; Get drops slots whose objects turned out active or gone.
-  std::vector<size_t> freeSlots;
-  std::vector<uint8_t> listedFree;
+  // Slots whose objects may be inactive, a bit each (slot s is bit s % 64 of word s / 64): every inactive
+  // pooled object's bit is set; Get clears those whose objects turned out active or gone. No bit below
+  // freeFrom is set.
+  std::vector<uint64_t> freeBits;
+  size_t freeFrom = 0;
   size_t compactAt = 64;
   size_t created = 0;
 };

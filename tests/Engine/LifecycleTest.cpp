@@ -349,5 +349,64 @@ TEST_F(LifecycleTest, ComponentLookupsByBaseOrInterfaceAnswerAsDynamicCast) {
   }
 }
 
+// The lists of objects and components keep creation order while pieces are freed by the hundred, among
+// survivors and new ones, and while a notification pass is walking them.
+class Paused final : public Component {
+ public:
+  std::function<void()> onPause;
+  void OnApplicationPause(bool paused) override {
+    if (paused && onPause) std::exchange(onPause, nullptr)();
+  }
+};
+
+TEST_F(LifecycleTest, LookupsKeepCreationOrderAsPiecesAreFreedByTheHundred) {
+  std::vector<GameObject*> pieces;
+  for (int i = 0; i < 300; ++i) {
+    pieces.push_back(GameObject::Create("piece " + std::to_string(i)));
+    pieces.back()->AddComponent<Quiet>();
+  }
+  auto names = [] {
+    std::vector<std::string> found;
+    for (Quiet* q : GameObject::FindObjectsOfType<Quiet>()) found.push_back(q->GetGameObject().Name());
+    return found;
+  };
+  auto expected = [](int from, int to, int step) {
+    std::vector<std::string> found;
+    for (int i = from; i < to; i += step) found.push_back("piece " + std::to_string(i));
+    return found;
+  };
+  // Fewer than half freed, then most of what is left, then new pieces after the survivors.
+  for (int i = 1; i < 300; i += 2) Destroy(pieces[i]);
+  StepFrames(1);
+  EXPECT_EQ(names(), expected(0, 300, 2));
+  EXPECT_EQ(GameObject::Find("piece 3"), nullptr);
+  EXPECT_EQ(GameObject::Find("piece 4"), pieces[4]);
+  for (int i = 0; i < 280; i += 2) Destroy(pieces[i]);
+  StepFrames(1);
+  for (int i = 300; i < 303; ++i) GameObject::Create("piece " + std::to_string(i))->AddComponent<Quiet>();
+  std::vector<std::string> survivors = expected(280, 300, 2);
+  for (const char* made : {"piece 300", "piece 301", "piece 302"}) survivors.push_back(made);
+  EXPECT_EQ(names(), survivors);
+
+  // A pause notification that frees a piece and looks pieces up on its way.
+  GameObject* listener = GameObject::Create("listener");
+  Paused* paused = listener->AddComponent<Paused>();
+  std::vector<std::string> seen;
+  ObjectPtr<GameObject> gone(pieces[282]);
+  paused->onPause = [&] {
+    DestroyImmediate(pieces[282]);
+    for (Quiet* q : GameObject::FindObjectsOfType<Quiet>()) seen.push_back(q->GetGameObject().Name());
+  };
+  std::vector<ScriptedInputSource::Command> script;
+  std::string error;
+  ASSERT_TRUE(ScriptedInputSource::TryParse("pause\nwait 1\nresume\n", script, error)) << error;
+  GetApp().SetPlatformSource(std::make_unique<ScriptedInputSource>(script));
+  StepFrames(2);
+  std::erase(survivors, "piece 282");
+  EXPECT_EQ(seen, survivors);
+  EXPECT_EQ(names(), survivors);
+  EXPECT_FALSE(gone) << "freed, not only hidden";
+}
+
 }  // namespace
 }  // namespace Kiln
