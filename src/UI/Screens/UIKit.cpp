@@ -133,14 +133,41 @@ void DrawClock(Renderer& r, const RectF& box, const Color& tint) {
   r.DrawLine(c, {c.x + s * 0.38f, c.y}, s * 0.16f, tint);
 }
 
+// An arc of a circle drawn as short line segments, from angle a0 to a1 (radians, y down).
+void DrawArc(Renderer& r, PointF c, float radius, float a0, float a1, float thickness, const Color& tint) {
+  const int steps = 10;
+  for (int i = 0; i < steps; ++i) {
+    const float t0 = a0 + (a1 - a0) * static_cast<float>(i) / steps;
+    const float t1 = a0 + (a1 - a0) * static_cast<float>(i + 1) / steps;
+    r.DrawLine({c.x + std::cos(t0) * radius, c.y + std::sin(t0) * radius},
+               {c.x + std::cos(t1) * radius, c.y + std::sin(t1) * radius}, thickness, tint);
+  }
+}
+
+// A loudspeaker with two sound waves to its right.
 void DrawSpeaker(Renderer& r, const RectF& box, const Color& tint) {
   const PointF c = Centre(box);
   const float s = Radius(box);
-  r.FillRect({c.x - s * 0.8f, c.y - s * 0.3f, s * 0.45f, s * 0.6f}, tint);
-  const std::array<PointF, 4> cone{PointF{c.x - s * 0.4f, c.y - s * 0.3f}, PointF{c.x + s * 0.15f, c.y - s * 0.8f},
-                                   PointF{c.x + s * 0.15f, c.y + s * 0.8f}, PointF{c.x - s * 0.4f, c.y + s * 0.3f}};
+  r.FillRect({c.x - s * 0.9f, c.y - s * 0.28f, s * 0.4f, s * 0.56f}, tint);
+  const std::array<PointF, 4> cone{PointF{c.x - s * 0.55f, c.y - s * 0.28f}, PointF{c.x - s * 0.05f, c.y - s * 0.75f},
+                                   PointF{c.x - s * 0.05f, c.y + s * 0.75f}, PointF{c.x - s * 0.55f, c.y + s * 0.28f}};
   r.FillPolygon(cone, tint);
-  r.FillRing({c.x + s * 0.2f, c.y}, s * 0.75f, s * 0.6f, tint);
+  const PointF mouth{c.x - s * 0.05f, c.y};
+  DrawArc(r, mouth, s * 0.42f, -0.85f, 0.85f, s * 0.13f, tint);
+  DrawArc(r, mouth, s * 0.78f, -0.85f, 0.85f, s * 0.13f, tint);
+}
+
+// A phone shaking: its body upright with a screen, short strokes on both sides.
+void DrawVibrate(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  r.FillRoundedRect({c.x - s * 0.36f, c.y - s * 0.8f, s * 0.72f, s * 1.6f}, s * 0.14f, tint);
+  r.FillRect({c.x - s * 0.24f, c.y - s * 0.58f, s * 0.48f, s * 1.04f}, Color{0, 0, 0, 0.3f * tint.a});
+  const float thickness = s * 0.11f;
+  for (float side : {-1.0f, 1.0f}) {
+    r.DrawLine({c.x + side * s * 0.58f, c.y - s * 0.42f}, {c.x + side * s * 0.58f, c.y + s * 0.42f}, thickness, tint);
+    r.DrawLine({c.x + side * s * 0.82f, c.y - s * 0.24f}, {c.x + side * s * 0.82f, c.y + s * 0.24f}, thickness, tint);
+  }
 }
 
 void DrawNote(Renderer& r, const RectF& box, const Color& tint) {
@@ -298,6 +325,7 @@ void UIKit::RegisterIcons() {
   Kiln::IconRegistry::Register("clock", DrawClock);
   Kiln::IconRegistry::Register("speaker", DrawSpeaker);
   Kiln::IconRegistry::Register("note", DrawNote);
+  Kiln::IconRegistry::Register("vibrate", DrawVibrate);
   Kiln::IconRegistry::Register(Brindle::TutorialOverlay::HandIcon, DrawHandUp);
   Kiln::IconRegistry::Register(Brindle::TutorialOverlay::HandDownIcon, DrawHandDown);
   Kiln::IconRegistry::Register("pu_destroy_plank", DrawPowerUpDestroyPlank);

@@ -366,7 +366,7 @@ UISettings* UISettings::Build(Kiln::Transform& root) {
       Brindle::AudioType::Sound;
   MakeToggle<SettingsSoundToggleButton>(c, "Music Toggle", UIKit::Icon("note"), "MUSIC")->type =
       Brindle::AudioType::Music;
-  MakeToggle<SettingsHapticToggleButton>(c, "Vibration Toggle", "", "VIBRATION");
+  MakeToggle<SettingsHapticToggleButton>(c, "Vibration Toggle", UIKit::Icon("vibrate"), "VIBRATION");
   Brindle::RectTransform* rowRect = nullptr;
   MakeRow(c, "Privacy Policy", "", "PRIVACY POLICY", rowRect)->GetGameObject().AddComponent<SettingsPrivacyButton>();
   // The row (not only its button) leaves the list when the link is hidden.
