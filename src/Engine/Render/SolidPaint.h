@@ -87,6 +87,21 @@ class SolidPaint {
     for (; x < n; ++x) Pixel(row[x], coverage[x]);
   }
 
+  // The same as Run for the short runs a sweep finds between a shape's edges, with fewer branches to guess:
+  // where the colour is opaque and covers them fully, four pixels to a store, the last four overlapping.
+  void SweptRun(uint32_t* row, int n, uint32_t coverage) const {
+#if defined(__SSE2__)
+    if (coverage == 255 && a == 255 && n >= 4) {
+      const __m128i colour = _mm_set1_epi32(static_cast<int>(opaque));
+      uint32_t* const last = row + n - 4;
+      for (; row < last; row += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row), colour);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(last), colour);
+      return;
+    }
+#endif
+    Run(row, n, coverage);
+  }
+
   // n pixels all covered coverage / 255: plain writes where the colour is opaque and covers them fully.
   void Run(uint32_t* row, int n, uint32_t coverage) const {
     const uint32_t alpha = coverage == 255 ? a : Div255(a * coverage);

@@ -574,7 +574,7 @@ class SpanRasterizer::PaintSink {
   void Four(int x, int, uint32_t four, int x0, int x1) {
     for (int k = std::max(x, x0); k < std::min(x + 4, x1); ++k) paint.Pixel(pixels[k], (four >> (8 * (k - x))) & 0xFFu);
   }
-  void Run(int x, int, int w, uint8_t coverage) { paint.Run(pixels + x, w, coverage); }
+  void Run(int x, int, int w, uint8_t coverage) { paint.SweptRun(pixels + x, w, coverage); }
 
  private:
   const SolidPaint& paint;
