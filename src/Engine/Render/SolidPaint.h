@@ -88,14 +88,42 @@ class SolidPaint {
   }
 
   // The same as Run for the short runs a sweep finds between a shape's edges, with fewer branches to guess:
-  // where the colour is opaque and covers them fully, four pixels to a store, the last four overlapping.
+  // where the colour is opaque and covers them fully, runs of up to 16 pixels take a fixed few overlapping
+  // stores and longer ones 16 pixels a turn, the last 16 overlapping.
   void SweptRun(uint32_t* row, int n, uint32_t coverage) const {
 #if defined(__SSE2__)
-    if (coverage == 255 && a == 255 && n >= 4) {
+    if (coverage == 255 && a == 255 && n > 0) {
+      if (n < 4) {
+        row[0] = opaque;
+        row[n / 2] = opaque;
+        row[n - 1] = opaque;
+        return;
+      }
       const __m128i colour = _mm_set1_epi32(static_cast<int>(opaque));
-      uint32_t* const last = row + n - 4;
-      for (; row < last; row += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row), colour);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(last), colour);
+      auto four = [colour](uint32_t* at) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), colour); };
+      if (n <= 8) {
+        four(row);
+        four(row + n - 4);
+        return;
+      }
+      if (n <= 16) {
+        four(row);
+        four(row + 4);
+        four(row + n - 8);
+        four(row + n - 4);
+        return;
+      }
+      uint32_t* const last = row + n - 16;
+      for (; row < last; row += 16) {
+        four(row);
+        four(row + 4);
+        four(row + 8);
+        four(row + 12);
+      }
+      four(last);
+      four(last + 4);
+      four(last + 8);
+      four(last + 12);
       return;
     }
 #endif
