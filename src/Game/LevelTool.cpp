@@ -1,6 +1,8 @@
 #include "Game/LevelTool.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 #include <fstream>
@@ -319,6 +321,18 @@ int Generate(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (request.planks < 1 || request.layers < 1 || request.stages < 1 || request.stages > 4 || count < 1 ||
       candidates < 1 || request.layers > request.planks) {
     return UsageError(err, "need planks >= layers >= 1, 1 to 4 stages and a count of at least 1");
+  }
+  // Levels take seconds to minutes each: a file that cannot be written is refused before the first one.
+  if (!outPath.empty()) {
+    const bool existed = std::filesystem::exists(outPath);
+    std::ofstream probe(outPath, std::ios::binary | std::ios::app);
+    if (!probe) {
+      err << "velmora-tool: level: cannot write " << outPath << ": " << std::strerror(errno) << "\n";
+      return ExitBadInput;
+    }
+    probe.close();
+    std::error_code ignored;
+    if (!existed) std::filesystem::remove(outPath, ignored);
   }
   Bench bench;
   std::string error;

@@ -135,6 +135,15 @@ TEST_F(LevelToolTest, GenerateMakesLevelsThatValidateAndTheReportDrawsThem) {
   EXPECT_EQ(std::string(signature + 1, 3), "PNG");
 }
 
+TEST_F(LevelToolTest, GenerateRefusesAnOutputItCannotWriteBeforeMakingAnyLevel) {
+  for (const std::string& target : {(dir / "no-such-folder" / "made.json").string(), dir.string()}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(Run({"generate", "--planks", "2", "--layers", "1", "--out", target}), 1);
+    EXPECT_NE(err.str().find("velmora-tool: level: cannot write " + target + ": "), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("level 1:"), std::string::npos) << err.str();
+  }
+}
+
 TEST_F(LevelToolTest, BadUsageSaysWhatIsWrong) {
   struct Case {
     std::vector<std::string> args;
