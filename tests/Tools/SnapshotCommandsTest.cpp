@@ -55,6 +55,29 @@ TEST_F(SnapshotCommandsTest, DumpShowsLayoutSizeAndNamedContainers) {
   EXPECT_NE(r.out.find("walletUpdatedAt 3"), std::string::npos) << r.out;
 }
 
+TEST_F(SnapshotCommandsTest, ACloudCopyOfTheStandInIsReadAsTheSnapshotItHolds) {
+  const std::string inner = "{\"schemaVersion\":2,\"gameTime\":0,\"lastExitTicks\":0,\"saves\":[{\"hash\":" +
+                            std::to_string(SaveKeyHash("currency:0")) + ",\"json\":\"{\\\"amount\\\":350}\"}]}";
+  auto copy = [](const std::string& snapshot) {
+    return "{\"userId\":\"emulator-player-1\",\"revision\":3,\"savedAtUnixMs\":1799120805743,\"deviceId\":\"0b54\","
+           "\"reason\":\"initial_sync\",\"snapshot\":\"" + JsonX::Escape(snapshot) + "\"}";
+  };
+  Result r = Run({"snapshot", "dump", File("cloud-copy.json", copy(inner))});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("cloud copy of account emulator-player-1, revision 3, uploaded by device 0b54 at unix ms "
+                        "1799120805743 (initial_sync); the snapshot it holds:\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("schema 2 (saves), 1 containers, " + std::to_string(inner.size()) + " of 524288 bytes"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" currency:0 {\"amount\":350}"), std::string::npos) << r.out;
+  // The copy's snapshot is judged as the game judges it; a text with the snapshot's own members is no copy.
+  r = Run({"snapshot", "check", File("cloud-copy.json", copy("{\"saves\":[{\"hash\":1,\"json\":\"[]\"}]}"))});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("snapshot refused: snapshot save json is not an object"), std::string::npos) << r.err;
+  r = Run({"snapshot", "check", File("s.json", "{\"saves\":[],\"revision\":1,\"snapshot\":\"{}\"}")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.find("cloud copy"), std::string::npos) << r.out;
+}
+
 TEST_F(SnapshotCommandsTest, CheckGivesTheGamesRefusalTextAndExitCodes) {
   struct Case {
     std::string content;

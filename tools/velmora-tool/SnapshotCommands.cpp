@@ -1,6 +1,7 @@
 // velmora-tool snapshot dump FILE|- and snapshot check FILE: a cloud snapshot as the game reads it — the
 // layout it came in, its containers (named where the game's names are known, the host state spelled out),
-// its size as the game would send it against the limit — or the exact text the game refuses it with.
+// its size as the game would send it against the limit — or the exact text the game refuses it with. FILE may
+// also be a cloud copy from the host SDK stand-in's cloud folder.
 
 #include "VelmoraTool.h"
 #include "SaveNames.h"
@@ -26,9 +27,35 @@ std::string LayoutOf(const std::string& text) {
   return layout;
 }
 
+// A file of the host SDK stand-in's cloud folder wraps the snapshot text with its account, revision and
+// upload: such a file is read as the snapshot it holds, after a line saying whose copy it is. A snapshot
+// itself never has a root "snapshot" text (its members are schemaVersion, gameTime, lastExitTicks, saves or
+// the raw layout's), so nothing the game reads is mistaken for one.
+void UnwrapCloudCopy(std::string& text, Io& io) {
+  Sdk::JsonValue root;
+  std::string error;
+  if (!Sdk::MiniJson::TryParse(std::string_view(text), root, error) || !root.IsObject()) return;
+  const Sdk::JsonValue* snapshot = root.Find("snapshot");
+  const Sdk::JsonValue* revision = root.Find("revision");
+  if (snapshot == nullptr || !snapshot->IsString() || revision == nullptr || !revision->IsInt()) return;
+  for (const char* member : {"schemaVersion", "saves", "saveObjects"}) {
+    if (root.Find(member) != nullptr) return;
+  }
+  auto textOf = [&](const char* member) {
+    const Sdk::JsonValue* value = root.Find(member);
+    return value != nullptr && value->IsString() ? value->StringValue() : std::string("?");
+  };
+  const Sdk::JsonValue* savedAt = root.Find("savedAtUnixMs");
+  io.out << "cloud copy of account " << textOf("userId") << ", revision " << revision->IntValue() << ", uploaded by device "
+         << textOf("deviceId") << " at unix ms " << (savedAt != nullptr && savedAt->IsInt() ? std::to_string(savedAt->IntValue()) : "?")
+         << " (" << textOf("reason") << "); the snapshot it holds:\n";
+  text = snapshot->StringValue();
+}
+
 // Reads the document; false after writing the game's refusal text.
 bool TryRead(const std::string& source, Io& io, std::string& text, Sdk::HostSaveDocument& document) {
   if (!ReadSource(source, io, text)) return false;
+  UnwrapCloudCopy(text, io);
   try {
     document = Sdk::HostSaveDocument::FromJson(text);
     return true;
