@@ -246,8 +246,9 @@ class QueryingRecorder final : public Component {
 };
 
 // Takes a small stage down (two jointed bodies inside a trigger zone, one with two colliders and a trigger
-// child, and a static trigger hole) with or without a bulk removal, then brings one body back; keepOne leaves
-// a body elsewhere in the world, so the world cannot start afresh. Returns every callback and what follows.
+// child, a static trigger hole, and pieces kept for queries only on a body and on their own) with or without
+// a bulk removal, then brings one body back; keepOne leaves a body elsewhere in the world, so the world
+// cannot start afresh. Returns every callback and what follows.
 std::vector<std::string> TakeDownStage(bool bulk, bool keepOne) {
   Testing::TestAppEnvironment env(OneStepPerFrame());
   std::vector<std::string> log;
@@ -279,6 +280,17 @@ std::vector<std::string> TakeDownStage(bool bulk, bool keepOne) {
   auto* holeCircle = hole->AddComponent<CircleCollider2D>();
   holeCircle->SetRadius(0.2f);
   holeCircle->SetIsTrigger(true);
+  // Pieces on a layer that pairs with nothing, kept for queries only: one rides on a, one has its own body.
+  for (int layer = 0; layer < 32; ++layer) Physics2D::IgnoreLayerCollision(8, layer, true);
+  GameObject* mark = object("mark", {-2.5f, 0.0f, 0.0f});
+  mark->SetLayer(8);
+  mark->GetTransform().SetParent(&a->GetTransform(), true);
+  auto* markCircle = mark->AddComponent<CircleCollider2D>();
+  markCircle->SetRadius(0.2f);
+  markCircle->SetDensity(0.0f);
+  GameObject* pin = object("pin", {1.0f, 1.0f, 0.0f});
+  pin->SetLayer(8);
+  pin->AddComponent<CircleCollider2D>()->SetRadius(0.2f);
   Rigidbody2D* kept = nullptr;
   if (keepOne) {
     kept = object("kept", {30.0f, 0.0f, 0.0f})->AddComponent<Rigidbody2D>();
@@ -292,8 +304,9 @@ std::vector<std::string> TakeDownStage(bool bulk, bool keepOne) {
     a->SetActive(false);
     log.push_back("a gone, hinge holding: " + std::to_string(hinge->IsHolding()));
     hole->SetActive(false);
+    pin->SetActive(false);
     b->SetActive(false);
-    if (bulk) EXPECT_EQ(PhysicsSystem::World().DroppedBodyCount(), 3u) << "a, b and the hole's own body wait";
+    if (bulk) EXPECT_EQ(PhysicsSystem::World().DroppedBodyCount(), 4u) << "a, b and the own bodies of the hole and the pin wait";
   }
   PhysicsWorld& world = PhysicsSystem::World();
   log.push_back("bodies " + std::to_string(world.Box2D().GetBodyCount()) + ", set aside " + std::to_string(world.DroppedBodyCount()) +
@@ -309,9 +322,9 @@ TEST(PhysicsBulkRemoval, TakingAStageDownInBulkDeliversTheSameCallbacksAndLeaves
     SCOPED_TRACE(keepOne ? "a body stays" : "nothing with a body stays");
     const std::vector<std::string> oneByOne = TakeDownStage(false, keepOne);
     // Each piece's exits come as it goes, with what is still in the world then (the joint goes with a).
-    const std::vector<std::string> exits = {"taking down",        "hole exit:a sees 5", "zone exit:a sees 5",
-                                            "hole exit:a sees 4", "zone exit:a sees 4", "a gone, hinge holding: 0",
-                                            "reach exit:hole sees 3", "zone exit:b sees 2", "zone exit:reach sees 1",
+    const std::vector<std::string> exits = {"taking down",        "hole exit:a sees 7", "zone exit:a sees 7",
+                                            "hole exit:a sees 6", "zone exit:a sees 6", "a gone, hinge holding: 0",
+                                            "reach exit:hole sees 4", "zone exit:b sees 2", "zone exit:reach sees 1",
                                             keepOne ? "bodies 3, set aside 0, contacts 0" : "bodies 2, set aside 0, contacts 0"};
     EXPECT_NE(std::search(oneByOne.begin(), oneByOne.end(), exits.begin(), exits.end()), oneByOne.end());
     EXPECT_EQ(TakeDownStage(true, keepOne), oneByOne);

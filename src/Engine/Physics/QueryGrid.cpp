@@ -67,8 +67,11 @@ void QueryGrid::Move(uint32_t item, const b2AABB& box) {
 
 void QueryGrid::Clear() {
   entries.clear();
-  // The cells stay: the next stage files its boxes in much the same places.
-  for (auto& [key, items] : cells) items.clear();
+  // The cells stay: the next stage files its boxes in much the same places. With nothing filed they are
+  // empty already.
+  if (filedCount > 0) {
+    for (auto& [key, items] : cells) items.clear();
+  }
   largeItems.clear();
   filedCount = 0;
 }
