@@ -23,6 +23,7 @@ bool ReadFile(const std::string& path, Sdk::Bytes& bytes, std::ostream& err) {
 }
 
 int CatalogCheck(const std::string& path, Io& io) {
+  if (RefuseDirectory(path, nullptr, io)) return ExitBadInput;
   Sdk::Bytes bytes;
   if (!ReadFile(path, bytes, io.err)) return ExitBadInput;
   Sdk::JsonValue root;

@@ -13,6 +13,7 @@ namespace Velmora::Tool {
 namespace {
 
 int JournalDump(const std::string& path, Io& io) {
+  if (RefuseDirectory(path, Sdk::HostJournal::DefaultFileName, io)) return ExitBadInput;
   Sdk::Bytes bytes;
   std::string mainError;
   Sdk::HostJournalData data;

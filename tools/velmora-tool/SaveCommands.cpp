@@ -9,6 +9,7 @@
 #include "Base/HostAtomicFile.h"
 #include "Base/JsonX.h"
 #include "Save/GlobalSave.h"
+#include "Save/SaveController.h"
 #include "Save/Serializer.h"
 
 namespace Velmora::Tool {
@@ -21,6 +22,7 @@ bool TryLoadSave(const std::string& path, GlobalSave& save, std::string& error) 
 }
 
 int SaveDump(const std::string& path, Io& io) {
+  if (RefuseDirectory(path, SaveController::SAVE_FILE_NAME, io)) return ExitBadInput;
   GlobalSave save;
   std::string mainError;
   std::string source = path;

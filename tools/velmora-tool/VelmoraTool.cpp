@@ -1,6 +1,7 @@
 #include "VelmoraTool.h"
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 
@@ -20,12 +21,22 @@ int ExpectOneOperand(const std::vector<std::string>& args, const char* sub, cons
   return ExitOk;
 }
 
+bool RefuseDirectory(const std::string& path, const char* fileInIt, Io& io) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path, ec)) return false;
+  io.err << "velmora-tool: cannot read " << path << ": it is a directory";
+  if (fileInIt != nullptr) io.err << " (in a data directory it is " << (std::filesystem::path(path) / fileInIt).string() << ")";
+  io.err << "\n";
+  return true;
+}
+
 bool ReadSource(const std::string& source, Io& io, std::string& text) {
   if (source == "-") {
     text.assign(std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>());
     return true;
   }
   // The atomic file reader never raises and reports a directory or a missing file as "file not found".
+  if (RefuseDirectory(source, nullptr, io)) return false;
   Sdk::Bytes bytes;
   std::string readError;
   if (!Sdk::HostAtomicFile::TryRead(source, bytes, readError)) {

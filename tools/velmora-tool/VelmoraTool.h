@@ -39,6 +39,9 @@ int UsageError(std::ostream& err, const std::string& message);
 // Checks that args is exactly {group, sub, one operand}: ExitOk, or the usage error for the group.
 int ExpectOneOperand(const std::vector<std::string>& args, const char* sub, const char* operandName, Io& io);
 
+// True after writing "velmora-tool: cannot read PATH: it is a directory" when PATH is one, naming
+// PATH/fileInIt when given (the usual slip: the data directory given for a file in it).
+bool RefuseDirectory(const std::string& path, const char* fileInIt, Io& io);
 // The text of FILE, or of standard input for "-". False after writing "velmora-tool: cannot read FILE: why".
 bool ReadSource(const std::string& source, Io& io, std::string& text);
 
