@@ -198,6 +198,9 @@ void ExpectBoardStep(GameDriver& game, const std::string& name, const std::strin
       {0.0f, GameController::Data().boardData->boardSize.y * 0.5f, 0.0f});
   EXPECT_LE(boxRect.y + boxRect.h, boardTop.y + 1.0f) << "the message covers the board";
   EXPECT_GE(boxRect.y, 0.0f);
+  const Brindle::Text* level = UIController::GetPage<UIGame>()->levelNumberText.Get();
+  ASSERT_TRUE(level->GetGameObject().ActiveInHierarchy());
+  EXPECT_FALSE(GameDriver::Intersects(boxRect, level->Rect().ScreenRect())) << "the message covers the level number";
 }
 
 struct Case {
@@ -319,14 +322,15 @@ TEST_F(PowerUpTutorialScenarioTest, LessonStepsFitAtPhoneAndTabletSizes) {
     const std::string name = std::to_string(size.w) + "x" + std::to_string(size.h);
     SCOPED_TRACE(name);
     {
-      ReachedLevel(6, PUType::RemoveScrew, 1);
-      std::unique_ptr<GameDriver> driver = Start(DataDir(name + "-screw"), size.w, size.h);
-      Brindle::PowerUpTutorial* lesson = Lesson(TutorialID::PURemoveScrew);
+      // The extra hole's board message has two lines, the tallest to fit between the level number and the board.
+      ReachedLevel(4, PUType::AddExtraHole, 1);
+      std::unique_ptr<GameDriver> driver = Start(DataDir(name + "-hole"), size.w, size.h);
+      Brindle::PowerUpTutorial* lesson = Lesson(TutorialID::PUExtraHole);
       StartLevelAndCloseTheAnnouncement(*driver, lesson);
       if (HasFatalFailure()) return;
-      ExpectButtonStep(*driver, lesson, name + "-screw-button", "a screw.");
+      ExpectButtonStep(*driver, lesson, name + "-hole-button", "a new hole in the board");
       ASSERT_TRUE(driver->Tap(lesson->Button()->button.Get()));
-      ExpectBoardStep(*driver, name + "-screw-board", "on the screw to remove it!");
+      ExpectBoardStep(*driver, name + "-hole-board", "to add a hole!");
     }
     {
       ReachedLevel(8, PUType::Timer, 1);

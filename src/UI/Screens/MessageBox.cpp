@@ -1,6 +1,7 @@
 #include "UI/Screens/MessageBox.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Engine/GameObject.h"
 #include "Engine/Render/RenderSystem.h"
@@ -77,6 +78,7 @@ void MessageBox::Place(Kiln::Vector3 worldPosition, const std::vector<Kiln::Rect
     }
     return false;
   };
+  const float wanted = centre;
   centre = clamp(centre);
   // Off each rectangle on the side the box already leans to; the other side when the screen edge is in the way.
   for (size_t pass = 0; pass < avoid.size() * 2 && blocked(centre); ++pass) {
@@ -87,6 +89,32 @@ void MessageBox::Place(Kiln::Vector3 worldPosition, const std::vector<Kiln::Rect
       if (Overlaps({moved - half, moved + half}, s)) moved = clamp(above ? s.lo - half : s.hi + half);
       centre = moved;
     }
+  }
+  if (blocked(centre)) {
+    // No place keeps the full clearance from everything (two rectangles close together on a short screen):
+    // the nearest gap between them, or between one and the screen's edge, that the box fits in, with what
+    // clearance the gap leaves, so it covers nothing it must keep clear of.
+    std::vector<Span> bare;
+    for (const Span& s : avoid) bare.push_back({s.lo + Clearance, s.hi - Clearance});
+    std::sort(bare.begin(), bare.end(), [](Span a, Span b) { return a.lo < b.lo; });
+    float gapLo = area.lo;
+    float best = centre;
+    float bestDistance = -1.0f;
+    for (size_t i = 0; i <= bare.size(); ++i) {
+      const float gapHi = i < bare.size() ? bare[i].lo : area.hi;
+      const float slack = gapHi - gapLo - height;
+      if (slack >= 0.0f) {
+        const float margin = std::min(Clearance, slack * 0.5f);
+        const float c = std::clamp(wanted, gapLo + half + margin, gapHi - half - margin);
+        const float distance = std::abs(c - wanted);
+        if (bestDistance < 0.0f || distance < bestDistance) {
+          best = c;
+          bestDistance = distance;
+        }
+      }
+      if (i < bare.size()) gapLo = std::max(gapLo, bare[i].hi);
+    }
+    centre = best;
   }
   const Kiln::Vector2 at = rect->AnchoredPosition();
   rect->SetAnchoredPosition({at.x, at.y + (centre - placed.Center().y)});

@@ -2,7 +2,8 @@
 // The game page's message box, where the tutorials write: a rounded panel with one wrapped message. It is
 // placed by the height of a point of the board (its horizontal place stays), grows to fit its text, stays
 // inside the safe area, and moves off whatever it is told to keep clear of (the target the message is about
-// and the hand pointing at it), so a message never hides what it points at. Main thread only.
+// and the hand pointing at it), so a message never hides what it points at; where the full clearance leaves no
+// room (a short screen), it takes the nearest gap that holds it. Main thread only.
 
 #include <string>
 #include <vector>

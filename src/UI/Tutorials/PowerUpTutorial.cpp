@@ -4,6 +4,7 @@
 #include "Engine/StaticReset.h"
 #include "Engine/Render/RenderSystem.h"
 #include "Framework/UI/RectTransform.h"
+#include "Framework/UI/Text.h"
 #include "Framework/UI/TutorialOverlay.h"
 #include "Framework/UI/UIController.h"
 #include "Game/GameController.h"
@@ -26,15 +27,20 @@ Kiln::Vector3 ToWorld(Kiln::Vector2 screen) {
   return render != nullptr ? render->Camera().ScreenToWorld(screen) : Kiln::Vector3{};
 }
 
-// The board on screen (pixels): the second message stays off it, so every target stays in sight.
-std::vector<Kiln::RectF> BoardOnScreen() {
+// The board on screen (pixels): the second message stays off it, so every target stays in sight. It also stays
+// off the level number above the board, which it would otherwise cover on a short screen.
+std::vector<Kiln::RectF> BoardOnScreen(Velmora::UIGame* page) {
   Kiln::RenderSystem* render = Kiln::RenderSystem::Current();
   const auto& board = Velmora::GameController::Data().boardData;
   if (render == nullptr || board == nullptr) return {};
   const Kiln::Vector2 half{board->boardSize.x * 0.5f, board->boardSize.y * 0.5f};
   const Kiln::Vector2 a = render->Camera().WorldToScreen({-half.x, half.y, 0.0f});
   const Kiln::Vector2 b = render->Camera().WorldToScreen({half.x, -half.y, 0.0f});
-  return {Kiln::RectF{a.x, a.y, b.x - a.x, b.y - a.y}};
+  std::vector<Kiln::RectF> keepClear{Kiln::RectF{a.x, a.y, b.x - a.x, b.y - a.y}};
+  if (page != nullptr && page->levelNumberText && page->levelNumberText->GetGameObject().ActiveInHierarchy()) {
+    keepClear.push_back(page->levelNumberText->Rect().ScreenRect());
+  }
+  return keepClear;
 }
 
 }  // namespace
@@ -146,7 +152,7 @@ void PowerUpTutorial::OnSelectStateChanged(bool selected) {
     SetProgress(StepBoard);
     if (Velmora::MessageBox* box = Box()) {
       box->Activate(Message(settings.secondMessage), {0.0f, settings.secondMessageHeight, 0.0f}, settings.fontSize,
-                    BoardOnScreen());
+                    BoardOnScreen(GamePage()));
     }
     ListenToUsed();
   } else {
