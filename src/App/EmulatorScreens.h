@@ -1,8 +1,8 @@
 #pragma once
 // The desktop emulator's built-in screens, drawn in the window: the platform's sign-in, its terms of service
 // and its purchase confirmation, each a card over a dimmed screen that waits for the person at the desktop.
-// They show what the emulator is asking (HostSdkEmulator::CurrentPrompt) and pass the answer back. Headless
-// runs and tests leave them out: there the profile's automatic modes answer.
+// They show what the emulator is asking (HostSdkEmulator::CurrentPrompt) and pass the answer back. A headless
+// run shows them too, for its script to tap; with the profile's automatic modes nothing is ever asked.
 //
 // The screens sit above the loading screen and the host's error panel (they belong to the platform, which
 // draws over the game) and below toasts. Main thread only.

@@ -90,7 +90,9 @@ void HostPlatform::Install(bool windowed) {
   }
   Sdk::HostSdkEmulator::ConfigureDefaultRestartHandler([](const std::string&) { restartRequested = true; });
   if (quitListener == 0) quitListener = Kiln::Application::AddQuitListener(&ReleaseSdkOnQuit);
-  if (windowed) EmulatorScreens::Install();
+  // Headless too: a profile that asks for a person (interactive sign-in, manual terms or purchase
+  // confirmation) shows its card for a script to tap, instead of holding the run at the loading screen.
+  EmulatorScreens::Install();
 }
 
 void HostPlatform::SetHeldPacing(bool value) { pacedWhileHeld = value; }

@@ -118,6 +118,23 @@ TEST_F(CommandLineTest, ArgumentsItCannotUseStopItWithTheReason) {
   EXPECT_TRUE(fs::is_directory(dir + "/new/data"));
 }
 
+// A profile that asks for a person shows the stand-in's sign-in and terms cards headless too, where the
+// script taps them (both cards have their button at the same place); without them the run stays at the
+// loading screen. Taps go on for a while, so a slow machine that brings a card late still gets one.
+TEST_F(CommandLineTest, AHeadlessScriptSignsInThroughTheStandInsScreens) {
+  const std::string profile = dir + "/interactive-profile.json";
+  std::ofstream(profile) << R"({"login": "interactive", "terms": {"mode": "manual", "version": "2"}})";
+  const std::string script = dir + "/sign-in.script";
+  {
+    std::ofstream out(script);
+    for (int i = 0; i < 8; ++i) out << "waitsec 1\ntap 270 607\n";
+  }
+  const ProgramRun run = RunGame({"--headless", "--data-dir", dir + "/data", "--sdk-profile", profile, "--script", script});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("event: LoginStateChanged"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("event: TermsAccepted"), std::string::npos) << run.output;
+}
+
 TEST_F(CommandLineTest, HelpGoesToStandardOutputAndSucceeds) {
   for (const char* flag : {"--help", "-h"}) {
     const ProgramRun run = RunGame({flag});
