@@ -309,15 +309,22 @@ void PhysicsWorld::AddQueryPiece(PhysicsShapeOwner& owner, b2Body& body, const b
   if (added) queryHosts.push_back({&body, body.GetTransform(), {}});
   QueryHost& host = queryHosts[it->second];
   host.pieces.push_back(place);
-  // Boxes are made at the pose the host's other pieces were last seen at; a later move is caught up with
-  // before the next query.
-  queryGrid.Insert(place, BoxOf(piece.Shape(), host.pose));
+  // Filed before the next query, where its body is then: a stage's plank holes come while their planks'
+  // bodies still wait where the last stage left them, and would otherwise be filed there and moved.
+  piece.pending = true;
+  ++pendingQueryPieces;
+  queryPosesStale = true;
   owner.queryPieces.push_back(place);
 }
 
 void PhysicsWorld::RemoveQueryPiece(uint32_t place) {
   QueryPiece& piece = queryPieces[place];
-  queryGrid.Remove(place);
+  if (piece.pending) {
+    piece.pending = false;
+    --pendingQueryPieces;
+  } else {
+    queryGrid.Remove(place);
+  }
   auto it = queryHostIndex.find(piece.body);
   QueryHost& host = queryHosts[it->second];
   std::erase(host.pieces, place);
@@ -344,6 +351,7 @@ void PhysicsWorld::ClearQueryPieces() {
   freeQueryPlaces.clear();
   queryHosts.clear();
   queryHostIndex.clear();
+  pendingQueryPieces = 0;
   queryPosesStale = false;
 }
 
@@ -392,12 +400,23 @@ bool PhysicsWorld::Place(PhysicsShapeOwner& owner) {
 void PhysicsWorld::RefreshQueryPoses() {
   if (!queryPosesStale) return;
   queryPosesStale = false;
+  const bool filing = pendingQueryPieces > 0;
   for (QueryHost& host : queryHosts) {
     const b2Transform& now = host.body->GetTransform();
-    if (!Moved(host.pose, now)) continue;
+    const bool moved = Moved(host.pose, now);
+    if (!moved && !filing) continue;
     host.pose = now;
-    for (uint32_t place : host.pieces) queryGrid.Move(place, BoxOf(queryPieces[place].Shape(), now));
+    for (uint32_t place : host.pieces) {
+      QueryPiece& piece = queryPieces[place];
+      if (piece.pending) {
+        piece.pending = false;
+        queryGrid.Insert(place, BoxOf(piece.Shape(), now));
+      } else if (moved) {
+        queryGrid.Move(place, BoxOf(piece.Shape(), now));
+      }
+    }
   }
+  pendingQueryPieces = 0;
 }
 
 template <typename Test>

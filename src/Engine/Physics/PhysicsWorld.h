@@ -186,6 +186,8 @@ class PhysicsWorld {
     float friction = 0.0f;
     float restitution = 0.0f;
     bool sensor = false;
+    // True until the piece is filed in the grid (before the next query).
+    bool pending = false;
     const b2Shape& Shape() const {
       return circle ? static_cast<const b2Shape&>(circleShape) : static_cast<const b2Shape&>(polygonShape);
     }
@@ -209,7 +211,7 @@ class PhysicsWorld {
   void ClearQueryPieces();
   // Moves owner's pieces to the side QueryOnly says; true when they moved.
   bool Place(PhysicsShapeOwner& owner);
-  // Brings the grid boxes of pieces whose body moved up to date.
+  // Files new pieces and brings the grid boxes of pieces whose body moved up to date.
   void RefreshQueryPoses();
   // Appends the owners of query-only pieces on enabled bodies whose grid box overlaps box and that pass test.
   template <typename Test>
@@ -237,6 +239,8 @@ class PhysicsWorld {
   std::vector<QueryHost> queryHosts;
   std::unordered_map<const b2Body*, uint32_t> queryHostIndex;
   QueryGrid queryGrid;
+  // Query-only pieces not filed in the grid yet.
+  size_t pendingQueryPieces = 0;
   bool queryPosesStale = false;
   float stepLength = DefaultStepLength;
   int maxStepsPerAdvance = DefaultMaxStepsPerAdvance;
