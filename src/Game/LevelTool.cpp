@@ -140,6 +140,8 @@ std::string Where(int level, int stage, const StageProblem& p) {
 bool ReadLevels(const std::string& path, LevelDatabase& levels, std::vector<std::string>& problems) {
   std::string text, error;
   if (!BoardAssets::TryReadFile(path, text, error)) {
+    // Every caller puts the file's name in front of a problem already.
+    if (error.rfind(path + ": ", 0) == 0) error.erase(0, path.size() + 2);
     problems.push_back(error);
     return false;
   }

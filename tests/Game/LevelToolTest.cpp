@@ -110,6 +110,12 @@ TEST_F(LevelToolTest, ValidateAndSolveAGoodLevel) {
   EXPECT_NE(out.str().find(" -> hole 3 (0.00, -1.80)"), std::string::npos) << out.str();
   EXPECT_EQ(Run({"solve", file, "--level", "9"}), 1);
   EXPECT_NE(err.str().find("has no level 9"), std::string::npos) << err.str();
+  // A file that is not there is named once, before what is wrong with it.
+  const std::string missing = (dir / "missing.json").string();
+  EXPECT_EQ(Run({"validate", missing}), 1);
+  EXPECT_EQ(out.str(), missing + ": cannot be opened\n");
+  EXPECT_EQ(Run({"solve", missing}), 1);
+  EXPECT_EQ(err.str(), "velmora-tool: level: " + missing + ": cannot be opened\n");
 }
 
 TEST_F(LevelToolTest, GenerateMakesLevelsThatValidateAndTheReportDrawsThem) {
