@@ -5,8 +5,10 @@
 //
 // Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace Kiln {
@@ -24,6 +26,16 @@ class Object {
   virtual ~Object();
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
+
+  // Objects and components live in the engine's own blocks, a free list per size (see Object.cpp): a board
+  // makes and frees its pieces by the thousand, and the pieces of one template lie side by side in the order
+  // they were made.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory, std::size_t size) noexcept;
+  static void* operator new(std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
+  static void operator delete(void* memory, std::size_t size, std::align_val_t alignment) noexcept {
+    ::operator delete(memory, size, alignment);
+  }
 
   // A process-unique id, never reused.
   uint64_t InstanceId() const { return instanceId; }
