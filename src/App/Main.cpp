@@ -195,7 +195,8 @@ int main(int argc, char** argv) {
   Options options;
   if (std::optional<int> exitCode = ParseArguments(argc, argv, options)) return *exitCode;
   if (!options.sdkProfile.empty() && !std::filesystem::is_regular_file(options.sdkProfile)) {
-    std::fprintf(stderr, "velmora: SDK profile \"%s\" does not exist\n", options.sdkProfile.c_str());
+    std::fprintf(stderr, "velmora: SDK profile \"%s\" %s\n", options.sdkProfile.c_str(),
+                 std::filesystem::is_directory(options.sdkProfile) ? "is a directory" : "does not exist");
     return 1;
   }
   if (!options.sdkProfile.empty()) {

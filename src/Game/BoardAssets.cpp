@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -539,8 +540,10 @@ bool ParseLevel(Reader& r, const JsonValue& v, LevelData& out, const std::string
 
 bool BoardAssets::TryReadFile(const std::string& path, std::string& text, std::string& error) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be opened";
+  std::error_code ec;
+  // A directory opens like a file and reads as empty: name it rather than report its text as cut short.
+  if (!in || std::filesystem::is_directory(path, ec)) {
+    error = path + (in ? ": it is a directory" : ": cannot be opened");
     return false;
   }
   std::ostringstream buffer;

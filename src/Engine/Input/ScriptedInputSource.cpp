@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -100,8 +101,10 @@ bool ScriptedInputSource::TryParse(const std::string& text, std::vector<Command>
 
 bool ScriptedInputSource::TryLoadFile(const std::string& path, std::vector<Command>& commands, std::string& error) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open script \"" + path + "\"";
+  std::error_code ec;
+  // A directory opens like a file and reads as empty: it would pass for a script with nothing in it.
+  if (!in || std::filesystem::is_directory(path, ec)) {
+    error = "cannot open script \"" + path + "\"" + (in ? ": it is a directory" : "");
     return false;
   }
   std::stringstream buffer;
