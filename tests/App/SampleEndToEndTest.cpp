@@ -147,6 +147,15 @@ TEST_F(SampleEndToEnd, BadArgumentsFailWithOneLineAndHelpSucceeds) {
   EXPECT_EQ(RunSample("").exitCode, 2);
   EXPECT_EQ(RunSample("--data-dir").exitCode, 2);
   EXPECT_EQ(RunSample("--frobnicate").exitCode, 2);
+  for (const char* seconds : {"0", "-1", "nan", "inf", "1e300", "5s"}) {
+    EXPECT_EQ(RunSample("--data-dir '" + dataDir + "' --max-seconds " + seconds).exitCode, 2) << seconds;
+  }
+  // A data directory that is a file is refused at once, not after the time allowed.
+  const std::string file = dataDir + "/plain-file";
+  std::ofstream(file) << "x";
+  const RunResult refused = RunSample("--data-dir '" + file + "' --max-seconds 60");
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "");  // nothing of the SDK ran
   const RunResult help = RunSample("--help");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("usage: velmora-sample --data-dir DIR"), std::string::npos);

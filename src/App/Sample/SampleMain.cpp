@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -31,6 +32,8 @@ constexpr const char* Usage =
     "  Runs the SDK client's sample bootstrap headless against the host SDK emulator, prints one line per\n"
     "  SDK event and the coin total, and exits 0. DIR keeps the sample's preferences and the emulator's\n"
     "  state between runs. The default profile is the assets' sample/emulator_profile.json.\n";
+
+constexpr double MaxSeconds = 86400;
 
 struct Options {
   std::string dataDir;
@@ -82,8 +85,9 @@ int ParseArguments(int argc, char** argv, Options& options) {
       if (!v) return 2;
       char* end = nullptr;
       options.maxSeconds = std::strtod(v, &end);
-      if (end == v || *end != '\0' || options.maxSeconds <= 0) {
-        std::fprintf(stderr, "velmora-sample: --max-seconds must be a positive number\n");
+      // NaN fails every comparison; the bound keeps the deadline inside the clock's range.
+      if (end == v || *end != '\0' || !(options.maxSeconds > 0 && options.maxSeconds <= MaxSeconds)) {
+        std::fprintf(stderr, "velmora-sample: --max-seconds must be a number of seconds above 0, at most %g\n", MaxSeconds);
         return 2;
       }
     } else {
@@ -96,6 +100,19 @@ int ParseArguments(int argc, char** argv, Options& options) {
     return 2;
   }
   return 0;
+}
+
+// True when path is a directory, made here (with its parents) when missing.
+bool UsableDataDirectory(const std::string& path, std::string& why) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec)) {
+    why = "it is not a directory";
+    return false;
+  }
+  std::filesystem::create_directories(path, ec);
+  if (std::filesystem::is_directory(path)) return true;
+  why = ec ? ec.message() : "it cannot be made";
+  return false;
 }
 
 // True once a purchase was finished and nothing moves any more: the emulator idle and the queue empty for a
@@ -112,6 +129,11 @@ bool Settled(const SampleKilnBootstrap& bootstrap, int& quietFrames) {
 int main(int argc, char** argv) {
   Options options;
   if (int parsed = ParseArguments(argc, argv, options); parsed != 0) return parsed == 3 ? 0 : 2;
+  // Without a directory to keep its state the run could only wait out its time and fail.
+  if (std::string why; !UsableDataDirectory(options.dataDir, why)) {
+    std::fprintf(stderr, "velmora-sample: cannot use the data directory \"%s\": %s\n", options.dataDir.c_str(), why.c_str());
+    return 1;
+  }
 
   Kiln::AppOptions appOptions;
   appOptions.headless = true;
