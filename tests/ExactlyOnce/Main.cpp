@@ -5,6 +5,8 @@
 // (for runs on several machines or at different times); --seconds stops starting sequences after T seconds and
 // reports those that ran; --progress writes each driver's count every T seconds; --only I replays the sequence
 // with index I of a run with the same --seed and --operations (a failure names its index).
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,17 @@ long long Number(const char* text, const char* name, long long low, long long hi
   return value;
 }
 
+// A seed is any 64-bit number; a mistyped one must not quietly replay another run.
+uint64_t Seed(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (end == text || *end != '\0' || text[0] == '-' || errno == ERANGE) {
+    Usage("--seed must be a whole number from 0 to 18446744073709551615");
+  }
+  return value;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,7 +53,7 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (arg == "--sequences") options.sequences = static_cast<int>(Number(value("--sequences"), "--sequences", 0, 2000000000));
-    else if (arg == "--seed") options.seed = std::strtoull(value("--seed"), nullptr, 10);
+    else if (arg == "--seed") options.seed = Seed(value("--seed"));
     else if (arg == "--operations") options.operationsPerSequence = static_cast<int>(Number(value("--operations"), "--operations", 1, 100000));
     else if (arg == "--jobs") options.workers = static_cast<int>(Number(value("--jobs"), "--jobs", 1, 256));
     else if (arg == "--only") options.only = static_cast<int>(Number(value("--only"), "--only", 0, 2000000000));
