@@ -222,8 +222,8 @@ bool PhysicsWorld::PieceContains(const PhysicsShapeOwner& owner, b2Vec2 point) c
 void PhysicsWorld::DestroyBody(b2Body* body) {
   if (body == nullptr) return;
   assert(!world->IsLocked() && "bodies cannot be destroyed inside a physics step");
-  if (auto it = queryHostIndex.find(body); it != queryHostIndex.end()) {
-    std::vector<uint32_t> places = queryHosts[it->second].pieces;
+  if (const uint32_t host = HostOf(*body); host != NoHost) {
+    std::vector<uint32_t> places = queryHosts[host].pieces;
     for (uint32_t place : places) {
       std::erase(queryPieces[place].owner->queryPieces, place);
       RemoveQueryPiece(place);
@@ -305,9 +305,11 @@ void PhysicsWorld::AddQueryPiece(PhysicsShapeOwner& owner, b2Body& body, const b
   piece.friction = friction;
   piece.restitution = restitution;
   piece.sensor = sensor;
-  auto [it, added] = queryHostIndex.try_emplace(&body, static_cast<uint32_t>(queryHosts.size()));
-  if (added) queryHosts.push_back({&body, body.GetTransform(), {}});
-  QueryHost& host = queryHosts[it->second];
+  if (HostOf(body) == NoHost) {
+    SetHostOf(body, static_cast<uint32_t>(queryHosts.size()));
+    queryHosts.push_back({&body, body.GetTransform(), {}});
+  }
+  QueryHost& host = queryHosts[HostOf(body)];
   host.pieces.push_back(place);
   // Filed before the next query, where its body is then: a stage's plank holes come while their planks'
   // bodies still wait where the last stage left them, and would otherwise be filed there and moved.
@@ -325,15 +327,14 @@ void PhysicsWorld::RemoveQueryPiece(uint32_t place) {
   } else {
     queryGrid.Remove(place);
   }
-  auto it = queryHostIndex.find(piece.body);
-  QueryHost& host = queryHosts[it->second];
+  const uint32_t index = HostOf(*piece.body);
+  QueryHost& host = queryHosts[index];
   std::erase(host.pieces, place);
   if (host.pieces.empty()) {
-    const uint32_t index = it->second;
-    queryHostIndex.erase(it);
+    SetHostOf(*piece.body, NoHost);
     if (index + 1 != queryHosts.size()) {
       queryHosts[index] = std::move(queryHosts.back());
-      queryHostIndex[queryHosts[index].body] = index;
+      SetHostOf(*queryHosts[index].body, index);
     }
     queryHosts.pop_back();
   }
@@ -349,8 +350,8 @@ void PhysicsWorld::ClearQueryPieces() {
   queryGrid.Clear();
   queryPieces.clear();
   freeQueryPlaces.clear();
+  for (QueryHost& host : queryHosts) SetHostOf(*host.body, NoHost);
   queryHosts.clear();
-  queryHostIndex.clear();
   pendingQueryPieces = 0;
   queryPosesStale = false;
 }

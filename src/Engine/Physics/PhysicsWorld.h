@@ -59,7 +59,8 @@ class PhysicsWorld {
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-  // The Box2D world (bodies and joints may be created on it directly).
+  // The Box2D world (bodies and joints may be created on it directly; a body's user data belongs to this
+  // class once a query-only piece is added to it).
   b2World& Box2D() { return *world; }
   // A static body at the origin, the anchor of joints connected to the world.
   b2Body* Ground() const { return ground; }
@@ -192,12 +193,18 @@ class PhysicsWorld {
       return circle ? static_cast<const b2Shape&>(circleShape) : static_cast<const b2Shape&>(polygonShape);
     }
   };
-  // A body carrying query-only pieces, with the pose their grid boxes were made at.
+  // A body carrying query-only pieces, with the pose their grid boxes were made at. The body's user data
+  // holds its place in queryHosts plus one (0: none), so a body that goes finds its pieces without a search.
   struct QueryHost {
     b2Body* body = nullptr;
     b2Transform pose;
     std::vector<uint32_t> pieces;
   };
+  static constexpr uint32_t NoHost = ~uint32_t{0};
+  static uint32_t HostOf(b2Body& body) { return static_cast<uint32_t>(body.GetUserData().pointer) - 1; }
+  static void SetHostOf(b2Body& body, uint32_t host) {
+    body.GetUserData().pointer = host == NoHost ? 0 : static_cast<uintptr_t>(host) + 1;
+  }
   void RecordContact(b2Contact& contact, bool begin);
   // Records the exits Box2D would report if fixture were destroyed now, in its order, and marks it dropped.
   void DropFixture(b2Fixture& fixture);
@@ -237,7 +244,6 @@ class PhysicsWorld {
   std::vector<QueryPiece> queryPieces;
   std::vector<uint32_t> freeQueryPlaces;
   std::vector<QueryHost> queryHosts;
-  std::unordered_map<const b2Body*, uint32_t> queryHostIndex;
   QueryGrid queryGrid;
   // Query-only pieces not filed in the grid yet.
   size_t pendingQueryPieces = 0;
