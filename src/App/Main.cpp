@@ -99,8 +99,9 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
     } else if (arg == "--frames") {
       if (!value(v)) return Fail("--frames needs a number");
       char* end = nullptr;
+      errno = 0;
       long long n = std::strtoll(v.c_str(), &end, 10);
-      if (*end != '\0' || n < 0) return Fail("--frames needs a whole number >= 0, not \"" + v + "\"");
+      if (*end != '\0' || n < 0 || errno == ERANGE) return Fail("--frames needs a whole number >= 0, not \"" + v + "\"");
       options.frames = n;
     } else if (arg == "--script") {
       if (!value(options.script)) return Fail("--script needs a file");

@@ -80,6 +80,7 @@ TEST_F(CommandLineTest, ArgumentsItCannotUseStopItWithTheReason) {
       {{"--frames"}, 2, "velmora: --frames needs a number"},
       {{"--frames", "-1"}, 2, "velmora: --frames needs a whole number >= 0, not \"-1\""},
       {{"--frames", "12x"}, 2, "velmora: --frames needs a whole number >= 0, not \"12x\""},
+      {{"--frames", "99999999999999999999"}, 2, "velmora: --frames needs a whole number >= 0"},
       {{"--size", "0x0"}, 2, "velmora: --size needs WxH, each from 16 to 8192 pixels"},
       {{"--size", "garbage"}, 2, "velmora: --size needs WxH"},
       {{"--size", "540x960x"}, 2, "velmora: --size needs WxH"},
