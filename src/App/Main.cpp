@@ -137,6 +137,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
     }
   }
   if (options.level && options.stageFile.empty()) return Fail("--level goes with --stage");
+  if (options.demo && !options.stageFile.empty()) return Fail("--demo and --stage each run a scene of their own; give one");
   return std::nullopt;
 }
 

@@ -88,6 +88,7 @@ TEST_F(CommandLineTest, ArgumentsItCannotUseStopItWithTheReason) {
       {{"--seed", "-3"}, 2, "velmora: --seed needs a whole number >= 0, not \"-3\""},
       {{"--seed", "99999999999999999999999"}, 2, "velmora: --seed needs a whole number >= 0"},
       {{"--level", "2"}, 2, "velmora: --level goes with --stage"},
+      {{"--demo", "--stage", levels}, 2, "velmora: --demo and --stage each run a scene of their own; give one"},
       {{"--stage", levels, "--level", "0"}, 2, "velmora: --level needs a whole number >= 1, not \"0\""},
       {{"--stage"}, 2, "velmora: --stage needs a level file"},
       {{"--data-dir", ""}, 2, "velmora: --data-dir needs a directory"},
