@@ -54,7 +54,7 @@ TEST_F(CommerceToolTest, JournalDumpShowsEntriesWithoutClearKeysAndFallsBackToTh
   WriteFile(path + ".bak", "{\"entries\":7}");
   r = Run({"journal", "dump", path});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("journal is unreadable"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("velmora-tool: journal " + path + " is unreadable: "), std::string::npos) << r.err;
   EXPECT_EQ(Run({"journal", "dump"}).code, 2);
 }
 

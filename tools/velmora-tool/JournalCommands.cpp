@@ -23,7 +23,7 @@ int JournalDump(const std::string& path, Io& io) {
     std::string backupError;
     if (!Sdk::HostAtomicFile::TryRead(Sdk::HostAtomicFile::BackupPath(path), backup, backupError) ||
         !Sdk::HostJournal::TryParseJournal(backup, data, backupError)) {
-      io.err << "velmora-tool: journal is unreadable: " << mainError << " (backup: " << backupError << ")\n";
+      io.err << "velmora-tool: journal " << path << " is unreadable: " << mainError << " (backup: " << backupError << ")\n";
       return ExitBadInput;
     }
     usedBackup = true;
