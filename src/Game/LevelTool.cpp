@@ -280,9 +280,16 @@ int WriteLevels(const std::vector<LevelData>& levels, const std::string& path, s
     out << json;
     return ExitOk;
   }
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  // Written beside and renamed over: a run stopped while writing (a long generate rewrites the file after
+  // every level) leaves the last whole file, never a cut one.
+  const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
+  std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
   file << json;
-  if (!file.flush()) {
+  file.close();
+  std::error_code ec;
+  if (file) std::filesystem::rename(temporary, path, ec);
+  if (!file || ec) {
+    std::filesystem::remove(temporary, ec);
     err << "velmora-tool: level: cannot write " << path << "\n";
     return ExitBadInput;
   }
