@@ -157,6 +157,27 @@ void DrawSpeaker(Renderer& r, const RectF& box, const Color& tint) {
   DrawArc(r, mouth, s * 0.78f, -0.85f, 0.85f, s * 0.13f, tint);
 }
 
+// Leaving: a door frame open to the right with an arrow going out through it.
+void DrawSignOut(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  const float thickness = s * 0.22f;
+  const float left = c.x - s * 0.8f;
+  const float right = c.x + s * 0.05f;
+  const float top = c.y - s * 0.8f;
+  const float bottom = c.y + s * 0.8f;
+  r.DrawLine({left, top}, {left, bottom}, thickness, tint);
+  r.DrawLine({left, top}, {right, top}, thickness, tint);
+  r.DrawLine({left, bottom}, {right, bottom}, thickness, tint);
+  r.DrawLine({right, top}, {right, c.y - s * 0.38f}, thickness, tint);
+  r.DrawLine({right, bottom}, {right, c.y + s * 0.38f}, thickness, tint);
+  const float tipX = c.x + s * 0.9f;
+  r.DrawLine({c.x - s * 0.35f, c.y}, {tipX - s * 0.3f, c.y}, thickness, tint);
+  const std::array<PointF, 3> head{PointF{tipX - s * 0.42f, c.y - s * 0.36f}, PointF{tipX, c.y},
+                                   PointF{tipX - s * 0.42f, c.y + s * 0.36f}};
+  r.FillPolygon(head, tint);
+}
+
 // A phone shaking: its body upright with a screen, short strokes on both sides.
 void DrawVibrate(Renderer& r, const RectF& box, const Color& tint) {
   const PointF c = Centre(box);
@@ -326,6 +347,7 @@ void UIKit::RegisterIcons() {
   Kiln::IconRegistry::Register("speaker", DrawSpeaker);
   Kiln::IconRegistry::Register("note", DrawNote);
   Kiln::IconRegistry::Register("vibrate", DrawVibrate);
+  Kiln::IconRegistry::Register("signout", DrawSignOut);
   Kiln::IconRegistry::Register(Brindle::TutorialOverlay::HandIcon, DrawHandUp);
   Kiln::IconRegistry::Register(Brindle::TutorialOverlay::HandDownIcon, DrawHandDown);
   Kiln::IconRegistry::Register("pu_destroy_plank", DrawPowerUpDestroyPlank);

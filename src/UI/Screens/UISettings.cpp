@@ -373,7 +373,7 @@ UISettings* UISettings::Build(Kiln::Transform& root) {
   rowRect->GetGameObject().AddComponent<SettingsElementsGroup>();
   MakeRow(c, "Terms Of Use", "", "TERMS OF USE", rowRect)->GetGameObject().AddComponent<SettingsTermsButton>();
   rowRect->GetGameObject().AddComponent<SettingsElementsGroup>();
-  MakeRow(c, "Logout", UIKit::Icon("close"), "SIGN OUT", rowRect)->GetGameObject().AddComponent<Sdk::SettingsLogoutButton>();
+  MakeRow(c, "Logout", UIKit::Icon("signout"), "SIGN OUT", rowRect)->GetGameObject().AddComponent<Sdk::SettingsLogoutButton>();
   return page;
 }
 
