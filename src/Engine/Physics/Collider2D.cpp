@@ -177,7 +177,12 @@ bool Collider2D::BuildPieces() {
   Vector3 scale = own.LossyScale();
   float radiusScale = std::max(std::fabs(scale.x), std::fabs(scale.y));
 
-  std::vector<Piece> pieces;
+  // A stage builds thousands of colliders: the lists keep their room from one build to the next.
+  static thread_local std::vector<Piece> spare;
+  static thread_local std::vector<Vector2> spareMapped;
+  std::vector<Piece> pieces = std::move(spare);
+  std::vector<Vector2> mapped = std::move(spareMapped);
+  pieces.clear();
   CollectPieces(pieces);
   int skipped = 0;
   for (const Piece& piece : pieces) {
@@ -192,8 +197,7 @@ bool Collider2D::BuildPieces() {
       world.AddPiece(owner, *link->body, circle, density, friction, bounciness, isTrigger);
       continue;
     }
-    std::vector<Vector2> mapped;
-    mapped.reserve(piece.points.size());
+    mapped.clear();
     for (Vector2 p : piece.points) {
       b2Vec2 b = frame.ToBody(own.TransformPoint({p.x + offset.x, p.y + offset.y, 0.0f}));
       mapped.push_back({b.x, b.y});
@@ -211,6 +215,8 @@ bool Collider2D::BuildPieces() {
       world.AddPiece(owner, *link->body, polygon, density, friction, bounciness, isTrigger);
     }
   }
+  spare = std::move(pieces);
+  spareMapped = std::move(mapped);
   if (skipped > 0) {
     Log::Warning("[Physics] collider on \"" + GetGameObject().Name() + "\": " + std::to_string(skipped) +
                  " piece(s) have no area at the current scale and were left out");
