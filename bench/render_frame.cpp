@@ -4,7 +4,7 @@
 // renderer's drawing threads (up to 4); RenderFrameOneCore the same on the calling thread alone, anti-aliased
 // and point-sampled (the same pipeline without coverage: the peer of the anti-aliased frame). The BoardShapes
 // benchmarks fill the board's shapes alone on one thread, anti-aliased, point-sampled and through Cairo, so
-// the three stand side by side in one run.
+// the three stand side by side in one run; Cairo's run also reports how far its edge pixels lie from ours.
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,10 @@
 #include <cairo.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -175,7 +178,7 @@ BENCHMARK(RenderFrameOneCore)->Args({960, 1})->Args({960, 0})->Args({1920, 1})->
 
 // The board's shapes alone, three ways: anti-aliased by exact coverage (the game), point-sampled without
 // anti-aliasing (the renderer before coverage), and Cairo filling the same paths anti-aliased.
-void DrawShapes(Renderer& renderer, const std::vector<ShapeCall>& calls) {
+void FillShapes(Renderer& renderer, const std::vector<ShapeCall>& calls) {
   renderer.BeginFrame(Color::FromBytes(40, 46, 60));
   std::vector<const ScreenShape*> cuts;
   for (const ShapeCall& call : calls) {
@@ -183,7 +186,21 @@ void DrawShapes(Renderer& renderer, const std::vector<ShapeCall>& calls) {
     for (const ScreenShape& cut : call.cuts) cuts.push_back(&cut);
     renderer.FillShape(call.shape, call.color, cuts, cuts.empty() ? MaskMode::None : MaskMode::CutOut);
   }
+}
+
+void DrawShapes(Renderer& renderer, const std::vector<ShapeCall>& calls) {
+  FillShapes(renderer, calls);
   renderer.EndFrame();
+}
+
+// The board's shapes as the renderer draws them, anti-aliased or not.
+FrameImage CaptureShapes(Renderer& renderer, const std::vector<ShapeCall>& calls, bool antiAliased) {
+  renderer.SetAntiAliasing(antiAliased);
+  renderer.RedrawNextFrame();
+  FillShapes(renderer, calls);
+  FrameImage image = renderer.Capture();
+  renderer.EndFrame();
+  return image;
 }
 
 void BoardShapes(benchmark::State& state, bool antiAliased) {
@@ -263,6 +280,33 @@ void BoardShapesCairo(benchmark::State& state) {
     cairo_surface_flush(surface);
     benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
   }
+  // Equal quality, shown in the same run: over the edge pixels (where anti-aliasing changes the frame),
+  // the mean difference between Cairo's frame and ours, as a share of full scale. Both cover each pixel by
+  // its area inside the shapes, so the two should agree to a small fraction of the 1/16 allowed against
+  // an exact reference.
+  Renderer& renderer = *scene.render->GetRenderer();
+  renderer.SetDrawingThreads(1);
+  const FrameImage ours = CaptureShapes(renderer, calls, true);
+  const FrameImage aliased = CaptureShapes(renderer, calls, false);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  double difference = 0.0;
+  int64_t edgePixels = 0;
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+      if (std::equal(&ours.rgba[i], &ours.rgba[i] + 3, &aliased.rgba[i])) continue;
+      // Every pixel is opaque (an opaque clear under opaque shapes), so Cairo's premultiplied ARGB is plain.
+      const uint32_t argb = row[x];
+      const int cairoRgb[3] = {static_cast<int>((argb >> 16) & 0xff), static_cast<int>((argb >> 8) & 0xff),
+                               static_cast<int>(argb & 0xff)};
+      for (int c = 0; c < 3; ++c) difference += std::abs(static_cast<int>(ours.rgba[i + c]) - cairoRgb[c]) / 255.0;
+      ++edgePixels;
+    }
+  }
+  state.counters["edge_pixels"] = static_cast<double>(edgePixels);
+  state.counters["edge_difference_vs_ours"] = edgePixels > 0 ? difference / (3.0 * static_cast<double>(edgePixels)) : 0.0;
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   state.SetLabel(SizeLabel(height));
