@@ -32,6 +32,9 @@ class DeactivationWatcher {
 
 class GameObject final : public Object {
  public:
+  // The components of an object in the order they were added.
+  using ComponentList = std::vector<std::unique_ptr<Component>, Detail::StoreAllocator<std::unique_ptr<Component>>>;
+
   ~GameObject() override;
 
   // Creates an active object under parent (nullptr: at the root). Components added to it get Awake and
@@ -137,7 +140,7 @@ class GameObject final : public Object {
     return nullptr;
   }
   // The components in the order they were added (destroy-pending ones included until freed).
-  const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+  const ComponentList& Components() const { return components; }
 
   // The first component of type T in the scene (creation order) on an active object, or on any object
   // with includeInactive; destroy-pending ones excluded. nullptr when there is none.
@@ -198,20 +201,24 @@ class GameObject final : public Object {
     for (Transform* child : transform.Children()) child->GetGameObject().CollectInChildren<T>(found, includeInactive);
   }
 
-  std::string name;
-  Transform transform;
-  std::vector<std::unique_ptr<Component>> components;
+  // What activation, lookups and destruction read of every object of a board comes first, beside the
+  // object's header, and the list of components lies in the engine's blocks next to what it lists: a stage
+  // switches thousands of objects on and off, and each one read costs a trip to memory once a board no
+  // longer fits the caches.
+  ComponentList components;
   bool activeSelf = true;
   bool activeInHierarchy = true;
   bool persistent = false;
   bool hidden = false;
+  bool freeing = false;
   int layer = 0;
   static inline uint64_t layerChanges = 0;
-  bool freeing = false;
   DeactivationWatcher* deactivationWatcher = nullptr;
   size_t deactivationTag = 0;
   // Place in the world's list of objects (see World).
   size_t registrySlot = 0;
+  std::string name;
+  Transform transform;
 };
 
 template <class T>

@@ -8,11 +8,11 @@ namespace Kiln {
 namespace {
 uint64_t nextInstanceId = 1;
 
-// The store behind Object's new and delete. Sizes up to LargestKept bytes are rounded up to Granule and served
-// from the free list of their size, else cut from the current block; a freed object goes on the front of its
-// size's list. Blocks are kept for the life of the thread (a later board reuses them). Each thread has its own
-// store (objects belong to the main thread; a test or tool may make some elsewhere). Under the address
-// sanitizer every object gets its own allocation, so use after free stays visible.
+// The store behind Object's new and delete and StoreAllocator. Sizes up to LargestKept bytes are rounded up
+// to Granule and served from the free list of their size, else cut from the current block; freed memory goes
+// on the front of its size's list. Blocks are kept for the life of the thread (a later board reuses them).
+// Each thread has its own store (objects belong to the main thread; a test or tool may make some elsewhere).
+// Under the address sanitizer every request gets its own allocation, so use after free stays visible.
 #if defined(__SANITIZE_ADDRESS__)
 #define KILN_OBJECT_STORE 0
 #elif defined(__has_feature)
@@ -44,7 +44,7 @@ bool Kept(std::size_t size) { return KILN_OBJECT_STORE != 0 && size > 0 && size 
 
 }  // namespace
 
-void* Object::operator new(std::size_t size) {
+void* Detail::StoreAllocate(std::size_t size) {
   if (!Kept(size)) return ::operator new(size);
   const std::size_t kind = (size + Granule - 1) / Granule;
   ObjectStore& store = objectStore;
@@ -63,7 +63,7 @@ void* Object::operator new(std::size_t size) {
   return memory;
 }
 
-void Object::operator delete(void* memory, std::size_t size) noexcept {
+void Detail::StoreFree(void* memory, std::size_t size) noexcept {
   if (memory == nullptr) return;
   if (!Kept(size)) {
     ::operator delete(memory, size);
@@ -74,6 +74,10 @@ void Object::operator delete(void* memory, std::size_t size) noexcept {
   freed->next = list;
   list = freed;
 }
+
+void* Object::operator new(std::size_t size) { return Detail::StoreAllocate(size); }
+
+void Object::operator delete(void* memory, std::size_t size) noexcept { Detail::StoreFree(memory, size); }
 
 Object::Object() : instanceId(nextInstanceId++) {}
 

@@ -16,6 +16,30 @@ namespace Kiln {
 class GameObject;
 class Component;
 
+namespace Detail {
+
+// The engine's store of blocks behind Object's new and delete (see Object.cpp), also for the small lists an
+// object keeps of its parts. StoreFree takes the size given to StoreAllocate.
+void* StoreAllocate(std::size_t size);
+void StoreFree(void* memory, std::size_t size) noexcept;
+
+template <class T>
+struct StoreAllocator {
+  static_assert(alignof(T) <= alignof(std::max_align_t), "the store hands out memory aligned for any plain type");
+  using value_type = T;
+  StoreAllocator() = default;
+  template <class U>
+  StoreAllocator(const StoreAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(StoreAllocate(n * sizeof(T))); }
+  void deallocate(T* memory, std::size_t n) noexcept { StoreFree(memory, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const StoreAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+}  // namespace Detail
+
 // Shared between an object and its ObjectPtrs; `alive` turns false when the object is freed.
 struct ObjectLife {
   bool alive = true;
