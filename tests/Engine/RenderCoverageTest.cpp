@@ -20,7 +20,7 @@ namespace Kiln {
 namespace {
 
 constexpr int Width = 200;
-constexpr int Height = 140;
+constexpr int Height = 200;
 const Color Black = Color::FromBytes(0, 0, 0);
 const Color White = Color::FromBytes(255, 255, 255);
 
@@ -61,6 +61,8 @@ std::vector<SceneShape> Scene() {
   const std::vector<PointF> offEdge{{-40.3f, 60.2f}, {25.7f, 152.4f}, {-12.0f, 170.0f}};
   const PointF circle{40.3f, 35.7f}, ring{110.6f, 38.2f}, hole{168.2f, 104.9f};
   const RectF rounded{140.4f, 10.3f, 52.5f, 50.2f}, plate{122.5f, 82.5f, 70.2f, 45.3f};
+  const RectF window{50.3f, 150.6f, 45.2f, 36.1f}, bar{110.7f, 145.2f, 80.4f, 40.3f};
+  const PointF lens{80.1f, 170.4f}, pair[] = {PointF{138.4f, 165.3f}, PointF{151.2f, 166.8f}};
   return {
       {[=](Renderer& r) { r.FillCircle(circle, 25.2f, White); },
        [=](float x, float y) { return std::hypot(x - circle.x, y - circle.y) < 25.2f; }},
@@ -79,6 +81,22 @@ std::vector<SceneShape> Scene() {
          r.FillShape(ScreenShape::Rect(plate), White, masks, MaskMode::CutOut);
        },
        [=](float x, float y) { return InsideRoundedRect(plate, 0.0f, x, y) && std::hypot(x - hole.x, y - hole.y) >= 13.3f; }},
+      // A shape kept inside its mask, and one cut by two overlapping masks (their union is removed).
+      {[=](Renderer& r) {
+         const ScreenShape mask = ScreenShape::Circle(lens, 19.6f);
+         const ScreenShape* masks[] = {&mask};
+         r.FillShape(ScreenShape::Rect(window), White, masks, MaskMode::KeepInside);
+       },
+       [=](float x, float y) { return InsideRoundedRect(window, 0.0f, x, y) && std::hypot(x - lens.x, y - lens.y) < 19.6f; }},
+      {[=](Renderer& r) {
+         const ScreenShape left = ScreenShape::Circle(pair[0], 9.7f), right = ScreenShape::Circle(pair[1], 9.7f);
+         const ScreenShape* masks[] = {&left, &right};
+         r.FillShape(ScreenShape::Rect(bar), White, masks, MaskMode::CutOut);
+       },
+       [=](float x, float y) {
+         return InsideRoundedRect(bar, 0.0f, x, y) && std::hypot(x - pair[0].x, y - pair[0].y) >= 9.7f &&
+                std::hypot(x - pair[1].x, y - pair[1].y) >= 9.7f;
+       }},
   };
 }
 
