@@ -439,6 +439,12 @@ TEST_F(GameScreensTest, SettingsHideLinksWithoutMonetizationAndTogglesFollowTheV
   EXPECT_FLOAT_EQ(withLinks - withoutLinks, 2 * row) << "the panel is shorter by the two hidden rows";
   UIController::ShowPage(settings);
   game->Step(30);
+  // Every row of the full list shows its icon beside its name, so the names line up as one column.
+  for (Kiln::Transform* row : settings->contentRectTransform->GetTransform().Children()) {
+    Kiln::Transform* icon = row->Find("Button/Icon");
+    ASSERT_NE(icon, nullptr) << row->GetGameObject().Name();
+    EXPECT_FALSE(icon->GetGameObject().GetComponent<Brindle::Text>()->text.empty()) << row->GetGameObject().Name() << " has no icon";
+  }
   auto links = settings->GetGameObject().GetComponentsInChildren<SettingsTermsButton>();
   ASSERT_EQ(links.size(), 1u);
   ASSERT_TRUE(game->Tap(links[0]->Button()));

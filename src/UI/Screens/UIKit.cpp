@@ -157,6 +157,32 @@ void DrawSpeaker(Renderer& r, const RectF& box, const Color& tint) {
   DrawArc(r, mouth, s * 0.78f, -0.85f, 0.85f, s * 0.13f, tint);
 }
 
+// Privacy: a shield with a tick on it.
+void DrawShield(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  const std::array<PointF, 6> shield{PointF{c.x - s * 0.7f, c.y - s * 0.6f}, PointF{c.x, c.y - s * 0.88f},
+                                     PointF{c.x + s * 0.7f, c.y - s * 0.6f}, PointF{c.x + s * 0.62f, c.y + s * 0.15f},
+                                     PointF{c.x, c.y + s * 0.9f},            PointF{c.x - s * 0.62f, c.y + s * 0.15f}};
+  r.FillPolygon(shield, tint);
+  const Color mark{0, 0, 0, 0.35f * tint.a};
+  r.DrawLine({c.x - s * 0.32f, c.y}, {c.x - s * 0.06f, c.y + s * 0.26f}, s * 0.16f, mark);
+  r.DrawLine({c.x - s * 0.06f, c.y + s * 0.26f}, {c.x + s * 0.36f, c.y - s * 0.24f}, s * 0.16f, mark);
+}
+
+// Terms: a page of text.
+void DrawDocument(Renderer& r, const RectF& box, const Color& tint) {
+  const PointF c = Centre(box);
+  const float s = Radius(box);
+  r.FillRoundedRect({c.x - s * 0.6f, c.y - s * 0.82f, s * 1.2f, s * 1.64f}, s * 0.14f, tint);
+  const Color line{0, 0, 0, 0.35f * tint.a};
+  for (int i = 0; i < 4; ++i) {
+    const float y = c.y - s * 0.45f + static_cast<float>(i) * s * 0.3f;
+    const float end = i == 3 ? c.x + s * 0.05f : c.x + s * 0.35f;
+    r.DrawLine({c.x - s * 0.35f, y}, {end, y}, s * 0.12f, line);
+  }
+}
+
 // Leaving: a door frame open to the right with an arrow going out through it.
 void DrawSignOut(Renderer& r, const RectF& box, const Color& tint) {
   const PointF c = Centre(box);
@@ -348,6 +374,8 @@ void UIKit::RegisterIcons() {
   Kiln::IconRegistry::Register("note", DrawNote);
   Kiln::IconRegistry::Register("vibrate", DrawVibrate);
   Kiln::IconRegistry::Register("signout", DrawSignOut);
+  Kiln::IconRegistry::Register("shield", DrawShield);
+  Kiln::IconRegistry::Register("document", DrawDocument);
   Kiln::IconRegistry::Register(Brindle::TutorialOverlay::HandIcon, DrawHandUp);
   Kiln::IconRegistry::Register(Brindle::TutorialOverlay::HandDownIcon, DrawHandDown);
   Kiln::IconRegistry::Register("pu_destroy_plank", DrawPowerUpDestroyPlank);

@@ -1,7 +1,8 @@
 #pragma once
 // Building blocks of the game's screens: pages with their own canvas, panels, labels, buttons that look
 // pressable (a darker lip under a rounded face, the face tinted while pressed), and the icons the screens
-// draw inline in text (heart, pause, gear, home, restart, gift, store, close, clock, speaker, note, vibrate, signout).
+// draw inline in text (heart, pause, gear, home, restart, gift, store, close, clock, speaker, note, vibrate, signout,
+// shield, document).
 // Every element is placed from the layout data (UILayout) by its key. Main thread only.
 
 #include <string>

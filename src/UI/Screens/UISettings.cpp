@@ -368,10 +368,10 @@ UISettings* UISettings::Build(Kiln::Transform& root) {
       Brindle::AudioType::Music;
   MakeToggle<SettingsHapticToggleButton>(c, "Vibration Toggle", UIKit::Icon("vibrate"), "VIBRATION");
   Brindle::RectTransform* rowRect = nullptr;
-  MakeRow(c, "Privacy Policy", "", "PRIVACY POLICY", rowRect)->GetGameObject().AddComponent<SettingsPrivacyButton>();
+  MakeRow(c, "Privacy Policy", UIKit::Icon("shield"), "PRIVACY POLICY", rowRect)->GetGameObject().AddComponent<SettingsPrivacyButton>();
   // The row (not only its button) leaves the list when the link is hidden.
   rowRect->GetGameObject().AddComponent<SettingsElementsGroup>();
-  MakeRow(c, "Terms Of Use", "", "TERMS OF USE", rowRect)->GetGameObject().AddComponent<SettingsTermsButton>();
+  MakeRow(c, "Terms Of Use", UIKit::Icon("document"), "TERMS OF USE", rowRect)->GetGameObject().AddComponent<SettingsTermsButton>();
   rowRect->GetGameObject().AddComponent<SettingsElementsGroup>();
   MakeRow(c, "Logout", UIKit::Icon("signout"), "SIGN OUT", rowRect)->GetGameObject().AddComponent<Sdk::SettingsLogoutButton>();
   return page;
