@@ -270,12 +270,18 @@ void BoardShapesCairo(benchmark::State& state) {
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     for (const ShapeCall& call : calls) {
-      // A hole cuts its own plank only: the plank's path with the holes' paths, filled even-odd.
+      // A hole cuts its own plank only: the plank's path with the holes' paths, filled even-odd inside the
+      // plank (a hole may reach past the plank's edge, into the notch, where even-odd alone would fill it).
       CairoPath(cr, call.shape);
-      for (const ScreenShape& cut : call.cuts) CairoPath(cr, cut);
+      if (!call.cuts.empty()) {
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_clip_preserve(cr);
+        for (const ScreenShape& cut : call.cuts) CairoPath(cr, cut);
+      }
       cairo_set_fill_rule(cr, call.cuts.empty() ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
       cairo_set_source_rgba(cr, call.color.r, call.color.g, call.color.b, call.color.a);
       cairo_fill(cr);
+      if (!call.cuts.empty()) cairo_reset_clip(cr);
     }
     cairo_surface_flush(surface);
     benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
@@ -283,7 +289,8 @@ void BoardShapesCairo(benchmark::State& state) {
   // Equal quality, shown in the same run: over the edge pixels (where anti-aliasing changes the frame),
   // the mean difference between Cairo's frame and ours, as a share of full scale. Both cover each pixel by
   // its area inside the shapes, so the two should agree to a small fraction of the 1/16 allowed against
-  // an exact reference.
+  // an exact reference. Pixels anywhere whose colours lie more than 24 of 255 apart would mean the two
+  // drew different shapes.
   Renderer& renderer = *scene.render->GetRenderer();
   renderer.SetDrawingThreads(1);
   const FrameImage ours = CaptureShapes(renderer, calls, true);
@@ -291,21 +298,25 @@ void BoardShapesCairo(benchmark::State& state) {
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   double difference = 0.0;
-  int64_t edgePixels = 0;
+  int64_t edgePixels = 0, differentPixels = 0;
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
     for (int x = 0; x < width; ++x) {
       const size_t i = (static_cast<size_t>(y) * width + x) * 4;
-      if (std::equal(&ours.rgba[i], &ours.rgba[i] + 3, &aliased.rgba[i])) continue;
       // Every pixel is opaque (an opaque clear under opaque shapes), so Cairo's premultiplied ARGB is plain.
       const uint32_t argb = row[x];
       const int cairoRgb[3] = {static_cast<int>((argb >> 16) & 0xff), static_cast<int>((argb >> 8) & 0xff),
                                static_cast<int>(argb & 0xff)};
+      int apart = 0;
+      for (int c = 0; c < 3; ++c) apart = std::max(apart, std::abs(static_cast<int>(ours.rgba[i + c]) - cairoRgb[c]));
+      if (apart > 24) ++differentPixels;
+      if (std::equal(&ours.rgba[i], &ours.rgba[i] + 3, &aliased.rgba[i])) continue;
       for (int c = 0; c < 3; ++c) difference += std::abs(static_cast<int>(ours.rgba[i + c]) - cairoRgb[c]) / 255.0;
       ++edgePixels;
     }
   }
   state.counters["edge_pixels"] = static_cast<double>(edgePixels);
+  state.counters["different_pixels"] = static_cast<double>(differentPixels);
   state.counters["edge_difference_vs_ours"] = edgePixels > 0 ? difference / (3.0 * static_cast<double>(edgePixels)) : 0.0;
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
