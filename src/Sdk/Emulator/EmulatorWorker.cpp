@@ -15,15 +15,33 @@ EmulatorWorker::EmulatorWorker() {
 
 EmulatorWorker::~EmulatorWorker() { Stop(); }
 
-void EmulatorWorker::Post(Task task, int64_t delayMs) {
-  if (!task) return;
+uint64_t EmulatorWorker::Post(Task task, int64_t delayMs) {
+  if (!task) return 0;
+  uint64_t number;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    if (stopping) return;
+    if (stopping) return 0;
     const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::clamp<int64_t>(delayMs, 0, MaxDelayMs));
-    tasks.push(Entry{due, nextSequence++, std::move(task)});
+    number = nextSequence++;
+    tasks.push_back(Entry{due, number, std::move(task)});
+    std::push_heap(tasks.begin(), tasks.end(), Later{});
   }
   wake.notify_all();
+  return number;
+}
+
+void EmulatorWorker::Cancel(uint64_t number) {
+  Task dropped;  // released outside the lock, like a finished task's captures
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = std::find_if(tasks.begin(), tasks.end(), [number](const Entry& e) { return e.sequence == number; });
+    if (found == tasks.end()) return;
+    dropped = std::move(found->task);
+    tasks.erase(found);
+    std::make_heap(tasks.begin(), tasks.end(), Later{});
+    if (!tasks.empty() || running) return;
+  }
+  idle.notify_all();
 }
 
 void EmulatorWorker::Pause() {
@@ -49,7 +67,7 @@ void EmulatorWorker::Stop() {
   {
     std::lock_guard<std::mutex> lock(mutex);
     stopping = true;
-    while (!tasks.empty()) tasks.pop();
+    tasks.clear();
   }
   wake.notify_all();
   idle.notify_all();
@@ -85,13 +103,14 @@ void EmulatorWorker::Run() {
       wake.wait(lock);
       continue;
     }
-    const auto due = tasks.top().due;
+    const auto due = tasks.front().due;
     if (std::chrono::steady_clock::now() < due) {
       wake.wait_until(lock, due);
       continue;
     }
-    Task task = std::move(const_cast<Entry&>(tasks.top()).task);
-    tasks.pop();
+    std::pop_heap(tasks.begin(), tasks.end(), Later{});
+    Task task = std::move(tasks.back().task);
+    tasks.pop_back();
     running = true;
     lock.unlock();
     try {

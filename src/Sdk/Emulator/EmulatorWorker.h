@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <queue>
 #include <thread>
 #include <vector>
 
@@ -32,8 +31,11 @@ class EmulatorWorker {
   EmulatorWorker& operator=(const EmulatorWorker&) = delete;
 
   // Queues task to run delayMs milliseconds from now (0 or less: as soon as the worker is free; at most
-  // MaxDelayMs). Ignored after Stop.
-  void Post(Task task, int64_t delayMs = 0);
+  // MaxDelayMs). Ignored after Stop. Returns the task's number for Cancel (0 when it was not queued).
+  uint64_t Post(Task task, int64_t delayMs = 0);
+  // Drops a queued task that has not started (a delayed one whose work was superseded), so that it neither
+  // runs nor keeps the worker from being idle. A task already started, finished or unknown is left alone.
+  void Cancel(uint64_t number);
   // While paused the worker starts no task; due times keep running, so overdue tasks run right after Resume.
   void Pause();
   // Ends a pause.
@@ -67,8 +69,8 @@ class EmulatorWorker {
   mutable std::mutex mutex;
   mutable std::condition_variable wake;
   mutable std::condition_variable idle;
-  std::priority_queue<Entry, std::vector<Entry>, Later> tasks;
-  uint64_t nextSequence = 0;
+  std::vector<Entry> tasks;  // a heap by Later: the front is the next task due
+  uint64_t nextSequence = 1;
   bool paused = false;
   bool stopping = false;
   bool running = false;

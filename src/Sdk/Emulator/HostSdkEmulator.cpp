@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 #include "Base/JsonX.h"
 #include "Base/MiniJson.h"
@@ -396,12 +397,17 @@ void HostSdkEmulator::onHostResume() {
 
 void HostSdkEmulator::onHostPause() {
   bool dirty;
+  uint64_t superseded = 0;
   {
     std::lock_guard<std::mutex> lock(mutex);
     lifecycle = "paused";
     dirty = cloudDirty;
-    if (dirty) ++cloudDirtyToken;  // the debounced upload is replaced by this one
+    if (dirty) {
+      ++cloudDirtyToken;  // the debounced upload is replaced by this one
+      superseded = std::exchange(debouncedUpload, 0);
+    }
   }
+  worker.Cancel(superseded);
   // Going to the background uploads pending progress at once: the app may not come back.
   if (dirty) worker.Post([this] { UploadCloud("host_pause"); });
 }

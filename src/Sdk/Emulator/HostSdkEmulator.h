@@ -221,6 +221,9 @@ class HostSdkEmulator final : public OrvaneSDK::INativeHostSdk {
   bool redeemInFlight = false;
   bool cloudDirty = false;
   uint64_t cloudDirtyToken = 0;
+  // The worker's number for the debounced upload still waiting, if any: an upload that supersedes it takes
+  // it off the queue, so a quit waiting for the worker to finish does not wait for a task with nothing to do.
+  uint64_t debouncedUpload = 0;
   std::string cachedRemoteSnapshot;
   std::vector<std::string> registeredProducts;
   std::string lifecycle = "none";

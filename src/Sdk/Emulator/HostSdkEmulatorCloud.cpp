@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <span>
+#include <utility>
 
 #include "Base/HostAtomicFile.h"
 #include "Base/MiniJson.h"
@@ -152,16 +153,22 @@ void HostSdkEmulator::markCloudDirty(const std::string& reason) {
   uint64_t token;
   bool first;
   int64_t delay;
+  uint64_t superseded;
   {
     std::lock_guard<std::mutex> lock(mutex);
     first = !cloudDirty;
     cloudDirty = true;
     token = ++cloudDirtyToken;
-    delay = DelayLocked("cloudDebounce");
+    // In the background (a quit saves after it has paused, stopped and destroyed the app) the mark uploads
+    // at once, as going to the background does: the app may not live to the end of a debounce.
+    const bool background = lifecycle == "paused" || lifecycle == "stopped" || lifecycle == "destroyed";
+    delay = background ? 0 : DelayLocked("cloudDebounce");
+    superseded = std::exchange(debouncedUpload, 0);
   }
+  worker.Cancel(superseded);
   if (first) worker.Post([this] { Emit("CloudSyncStateChanged", CloudStatePayload("DIRTY", "")); });
   // Debounced: only the last mark of a burst uploads.
-  worker.Post(
+  const uint64_t upload = worker.Post(
       [this, token, reason] {
         {
           std::lock_guard<std::mutex> lock(mutex);
@@ -170,13 +177,18 @@ void HostSdkEmulator::markCloudDirty(const std::string& reason) {
         UploadCloud(reason);
       },
       delay);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (token == cloudDirtyToken) debouncedUpload = upload;  // else already superseded: it will do nothing
 }
 
 void HostSdkEmulator::saveCloudNow(const std::string& reason) {
+  uint64_t superseded;
   {
     std::lock_guard<std::mutex> lock(mutex);
     ++cloudDirtyToken;  // a pending debounced upload is superseded by this one
+    superseded = std::exchange(debouncedUpload, 0);
   }
+  worker.Cancel(superseded);
   PostStep("cloudSave", [this, reason] { UploadCloud(reason); });
 }
 

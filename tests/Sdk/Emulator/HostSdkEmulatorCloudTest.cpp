@@ -130,18 +130,49 @@ TEST_F(TwoDevices, DirtyMarksAreDebouncedIntoOneUpload) {
   EXPECT_EQ(a->getCachedRemoteSnapshot().value_or(""), "{\"progress\":2}");
 }
 
-TEST_F(TwoDevices, GoingToTheBackgroundUploadsPendingProgressAtOnce) {
-  auto provider = std::make_shared<MemorySnapshotProvider>(1);
-  HostSdkEmulator a(ProfileFrom(R"({"cloudFolder":")" + folder.Sub("cloud") + R"(","delaysMs":{"cloudDebounce":60000}})"),
-                    folder.Sub("a"));
-  auto listener = std::make_shared<RecordingListener>();
-  Boot(a, listener, provider);
-  provider->SetProgress(4);
-  a.markCloudDirty("level_complete");
-  a.onHostPause();
-  ASSERT_TRUE(listener->WaitFor("CloudSyncStateChanged", 4));  // IDLE (boot), DIRTY, SYNCING, IDLE
-  EXPECT_EQ(a.LifecycleState(), "paused");
-  EXPECT_EQ(a.getCachedRemoteSnapshot().value_or(""), "{\"progress\":4}");
+// Going to the background or a save asked for at once uploads pending progress without waiting for the
+// debounce, and so does a mark made in the background (a quit saves after pausing, stopping and destroying
+// the app, which may not live to the debounce's end). The superseded debounced upload leaves the queue: a
+// quit waits for the worker to be idle, and it used to wait out its whole allowance for it.
+TEST_F(TwoDevices, UploadsAtOnceSupersedeTheDebouncedOneAndLeaveTheWorkerIdle) {
+  struct Case {
+    const char* name;
+    std::function<void(HostSdkEmulator&)> act;
+  };
+  const Case cases[] = {
+      {"going to the background",
+       [](HostSdkEmulator& e) {
+         e.markCloudDirty("level_complete");
+         e.markCloudDirty("level_complete");
+         e.onHostPause();
+         EXPECT_EQ(e.LifecycleState(), "paused");
+       }},
+      {"save now",
+       [](HostSdkEmulator& e) {
+         e.markCloudDirty("level_complete");
+         e.saveCloudNow("level_complete");
+       }},
+      {"a mark after quitting",
+       [](HostSdkEmulator& e) {
+         e.onHostPause();
+         e.onHostStop();
+         e.onHostDestroy();
+         e.markCloudDirty("local_save_committed");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto provider = std::make_shared<MemorySnapshotProvider>(1);
+    HostSdkEmulator a(ProfileFrom(R"({"cloudFolder":")" + folder.Sub("cloud") + R"(","delaysMs":{"cloudDebounce":60000}})"),
+                      folder.Sub("a"));
+    auto listener = std::make_shared<RecordingListener>();
+    Boot(a, listener, provider);
+    provider->SetProgress(4);
+    c.act(a);
+    ASSERT_TRUE(listener->WaitFor("CloudSyncStateChanged", 4));  // IDLE (boot), DIRTY, SYNCING, IDLE
+    EXPECT_EQ(a.getCachedRemoteSnapshot().value_or(""), "{\"progress\":4}");
+    EXPECT_TRUE(a.WaitIdle(2000)) << "a task is still queued";
+  }
 }
 
 TEST_F(TwoDevices, FailedUploadsReportAnErrorState) {
