@@ -193,8 +193,9 @@ b2Fixture* PhysicsWorld::AddPiece(PhysicsShapeOwner& owner, b2Body& body, const 
 
 void PhysicsWorld::RemovePieces(PhysicsShapeOwner& owner, bool bodyLeaves) {
   assert(!world->IsLocked() && "pieces cannot be removed inside a physics step");
-  std::vector<b2Fixture*> fixtures;
-  fixtures.swap(owner.fixtures);
+  // Nothing in here reads the owner's lists (events are only recorded), so they are emptied after the loops
+  // and keep their room: a pooled collider comes back with as many pieces.
+  std::vector<b2Fixture*>& fixtures = owner.fixtures;
   if (bodyLeaves && bulkDrops > 0) {
     for (b2Fixture* f : fixtures) DropFixture(*f);
   } else {
@@ -203,9 +204,9 @@ void PhysicsWorld::RemovePieces(PhysicsShapeOwner& owner, bool bodyLeaves) {
     if (bodyLeaves && !fixtures.empty()) ZeroDensities(*fixtures.front()->GetBody());
     for (b2Fixture* f : fixtures) f->GetBody()->DestroyFixture(f);
   }
-  std::vector<uint32_t> places;
-  places.swap(owner.queryPieces);
-  for (uint32_t place : places) RemoveQueryPiece(place);
+  fixtures.clear();
+  for (uint32_t place : owner.queryPieces) RemoveQueryPiece(place);
+  owner.queryPieces.clear();
 }
 
 bool PhysicsWorld::PieceContains(const PhysicsShapeOwner& owner, b2Vec2 point) const {
