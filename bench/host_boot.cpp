@@ -2,13 +2,15 @@
 // Through the host session against the desktop emulator (configuration read and checked, SDK initialized,
 // sign-in, terms, ownership binding, first cloud sync, catalog prefetch), beside the same start-up without
 // the host module. Headless, a fresh data directory for each start (a first start on the device), the
-// emulator's profile with no delays and no pacing of frames, so both measure work, not waiting. The last
-// lines print the host's start-up as a multiple of the plain one.
+// emulator's profile with no delays and no pacing of frames, so both measure work, not waiting. Only the
+// start-up is timed, not the quit after it. The last line prints the host's start-up as a multiple of the
+// plain one, from the medians over --benchmark_repetitions.
 
 #include <benchmark/benchmark.h>
 
 #include "support/BenchTargets.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "App/AppRuntime.h"
 #include "App/GameInitModules.h"
@@ -79,32 +82,44 @@ double StartOnce(bool throughHost) {
   return seconds;
 }
 
-double hostSeconds = 0;
-double plainSeconds = 0;
+// Each repetition's mean start-up, seconds; the last lines print their medians.
+std::vector<double> hostRuns;
+std::vector<double> plainRuns;
 
-void BM_StartThroughHost(benchmark::State& state) {
-  double total = 0;
-  for (auto _ : state) total += StartOnce(true);
-  hostSeconds = total / static_cast<double>(state.iterations());
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-void BM_StartWithoutHost(benchmark::State& state) {
+// Only the start-up is timed (manual time), not the quit and clean-up that follow each start.
+void StartRepeatedly(benchmark::State& state, bool throughHost, std::vector<double>& runs) {
   double total = 0;
-  for (auto _ : state) total += StartOnce(false);
-  plainSeconds = total / static_cast<double>(state.iterations());
+  for (auto _ : state) {
+    const double seconds = StartOnce(throughHost);
+    state.SetIterationTime(seconds);
+    total += seconds;
+  }
+  if (state.iterations() > 0) runs.push_back(total / static_cast<double>(state.iterations()));
 }
 
-BENCHMARK(BM_StartThroughHost)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_StartWithoutHost)->Unit(benchmark::kMillisecond)->Iterations(20);
+void BM_StartThroughHost(benchmark::State& state) { StartRepeatedly(state, true, hostRuns); }
+void BM_StartWithoutHost(benchmark::State& state) { StartRepeatedly(state, false, plainRuns); }
+
+BENCHMARK(BM_StartThroughHost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartWithoutHost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Kiln::Log::SetConsoleEnabled(false);
   const int status = VelmoraBench::RunBenchmarks(argc, argv);
-  if (hostSeconds > 0 && plainSeconds > 0) {
-    std::printf("start-up to the playable game: through the host %.1f ms, without it %.1f ms, ratio %.2f\n",
-                hostSeconds * 1000.0, plainSeconds * 1000.0, hostSeconds / plainSeconds);
+  if (!hostRuns.empty() && !plainRuns.empty()) {
+    const double host = Median(hostRuns);
+    const double plain = Median(plainRuns);
+    std::printf("start-up to the playable game (medians of %zu and %zu repetitions): through the host %.1f ms, "
+                "without it %.1f ms, ratio %.2f\n",
+                hostRuns.size(), plainRuns.size(), host * 1000.0, plain * 1000.0, host / plain);
   }
   return status;
 }
