@@ -24,6 +24,12 @@
 //
 // Winding: non-zero; a pixel's coverage is its winding-weighted area limited to 1, which is exact wherever
 // contours do not overlap inside that pixel. Not thread-safe per instance.
+//
+// Why our own rasteriser rather than a vector library: Cairo (measured beside it in bench/render_frame on
+// the busy board) gives the same quality — its edge pixels lie within 1/100 of full scale of ours — but
+// draws the board's shapes several times slower on one core, needs a clip per plank for a hole to cut its
+// own plank only, and would add a library to the game; drawing everything here also keeps a window's
+// pixels identical to a headless run's.
 
 #include <cstdint>
 #include <span>
