@@ -294,6 +294,9 @@ std::optional<std::string> HostSdkEmulator::getDisplayName() {
 bool HostSdkEmulator::signOut() {
   {
     std::lock_guard<std::mutex> lock(mutex);
+    // Signing out deletes the account's save on the device (the game's logout), so the device no longer
+    // holds what it synced: the next sign-in restores the cloud copy.
+    state.cloudRevisionSeen.erase(state.signedInUserId);
     state.signedInUserId.clear();
     cachedRemoteSnapshot.clear();
     if (bootStage != BootStage::Done) bootStage = BootStage::Idle;  // a waiting bootstrap is abandoned

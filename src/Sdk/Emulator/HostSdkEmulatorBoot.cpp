@@ -187,6 +187,10 @@ void HostSdkEmulator::SignIn(const EmulatorAccount& account) {
     std::lock_guard<std::mutex> lock(mutex);
     state.signedInUserId = account.userId;
     cachedRemoteSnapshot.clear();
+    // The game keeps one account's progress on a device and clears it when another account signs in, so what
+    // this device synced for the others is no longer here: when one of them comes back, its cloud copy must
+    // win over the fresh save the game starts.
+    std::erase_if(state.cloudRevisionSeen, [&](const auto& seen) { return seen.first != account.userId; });
   }
   SaveState();
   Emit("LoginStateChanged", AccountPayload(true, &account));

@@ -92,6 +92,63 @@ TEST_F(TwoDevices, NewerLocalProgressIsUploadedNotOverwritten) {
   EXPECT_EQ(fresh->Local(), "{\"progress\":9}");
 }
 
+// The game clears a device's save when another account signs in there or its own account signs out, so the
+// device no longer holds the progress it last synced for that account: when the account comes back, its cloud
+// copy must be restored, not overwritten by the fresh save the game started (that lost the account's progress).
+TEST(EmulatorCloud, AnAccountBackOnADeviceThatDroppedItsProgressGetsItsCloudCopy) {
+  TempFolder folder;
+  auto device = [&](const char* account) {
+    const std::string profile = R"({"accounts":[{"userId":"one","displayName":"One"},)"
+                                R"({"userId":"two","displayName":"Two"}],"activeAccount":")" +
+                                std::string(account) + R"(","cloudFolder":")" + folder.Sub("cloud") + R"("})";
+    return std::make_unique<HostSdkEmulator>(ProfileFrom(profile), folder.Sub("device"));
+  };
+  EmulatorCloud cloud(folder.Sub("cloud"));
+  auto cloudProgress = [&](const char* account) {
+    EmulatorCloudRecord record;
+    std::string error;
+    return cloud.TryLoad(account, record, error) ? record.snapshot : "none: " + error;
+  };
+  {
+    auto one = device("one");
+    Boot(*one, std::make_shared<RecordingListener>(), std::make_shared<MemorySnapshotProvider>(5));
+  }
+  ASSERT_EQ(cloudProgress("one"), "{\"progress\":5}");
+
+  // Another account plays on the device; then the first comes back to a fresh save.
+  {
+    auto two = device("two");
+    Boot(*two, std::make_shared<RecordingListener>(), std::make_shared<MemorySnapshotProvider>(2));
+  }
+  auto freshOne = std::make_shared<MemorySnapshotProvider>(1);
+  {
+    auto one = device("one");
+    Boot(*one, std::make_shared<RecordingListener>(), freshOne);
+  }
+  EXPECT_EQ(freshOne->Local(), "{\"progress\":5}");
+  EXPECT_EQ(cloudProgress("one"), "{\"progress\":5}");
+  EXPECT_EQ(cloudProgress("two"), "{\"progress\":2}");
+
+  // The account signs out (the game deletes its save) and signs in again on the same device.
+  {
+    auto one = device("one");
+    auto provider = std::make_shared<MemorySnapshotProvider>(5);
+    Boot(*one, std::make_shared<RecordingListener>(), provider);
+    provider->SetProgress(7);
+    one->saveCloudNow("level_complete");
+    ASSERT_TRUE(one->WaitIdle());
+    ASSERT_TRUE(one->signOut());
+    ASSERT_TRUE(one->WaitIdle());
+  }
+  auto afterSignOut = std::make_shared<MemorySnapshotProvider>(1);
+  {
+    auto one = device("one");
+    Boot(*one, std::make_shared<RecordingListener>(), afterSignOut);
+  }
+  EXPECT_EQ(afterSignOut->Local(), "{\"progress\":7}");
+  EXPECT_EQ(cloudProgress("one"), "{\"progress\":7}");
+}
+
 TEST_F(TwoDevices, ARemoteWithoutProgressOrAChangingLocalIsNotApplied) {
   auto empty = std::make_shared<MemorySnapshotProvider>(0);
   {
