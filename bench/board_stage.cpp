@@ -335,7 +335,9 @@ void Teardown(benchmark::State& state) {
     board.App().Step();
   }
 }
-BENCHMARK(Teardown)->Arg(8)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond)->Iterations(20);
+// A hundred whole teardowns per repetition: each needs a fresh build that settles first, and at 300 planks one
+// teardown varies with the state the caches were left in by that setup.
+BENCHMARK(Teardown)->Arg(8)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 }  // namespace
 
