@@ -6,11 +6,13 @@
 #include <fstream>
 #include <string>
 
+#include "Engine/Input/Input.h"
 #include "Engine/Input/SdlPlatformSource.h"
 #include "Engine/Log.h"
 #include "Framework/UI/Canvas.h"
 #include "Framework/UI/Screen.h"
 #include "Framework/UI/SdlTextInput.h"
+#include "Framework/UI/TextInputQueue.h"
 #include "Game/GameRandom.h"
 #include "Sdk/Emulator/HostSdkEmulator.h"
 #include "Base/HostAtomicFileStore.h"
@@ -72,6 +74,8 @@ AppRuntime::AppRuntime(const RuntimeOptions& options) : headless(options.headles
     app->SetPlatformSource(
         std::make_unique<Kiln::ScriptedInputSource>(options.script, appOptions.fixedDeltaSeconds));
   }
+  // A script's typed text goes to the focused text field, as the keyboard's does in a window.
+  Kiln::Input::SetTextHandler([](const std::string& utf8) { Brindle::TextInputQueue::PushText(utf8); });
   if (options.seed) Velmora::GameRandom::Seed(*options.seed);
   // The UI screen is the app's output size, and follows it when the window is resized: no size is pinned.
   Brindle::Screen::ResetStatic();
@@ -88,6 +92,7 @@ AppRuntime::AppRuntime(const RuntimeOptions& options) : headless(options.headles
 AppRuntime::~AppRuntime() {
   // Objects go first (their renderers unregister), then the renderer, then the app itself.
   if (app) app->Shutdown();
+  Kiln::Input::SetTextHandler(nullptr);
   HostPlatform::Uninstall();
   if (!headless) Brindle::SdlTextInput::Uninstall();
   if (render) render->RemoveScreenLayer(canvasLayer);

@@ -165,6 +165,9 @@ void App::Dispatch(const PlatformEvent& event) {
     case PlatformEvent::Kind::Wheel:
       Input::Wheel(event.amount);
       break;
+    case PlatformEvent::Kind::Text:
+      Input::TypeText(event.text);
+      break;
   }
 }
 

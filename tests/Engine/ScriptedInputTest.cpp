@@ -58,6 +58,23 @@ TEST_F(ScriptedInputTest, TapsWaitsAndWorldTapsPlayFrameByFrame) {
   EXPECT_TRUE(GetApp().HasQuit());
 }
 
+// Typed text reaches the handler the text fields' layer set, whole, with its inner spaces, in its frame.
+TEST_F(ScriptedInputTest, TypedTextGoesToTheTextHandler) {
+  static std::vector<std::string> typed;
+  typed.clear();
+  Input::SetTextHandler([](const std::string& utf8) { typed.push_back(utf8); });
+  std::vector<ScriptedInputSource::Command> script;
+  std::string error;
+  ASSERT_TRUE(ScriptedInputSource::TryParse("type GIFT  2027 \nwait 1\ntype \xc3\xa9t\xc3\xa9\nquit\n", script, error)) << error;
+  GetApp().SetPlatformSource(std::make_unique<ScriptedInputSource>(script));
+  ASSERT_TRUE(GetApp().Step());
+  EXPECT_EQ(typed, (std::vector<std::string>{"GIFT  2027"})) << "the first frame types up to the wait";
+  while (GetApp().Step()) {
+  }
+  EXPECT_EQ(typed, (std::vector<std::string>{"GIFT  2027", "\xc3\xa9t\xc3\xa9"}));
+  Input::SetTextHandler(nullptr);
+}
+
 TEST_F(ScriptedInputTest, MalformedScriptsAreRefusedWithTheLine) {
   struct Case {
     const char* text;
@@ -72,6 +89,7 @@ TEST_F(ScriptedInputTest, MalformedScriptsAreRefusedWithTheLine) {
       {"screenshot\n", "line 1: \"screenshot\" needs one file name without spaces"},
       {"wheel 0\n", "line 1: \"wheel\" needs a number of notches other than 0"},
       {"wheel\n", "line 1: \"wheel\" needs a number of notches other than 0"},
+      {"type   \n", "line 1: \"type\" needs the text to type"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -10,6 +10,7 @@ bool Input::held = false;
 bool Input::backThisFrame = false;
 float Input::wheelThisFrame = 0.0f;
 const IWorldToScreen* Input::worldToScreen = nullptr;
+Input::TextHandler Input::textHandler = nullptr;
 
 void Input::BeginFrame() {
   pressedThisFrame = false;

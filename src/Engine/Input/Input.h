@@ -3,6 +3,8 @@
 // or released this frame. Mouse and touch are one pointer. Fed by the App from platform events at the start
 // of each frame; constant during the frame. Main thread only.
 
+#include <string>
+
 #include "Engine/Vector.h"
 
 namespace Kiln {
@@ -41,6 +43,14 @@ class Input {
   static void BackPressed() { backThisFrame = true; }
   // The platform delivers a turn of the mouse wheel.
   static void Wheel(float notches) { wheelThisFrame += notches; }
+  // Where typed text goes: the layer that owns text fields sets it (nullptr: typed text is dropped). Kept
+  // across ResetStatic, like the handler's owner.
+  using TextHandler = void (*)(const std::string& utf8);
+  static void SetTextHandler(TextHandler handler) { textHandler = handler; }
+  // The platform delivers typed text.
+  static void TypeText(const std::string& utf8) {
+    if (textHandler != nullptr) textHandler(utf8);
+  }
   // Back to no pointer (tests and shutdown). Keeps the camera unless clearCamera.
   static void ResetStatic(bool clearCamera = true);
 
@@ -52,6 +62,7 @@ class Input {
   static bool backThisFrame;
   static float wheelThisFrame;
   static const IWorldToScreen* worldToScreen;
+  static TextHandler textHandler;
 };
 
 }  // namespace Kiln

@@ -13,7 +13,9 @@ namespace Kiln {
 struct PlatformEvent {
   // Back: the system back action (the phone's back button, Escape on a desktop).
   // Wheel: the mouse wheel turned by `amount` notches (positive: away from the player, as to scroll up).
-  enum class Kind { Focus, Pause, Quit, PointerDown, PointerUp, PointerMove, Screenshot, Resize, Back, Wheel };
+  // Text: `text` typed on the keyboard, for the text field that has focus (scripts; a window's typing reaches
+  // the fields through the framework's own SDL watch).
+  enum class Kind { Focus, Pause, Quit, PointerDown, PointerUp, PointerMove, Screenshot, Resize, Back, Wheel, Text };
   Kind kind = Kind::Quit;
   // Focus: has focus; Pause: went to background.
   bool flag = false;
@@ -21,6 +23,8 @@ struct PlatformEvent {
   Vector2 position;
   // Screenshot: the PNG file to write after this frame renders.
   std::string path;
+  // Text: the UTF-8 text typed.
+  std::string text;
   // Wheel: notches turned (fractions from smooth wheels and touch pads).
   float amount = 0.0f;
   // Resize: the window's new size in pixels.

@@ -84,6 +84,12 @@ bool ScriptedInputSource::TryParse(const std::string& text, std::vector<Command>
       if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return fail("\"focus\" needs on or off");
       c.kind = Command::Kind::Focus;
       c.flag = w[1] == "on";
+    } else if (op == "type") {
+      const size_t start = line.find_first_not_of(" \t", line.find(op) + op.size());
+      const size_t end = line.find_last_not_of(" \t");
+      if (start == std::string::npos) return fail("\"type\" needs the text to type");
+      c.kind = Command::Kind::Type;
+      c.path = line.substr(start, end - start + 1);
     } else if (op == "pause" || op == "resume" || op == "quit" || op == "back") {
       if (w.size() != 1) return fail("\"" + op + "\" takes no arguments");
       c.kind = op == "pause"    ? Command::Kind::Pause
@@ -190,6 +196,11 @@ void ScriptedInputSource::Poll(std::vector<PlatformEvent>& out) {
         break;
       case Command::Kind::Back:
         e.kind = PlatformEvent::Kind::Back;
+        out.push_back(e);
+        break;
+      case Command::Kind::Type:
+        e.kind = PlatformEvent::Kind::Text;
+        e.text = c.path;
         out.push_back(e);
         break;
       case Command::Kind::Focus:

@@ -18,6 +18,7 @@
 //   pause | resume       the application goes to the background or comes back
 //   quit                 the application quits
 //   back                 the system back action (the phone's back button, Escape on a desktop)
+//   type TEXT            types TEXT (the rest of the line, inner spaces kept) into the focused text field
 //
 // Timing: commands run in order, all in one frame, until a command that takes frames: `tap` takes one frame
 // (press in it, release at the start of the next, when the script goes on), `wait N` takes N frames and
@@ -37,7 +38,7 @@ class ScriptedInputSource final : public IPlatformSource {
  public:
   // One parsed command.
   struct Command {
-    enum class Kind { Tap, TapWorld, Press, Release, Move, Wheel, Wait, WaitSeconds, Screenshot, Focus, Pause, Resume, Quit, Back };
+    enum class Kind { Tap, TapWorld, Press, Release, Move, Wheel, Wait, WaitSeconds, Screenshot, Focus, Pause, Resume, Quit, Back, Type };
     Kind kind = Kind::Wait;
     Vector3 position;
     double amount = 0;
