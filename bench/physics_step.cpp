@@ -163,6 +163,12 @@ class RawScene {
         fd.friction = 0.4f;
         body->CreateFixture(&fd);
       }
+      // The engine's planks weigh a rigid body's default 1 kg, their pieces' density only spreading it.
+      b2MassData mass;
+      body->GetMassData(&mass);
+      mass.I *= 1.0f / mass.mass;
+      mass.mass = 1.0f;
+      body->SetMassData(&mass);
       for (int j = 0; j < p.joints; ++j) {
         b2Vec2 at = b2Vec2(p.x, p.y) + Rotate({j == 0 ? -0.8f : 0.8f, 0.0f}, p.angle);
         b2BodyDef hd;
