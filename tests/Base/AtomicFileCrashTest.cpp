@@ -93,7 +93,13 @@ TEST(AtomicFileCrashTest, KilledWriterAlwaysLeavesACompletePayload) {
                                std::chrono::steady_clock::now() - timingStart).count() / 5;
   const int maxDelayMicros = static_cast<int>(std::clamp<int64_t>(4 * writeMicros + 2000, 12000, 2000000));
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> delayMicros(0, maxDelayMicros);
+  // The window then follows the machine: a kill after which the main file did not advance widens it, one after
+  // it did narrows it a little (never below the measured window), so a machine that slows down under other load
+  // still lets children write.
+  double windowMicros = maxDelayMicros;
+  auto adapt = [&](bool advanced) {
+    windowMicros = std::clamp(advanced ? windowMicros * 0.98 : windowMicros * 1.05, double(maxDelayMicros), 2000000.0);
+  };
   uint64_t newestSeen = 1;
   uint64_t nextSeq = 2;
   int mainMissing = 0;
@@ -103,7 +109,7 @@ TEST(AtomicFileCrashTest, KilledWriterAlwaysLeavesACompletePayload) {
     SCOPED_TRACE("round " + std::to_string(round));
     const pid_t child = Kiln::Testing::ForkStarted([&] { WriteForever(path, nextSeq); });
     ASSERT_GE(child, 0);
-    ::usleep(static_cast<useconds_t>(delayMicros(random)));
+    ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, static_cast<int>(windowMicros))(random)));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -117,10 +123,12 @@ TEST(AtomicFileCrashTest, KilledWriterAlwaysLeavesACompletePayload) {
       ASSERT_GE(*seq, newestSeen) << "main file went back to an older payload";
       ASSERT_LT(*seq, nextSeq + 1000000);
       if (*seq > newestSeen) ++progressed;
+      adapt(*seq > newestSeen);
       newestSeen = *seq;
     } else {
       // The one state with no main file: between the two renames, the backup holds the previous payload.
       ++mainMissing;
+      adapt(false);
       Bytes previous;
       ASSERT_TRUE(HostAtomicFile::TryRead(backup, previous, error)) << error;
       const std::optional<uint64_t> seq = CompleteSequence(previous);
