@@ -207,7 +207,10 @@ void World::RefreshActivation(GameObject& object) {
   Walker::Walk(object, parent == nullptr || parent->GetGameObject().ActiveInHierarchy(), changed);
   for (GameObject* o : changed) {
     if (!o->activeInHierarchy) {
-      for (const auto& c : o->components) Routines::StopAll(c.get());
+      // Only a component that ever owned a routine can have one to stop (most of a board never did).
+      for (const auto& c : o->components) {
+        if (c->ownsRoutines) Routines::StopAll(c.get());
+      }
     }
     // Index loop: a callback may add components to this object.
     for (size_t i = 0; i < o->components.size(); ++i) Sync(*o->components[i]);
@@ -359,7 +362,7 @@ void World::FreeMarked(std::vector<GameObject*> roots, std::vector<Component*> s
     if (!c->freeing && !c->gameObject->freeing) doomedComponents.push_back(c);
   }
   for (Component* c : doomedComponents) {
-    Routines::StopAll(c);
+    if (c->ownsRoutines) Routines::StopAll(c);
     if (c->enableNotified) {
       c->enableNotified = false;
       Guarded(*c, "OnDisable", [&] { c->OnDisable(); });
@@ -367,7 +370,7 @@ void World::FreeMarked(std::vector<GameObject*> roots, std::vector<Component*> s
   }
   for (Component* c : doomedComponents) {
     c->freeing = true;
-    Routines::StopAll(c);  // OnDisable may have started one
+    if (c->ownsRoutines) Routines::StopAll(c);  // OnDisable may have started one
     if (c->awoken) Guarded(*c, "OnDestroy", [&] { c->OnDestroy(); });
   }
 
@@ -381,7 +384,7 @@ void World::FreeMarked(std::vector<GameObject*> roots, std::vector<Component*> s
   for (GameObject* o : finalTrees) {
     o->freeing = true;
     for (const auto& c : o->components) {
-      if (!c->freeing) Routines::StopAll(c.get());
+      if (!c->freeing && c->ownsRoutines) Routines::StopAll(c.get());
       c->freeing = true;
     }
   }
