@@ -18,6 +18,7 @@
 #include "App/DemoScene.h"
 #include "App/GameScene.h"
 #include "App/StageRunner.h"
+#include "Base/DataDirectory.h"
 #include "Engine/App.h"
 #include "Engine/Application.h"
 #include "Engine/GameObject.h"
@@ -169,21 +170,6 @@ bool CanWrite(const std::string& path, std::string& why) {
   return true;
 }
 
-// True when path is a directory, made here (with its parents) when missing. A directory that exists but
-// cannot be written is accepted: the game then plays on and reports each write it cannot make, as on a full
-// phone.
-bool UsableDataDirectory(const std::string& path, std::string& why) {
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec)) {
-    why = "it is not a directory";
-    return false;
-  }
-  std::filesystem::create_directories(path, ec);
-  if (std::filesystem::is_directory(path)) return true;
-  why = ec ? ec.message() : "it cannot be made";
-  return false;
-}
-
 std::string ExecutableDirectory() {
   char buffer[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -213,7 +199,7 @@ int main(int argc, char** argv) {
   }
   if (!options.dataDir.empty()) {
     std::string why;
-    if (!UsableDataDirectory(options.dataDir, why)) {
+    if (!Velmora::UsableDataDirectory(options.dataDir, why)) {
       std::fprintf(stderr, "velmora: cannot use the data directory \"%s\": %s\n", options.dataDir.c_str(), why.c_str());
       return 1;
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "Base/DataDirectory.h"
 #include "Engine/App.h"
 #include "Engine/Application.h"
 #include "Engine/GameObject.h"
@@ -102,19 +103,6 @@ int ParseArguments(int argc, char** argv, Options& options) {
   return 0;
 }
 
-// True when path is a directory, made here (with its parents) when missing.
-bool UsableDataDirectory(const std::string& path, std::string& why) {
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec)) {
-    why = "it is not a directory";
-    return false;
-  }
-  std::filesystem::create_directories(path, ec);
-  if (std::filesystem::is_directory(path)) return true;
-  why = ec ? ec.message() : "it cannot be made";
-  return false;
-}
-
 // True once a purchase was finished and nothing moves any more: the emulator idle and the queue empty for a
 // few frames in a row.
 bool Settled(const SampleKilnBootstrap& bootstrap, int& quietFrames) {
@@ -130,7 +118,7 @@ int main(int argc, char** argv) {
   Options options;
   if (int parsed = ParseArguments(argc, argv, options); parsed != 0) return parsed == 3 ? 0 : 2;
   // Without a directory to keep its state the run could only wait out its time and fail.
-  if (std::string why; !UsableDataDirectory(options.dataDir, why)) {
+  if (std::string why; !Velmora::UsableDataDirectory(options.dataDir, why)) {
     std::fprintf(stderr, "velmora-sample: cannot use the data directory \"%s\": %s\n", options.dataDir.c_str(), why.c_str());
     return 1;
   }
