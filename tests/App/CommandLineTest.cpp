@@ -12,42 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "Support/RunProgram.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path GameProgram() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "velmora"; }
+using Velmora::Testing::ProgramRun;
 
-struct ProgramRun {
-  int exitCode = -1;  // -1: killed by a signal
-  std::string output;  // standard output and error together
-};
+fs::path GameProgram() { return Velmora::Testing::BuiltProgram("velmora"); }
 
 ProgramRun RunGame(const std::vector<std::string>& arguments) {
-  ProgramRun run;
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return run;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(pipeEnds[1], 1);
-    ::dup2(pipeEnds[1], 2);
-    ::close(pipeEnds[0]);
-    std::vector<std::string> args = {GameProgram().string()};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    _exit(127);
-  }
-  ::close(pipeEnds[1]);
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<size_t>(n));
-  ::close(pipeEnds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return Velmora::Testing::RunProgram(GameProgram(), arguments);
 }
 
 class CommandLineTest : public ::testing::Test {

@@ -19,12 +19,13 @@
 
 #include "Save/GlobalSave.h"
 #include "Save/SaveFileCodec.h"
+#include "Support/RunProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path GameProgram() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "velmora"; }
+fs::path GameProgram() { return Velmora::Testing::BuiltProgram("velmora"); }
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -33,21 +34,11 @@ std::string ReadText(const fs::path& path) {
 
 enum class Medium { FullDisk, ReadOnly };
 
-struct GameRun {
-  bool exitedNormally = false;
-  int exitCode = -1;
-  std::string output;
-};
+using GameRun = Velmora::Testing::ProgramRun;
 
 // Runs 240 headless frames; the child gets the medium's restriction, its output comes back through a pipe.
 GameRun RunGame(const std::string& dataDir, Medium medium) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(pipeEnds[1], 1);
-    ::dup2(pipeEnds[1], 2);
-    ::close(pipeEnds[0]);
+  return Velmora::Testing::RunProgram(GameProgram(), {"--headless", "--frames", "240", "--data-dir", dataDir}, [medium] {
     if (medium == Medium::FullDisk) {
       const rlimit none{0, 0};
       ::setrlimit(RLIMIT_FSIZE, &none);
@@ -56,24 +47,7 @@ GameRun RunGame(const std::string& dataDir, Medium medium) {
       // Permissions do not hold for root: the game runs as nobody over the root-owned directory.
       if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(126);
     }
-    const std::string program = GameProgram().string();
-    std::vector<std::string> args = {program, "--headless", "--frames", "240", "--data-dir", dataDir};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    _exit(127);
-  }
-  ::close(pipeEnds[1]);
-  GameRun run;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<size_t>(n));
-  ::close(pipeEnds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  run.exitedNormally = WIFEXITED(status);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  });
 }
 
 TEST(FullDiskGameTest, AnUnwritableDataDirectoryGivesAClearErrorAndLeavesTheSaveAlone) {
